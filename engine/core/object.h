@@ -1,0 +1,261 @@
+#pragma once
+// Scene objects, their transforms and their components.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/math/math.h"
+
+namespace eng {
+
+class World;
+class SceneObject;
+class Component;
+class Collider;  // engine/physics
+struct Task;
+class TaskHandle;
+
+// Position, rotation and scale of a scene object, relative to its parent.
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : owner_(&owner) {}
+
+    SceneObject& gameObject() const { return *owner_; }
+    Transform* parent() const { return parent_; }
+    // Re-parents this transform. With worldPositionStays the world pose is kept.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    Transform& root();
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    Transform* Find(std::string_view childPath) const;  // "a/b/c" below this transform
+    bool IsChildOf(const Transform& other) const;        // true for itself too
+
+    Vector3 localPosition() const { return localPosition_; }
+    Quaternion localRotation() const { return localRotation_; }
+    Vector3 localScale() const { return localScale_; }
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void SetLocalPosition(Vector3 p);
+    void SetLocalRotation(Quaternion q);
+    void SetLocalScale(Vector3 s);
+    void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+
+    Vector3 position() const;
+    Quaternion rotation() const;
+    Vector3 lossyScale() const;
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void SetPosition(Vector3 p);
+    void SetRotation(Quaternion q);
+    void SetPositionAndRotation(Vector3 p, Quaternion q);
+    void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
+
+    const Matrix4x4& localToWorldMatrix() const;
+    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+    Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
+    Vector3 InverseTransformPoint(Vector3 p) const;
+    Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
+    Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
+    Vector3 TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
+
+    void Translate(Vector3 d, bool inWorldSpace = false);
+    void Rotate(Vector3 eulerDeg, bool inWorldSpace = false);
+    void Rotate(Vector3 axis, float angleDeg, bool inWorldSpace = false);
+    // Turns +Z towards the target, keeping +Y as close to worldUp as possible.
+    void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
+    // Rotates about the world-space point and axis by the angle in degrees (position and rotation).
+    void RotateAround(Vector3 point, Vector3 axis, float angleDeg);
+
+    // Changes whenever the world pose of this transform changes (own or an ancestor's).
+    std::uint64_t poseVersion() const { return poseVersion_; }
+
+private:
+    friend class World;
+    friend class SceneObject;
+    void MarkDirty();
+    void DetachFromParent();
+
+    SceneObject* owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vector3 localPosition_{};
+    Quaternion localRotation_{};
+    Vector3 localScale_{1, 1, 1};
+    mutable Matrix4x4 world_;
+    mutable bool worldDirty_ = true;
+    std::uint64_t poseVersion_ = 1;
+};
+
+// Base of every engine and game component. Override only what is needed.
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    SceneObject& gameObject() const { return *object_; }
+    Transform& transform() const;
+    const std::string& name() const;
+    World& world() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    // The component's object is active in the hierarchy and the component is enabled.
+    bool isActiveAndEnabled() const;
+    bool CompareTag(std::string_view tag) const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // Starts a resumable task owned by this component: it runs at once up to its first wait and
+    // ends when this component's object is deactivated or destroyed, or when stopped by handle.
+    TaskHandle StartTask(Task task);
+    void StopTask(const TaskHandle& handle);
+    void StopAllTasks();
+
+    // Type name for logs and tools (the registry name when registered).
+    virtual const char* typeName() const;
+
+    // Lifecycle, called by the engine (see World for the order of a frame).
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnTriggerStay(Collider& other) {}
+    virtual void OnTriggerExit(Collider& other) {}
+
+private:
+    friend class World;
+    friend class SceneObject;
+    SceneObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool live_ = false;        // OnEnable called and no OnDisable since
+    bool destroying_ = false;
+    int updateSlot_ = -1;      // index in World's list of live components
+};
+
+class SceneObject final : public Object {
+public:
+    SceneObject(World& world, std::string name);
+    ~SceneObject() override;
+
+    World& world() const { return *world_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int l) { layer_ = l; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool on);
+
+    // The scene this object belongs to; -1 once it survives scene loads.
+    int sceneId() const { return sceneId_; }
+    bool isDestroyed() const { return destroyPending_; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        AttachComponent(std::move(c));
+        return raw;
+    }
+    // Attaches a component made elsewhere (the scene loader); wakes it when the object is active
+    // unless deferred (the loader wakes a whole scene at once).
+    Component* AttachComponent(std::unique_ptr<Component> c, bool deferWake = false);
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+        return out;
+    }
+    // Depth first, in child order, this object first. Inactive objects only with includeInactive.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (Transform* ch : transform_.children())
+            if (auto* t = ch->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent())
+            if (auto* c = t->gameObject().GetComponent<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Component;
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+        for (Transform* ch : transform_.children())
+            ch->gameObject().CollectInChildren<T>(out, includeInactive);
+    }
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool destroyPending_ = false;
+    int sceneId_ = 0;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return object_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const { return object_->GetComponentInParent<T>(); }
+
+}  // namespace eng

@@ -1,0 +1,203 @@
+#pragma once
+// The running game: every scene object, the frame loop, game time, tasks and the engine subsystems.
+//
+// One frame, in this fixed order (tests depend on it):
+//   1. input edges for this frame (held state stays the same in every physics step of the frame)
+//   2. starts of components enabled since the last frame
+//   3. physics steps due at the fixed step (none at time scale 0), each:
+//        FixedUpdate of every component -> subsystems' step (simulation, trigger callbacks)
+//        -> tasks waiting for the next physics step
+//   4. Update of every component
+//   5. tasks due this frame (next frame, game-time waits, wait-until)
+//   6. LateUpdate of every component
+//   7. end-of-update hooks (the frame-rate counter)
+//   8. destruction of everything flagged this frame
+//   9. rendering (subsystems)
+//  10. tasks waiting for the end of the frame
+// Every call into a component is guarded: an exception is logged as an exception record and the next
+// call runs.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/task.h"
+#include "engine/input/input.h"
+
+namespace eng {
+
+struct TimeState {
+    double time = 0;              // game time at the start of this frame (fixed time inside a step)
+    double frameTime = 0;         // game time of frames
+    double fixedTime = 0;         // game time of physics steps
+    float deltaTime = 0;          // scaled frame time (the fixed step inside a physics step)
+    float frameDeltaTime = 0;
+    float fixedDeltaTime = 0.02f;
+    float timeScale = 1;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    float unscaledDeltaTime = 0;
+    double realtimeSinceStartup = 0;
+    long long frameCount = 0;
+    long long physicsStepCount = 0;
+    bool inFixedStep = false;
+    double accumulator = 0;
+};
+
+// An engine service bound to one world (physics, renderer, audio). Hooks run at their place in the frame.
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    virtual void BeginFrame() {}
+    virtual void PhysicsStep(float dt) {}
+    virtual void Render() {}
+    // Called before a world destroys all its objects (so subsystems can drop references first).
+    virtual void WorldShutdown() {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world the game runs in (the most recently created one that still exists).
+    static World& Current();
+    static World* CurrentOrNull();
+
+    // ---- objects ----
+    SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // Flags the object (with its children) or the component for destruction at the end of the frame.
+    void Destroy(SceneObject* obj);
+    void Destroy(Component* c);
+    // Destroys now (tools and tests; game code uses Destroy).
+    void DestroyImmediate(SceneObject* obj);
+    // The object's root and everything below it survive scene loads.
+    void MarkSurviveLoad(SceneObject* obj);
+
+    // Wakes and enables an object tree that was built with deferred wakes (scene loading,
+    // template copies): every wake, then every enable, in hierarchy order.
+    void WakeTree(SceneObject& root);
+    void WakeTrees(const std::vector<SceneObject*>& roots);
+
+    // ---- finding (hierarchy order; active objects only unless includeInactive) ----
+    std::vector<SceneObject*> RootObjects() const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (SceneObject* r : RootObjects())
+            if (T* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (SceneObject* r : RootObjects()) {
+            auto v = r->GetComponentsInChildren<T>(includeInactive);
+            out.insert(out.end(), v.begin(), v.end());
+        }
+        return out;
+    }
+    SceneObject* FindWithTag(std::string_view tag, bool includeInactive = false) const;
+    std::vector<SceneObject*> FindAllWithTag(std::string_view tag, bool includeInactive = false) const;
+    SceneObject* FindByName(std::string_view name, bool includeInactive = false) const;
+    // "Root/Child/Grandchild", names from a root down.
+    SceneObject* FindByPath(std::string_view path) const;
+    size_t objectCount() const { return objects_.size(); }
+
+    // ---- scenes ----
+    int activeSceneId() const { return activeScene_; }
+    // New objects belong to this scene from now on.
+    int BeginScene();
+    // Disables and destroys every object of the scene now (surviving objects stay).
+    void UnloadScene(int sceneId);
+
+    // ---- the frame loop ----
+    void Frame(float realDeltaTime);
+    // Runs frames of dt until at least `seconds` of game time (or frames, at time scale 0) have passed.
+    void RunFor(float seconds, float dt);
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+    InputState& input() { return input_; }
+    void AddEndOfUpdateHook(std::function<void()> hook) { endOfUpdateHooks_.push_back(std::move(hook)); }
+
+    // ---- subsystems ----
+    template <class T>
+    T* FindSubsystem() const {
+        auto it = subsystems_.find(std::type_index(typeid(T)));
+        return it == subsystems_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    // Returns the world's subsystem of type T, creating it on first use.
+    template <class T>
+    T& GetSubsystem() {
+        if (T* t = FindSubsystem<T>()) return *t;
+        auto p = std::make_unique<T>(*this);
+        T* raw = p.get();
+        subsystems_[std::type_index(typeid(T))] = std::move(p);
+        subsystemOrder_.push_back(raw);
+        return *raw;
+    }
+
+    // ---- tasks ----
+    TaskHandle StartTask(Component& owner, Task task);
+    void StopTask(const TaskHandle& handle);
+    void StopTasksOf(const Component* owner);
+    size_t runningTaskCount() const;
+
+    // Runs f, logging an exception that escapes it as an exception record naming `where`.
+    template <class F>
+    void Guard(const Component* c, const char* where, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            ReportException(c, where, e.what());
+        } catch (...) {
+            ReportException(c, where, "unknown exception");
+        }
+    }
+    void ReportException(const Component* c, const char* where, const char* what);
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+    void OnComponentAttached(Component& c, bool deferWake);
+    void ActivateTree(SceneObject& o);
+    void DeactivateTree(SceneObject& o);
+    void Awake(Component& c);
+    void Enable(Component& c);
+    void Disable(Component& c);
+    void RunPendingStarts();
+    template <class Fn>
+    void ForEachLive(Fn&& fn);
+    void CompactLive();
+    void ResumeTasks(WaitKind kind);
+    void Resume(TaskEntry& e);
+    void CleanupTasks();
+    void FlushDestroyed();
+    void DestroyTree(SceneObject& o);
+    void EraseDeleted();
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<SceneObject*> roots_;
+    std::vector<Component*> live_;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<SceneObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+    std::vector<std::shared_ptr<TaskEntry>> tasks_;
+    std::vector<std::function<void()>> endOfUpdateHooks_;
+    std::map<std::type_index, std::unique_ptr<Subsystem>> subsystems_;
+    std::vector<Subsystem*> subsystemOrder_;
+    TimeState time_;
+    InputState input_;
+    int activeScene_ = 0;
+    int nextScene_ = 1;
+    int liveHoles_ = 0;
+    bool anyDeleted_ = false;
+    World* previous_ = nullptr;
+};
+
+}  // namespace eng
