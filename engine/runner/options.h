@@ -1,0 +1,34 @@
+#pragma once
+// Command-line options of the game executable.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct RunOptions {
+    bool headless = false;
+    bool help = false;
+    bool version = false;
+    std::string scene;            // a scene name from the scene list, or a scene file
+    double seconds = -1;          // game time to run headless; < 0: until quit (window) / 10 s headless
+    float fixedStep = 0.02f;      // physics step in seconds
+    float frameStep = 1.0f / 60;  // headless frame time in seconds of game time
+    std::string inputScript;
+    std::string dumpState;
+    std::string dataDir;
+    std::string contentDir;
+    std::optional<unsigned long long> seed;
+    std::string screenshot;       // window: write a PNG after `frames` frames and exit
+    int frames = -1;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool quiet = false;
+    std::vector<std::string> files;  // files given to open (livery packs opened with the game)
+};
+
+// Parses argv; on a bad argument returns nullopt and sets `error` to a message for the user.
+std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string& error);
+const char* RunOptionsHelp();
+
+}  // namespace eng
