@@ -1,0 +1,89 @@
+#pragma once
+// Shared pieces of the localisation and log tests: throw-away data/content/download folders and a
+// recorder of log records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+// Collects every record logged while it lives.
+class LogRecorder {
+public:
+    LogRecorder() {
+        id_ = eng::Log::AddListener([this](const eng::LogRecord& r) { records.push_back(r); });
+    }
+    ~LogRecorder() { eng::Log::RemoveListener(id_); }
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    std::vector<eng::LogRecord> records;
+
+    std::vector<std::string> Messages(eng::LogLevel level) const {
+        std::vector<std::string> out;
+        for (auto& r : records)
+            if (r.level == level) out.push_back(r.message);
+        return out;
+    }
+    int CountStartingWith(eng::LogLevel level, std::string_view prefix) const {
+        int n = 0;
+        for (auto& r : records)
+            if (r.level == level && r.message.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+
+private:
+    eng::LogListenerId id_ = 0;
+};
+
+// Fresh data, content and download folders under the system temp folder, removed afterwards.
+class TempFolders {
+public:
+    TempFolders() {
+        std::random_device rd;
+        root = fs::temp_directory_path() / ("trolleysim_loc_" + std::to_string(rd()) + std::to_string(rd()));
+        data = root / "data";
+        content = root / "content";
+        download = root / "download";
+        fs::create_directories(content / "Localization");
+        eng::Paths::SetDataDir(data);
+        eng::Paths::SetContentDir(content);
+        eng::Paths::SetDownloadDir(download);
+    }
+    ~TempFolders() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    void WriteContent(const std::string& relative, std::string_view bytes) const {
+        fs::path p = content / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    fs::path root, data, content, download;
+};
+
+inline std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A language table from (key, text) rows; texts are written as given (markup allowed).
+inline std::string Table(const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<localization>\n";
+    for (auto& [k, v] : rows) xml += "  <entry key=\"" + k + "\">" + v + "</entry>\n";
+    return xml + "</localization>\n";
+}
+
+}  // namespace testing_support
