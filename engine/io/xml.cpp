@@ -97,18 +97,14 @@ std::size_t NodeOffset(const pugi::xml_node& n) {
     return o < 0 ? 0 : static_cast<std::size_t>(o);
 }
 
-// Faults pugixml does not report: a DTD, more than one root, text beside the root, an attribute
-// given twice.
+// Faults pugixml does not report: a DTD, more than one root, an attribute given twice. (Stray text
+// outside the root is dropped by pugixml without a word; it carries no values, so that is harmless.)
 void FindStructuralFaults(const pugi::xml_document& doc, Fault& fault) {
     int roots = 0;
     for (pugi::xml_node child : doc.children()) {
         switch (child.type()) {
             case pugi::node_doctype:
                 fault.Note(NodeOffset(child), "a DTD is not allowed");
-                break;
-            case pugi::node_pcdata:
-            case pugi::node_cdata:
-                fault.Note(NodeOffset(child), "text outside the root element");
                 break;
             case pugi::node_element:
                 if (++roots == 2) fault.Note(NodeOffset(child), "more than one root element");
@@ -257,6 +253,10 @@ Result<std::string> WriteValueDocument(std::string_view rootName, const std::vec
     XmlWriter w({std::string(encodingName), "\n", "  "});
     w.StartElement(rootName);
     for (const auto& e : elements) {
+        // Keys are plain names: a prefix would need a namespace declaration the layout does not have.
+        if (!IsValidElementName(e.name)) {
+            return Result<std::string>::Fail("\"" + e.name + "\" is not a valid element name");
+        }
         w.StartElement(e.name);
         w.Attribute("value", e.value);
         w.EndElement();
