@@ -29,14 +29,19 @@ Vector3 Quaternion::eulerAngles() const {
     // R = Ry * Rx * Rz:  m12 = -sin(x), m02 = sin(y)cos(x), m22 = cos(y)cos(x),
     // m10 = cos(x)sin(z), m11 = cos(x)cos(z)
     float m12 = r.at(1, 2);
+    // cos(x) from the row rather than from asin(m12): asin loses most of its digits near +-90 degrees
+    // of pitch, and the roll must survive there (a camera looking almost straight down).
+    float cx = std::sqrt(r.at(1, 0) * r.at(1, 0) + r.at(1, 1) * r.at(1, 1));
     float ex, ey, ez;
-    if (m12 < 0.9999f && m12 > -0.9999f) {
-        ex = std::asin(-m12);
+    // Below this the two other angles are lost in round-off (either branch is then off by about
+    // 0.03 degrees at most).
+    if (cx > 5e-4f) {
+        ex = std::atan2(-m12, cx);
         ey = std::atan2(r.at(0, 2), r.at(2, 2));
         ez = std::atan2(r.at(1, 0), r.at(1, 1));
     } else {
         // Looking straight up or down: roll and yaw share one axis; put it all in yaw.
-        ex = m12 <= -0.9999f ? Pi * 0.5f : -Pi * 0.5f;
+        ex = m12 < 0.0f ? Pi * 0.5f : -Pi * 0.5f;
         ey = std::atan2(-r.at(2, 0), r.at(0, 0));
         ez = 0.0f;
     }
@@ -88,11 +93,9 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
     Vector3 z = forward.normalized();
     if (z.sqrMagnitude() == 0.0f) return identity();
     Vector3 x = Vector3::Cross(up, z).normalized();
-    if (x.sqrMagnitude() == 0.0f) {
-        // Forward parallel to up: any perpendicular will do; keep it deterministic.
-        Vector3 alt = std::fabs(z.z) < 0.9f ? Vector3::forward() : Vector3::right();
-        x = Vector3::Cross(alt, z).normalized();
-    }
+    // Forward parallel to up: any roll would do. Take the shortest turn from +Z, so that looking
+    // straight down is a pure pitch of 90 degrees rather than a pitch with a half turn of yaw.
+    if (x.sqrMagnitude() == 0.0f) return FromToRotation(Vector3::forward(), z);
     Vector3 y = Vector3::Cross(z, x);
     return FromBasis(x, y, z);
 }
@@ -112,8 +115,11 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 }
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {
-    float d = std::fmin(std::fabs(Dot(a, b)), 1.0f);
-    return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * Rad2Deg;
+    // From the relative rotation with atan2: acos of the dot product has a dead zone of about 0.2
+    // degrees in float, so small turns (a needle, a pole settling) would read as none.
+    Quaternion d = Inverse(Normalize(a)) * Normalize(b);
+    float s = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return 2.0f * std::atan2(s, std::fabs(d.w)) * Rad2Deg;
 }
 
 Quaternion Quaternion::Inverse(Quaternion q) {

@@ -22,7 +22,9 @@ inline float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v
 // Wraps t into [0, length).
 inline float Repeat(float t, float length) {
     if (length == 0.0f) return 0.0f;
-    return Clamp(t - std::floor(t / length) * length, 0.0f, length);
+    float r = Clamp(t - std::floor(t / length) * length, 0.0f, length);
+    // A tiny negative t rounds up to exactly `length` in float: that is the start of the next lap.
+    return r >= length ? 0.0f : r;
 }
 inline float PingPong(float t, float length) {
     t = Repeat(t, length * 2.0f);
@@ -42,10 +44,19 @@ inline bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), 1.1754944e-38f * 8.0f);
 }
 // Rounds to the nearest integer, halves to even (2.5 -> 2, 3.5 -> 4), as sliders store integers.
-inline float Round(float v) { return std::nearbyint(v); }
-inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
-inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+// rint follows the FPU rounding mode, which nothing in the game changes from round-to-nearest-even.
+inline float Round(float v) { return std::rint(v); }
+// Float to int without undefined behaviour: NaN gives 0 and values beyond int saturate, since the
+// value may come from a settings file.
+inline int SaturateToInt(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return 2147483647;  // 2^31; the next float down fits an int
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+inline int RoundToInt(float v) { return SaturateToInt(std::rint(v)); }
+inline int FloorToInt(float v) { return SaturateToInt(std::floor(v)); }
+inline int CeilToInt(float v) { return SaturateToInt(std::ceil(v)); }
 }  // namespace mathf
 
 struct Vector2 {
