@@ -109,7 +109,8 @@ void ScrollRect::LateUpdate() { Clamp(); }
 
 void ScrollRect::OnBeginDrag(const PointerEvent& e) {
     RectTransform* v = view();
-    if (!v || !v->ScreenPointToLocalPoint(e.position, lastLocal_)) return;
+    // From the press, so the travel under the drag threshold is not lost.
+    if (!v || !v->ScreenPointToLocalPoint(e.pressPosition, lastLocal_)) return;
     dragging_ = true;
     dragPointer_ = e.pointerId;
 }
