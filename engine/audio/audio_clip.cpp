@@ -1,6 +1,8 @@
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,8 +12,7 @@
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
 namespace eng {
 namespace {
@@ -21,6 +22,8 @@ std::atomic<std::uint64_t> g_nextClipId{1};
 // Bounds of what we accept; outside them a header is damage rather than an unusual file.
 constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 192000;
+// Ten minutes of stereo at 48 kHz: a longer clip is a damaged length, not a sound of this game.
+constexpr size_t kMaxSamples = size_t(48000) * 2 * 600;
 
 std::uint32_t U32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -103,23 +106,50 @@ std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, std::string name, s
     return std::make_shared<AudioClip>(std::move(name), std::move(out), channels, rate);
 }
 
+// Memory reader for libvorbisfile.
+struct OggMemory {
+    const unsigned char* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+size_t OggRead(void* out, size_t size, size_t count, void* src) {
+    auto* m = static_cast<OggMemory*>(src);
+    if (size == 0) return 0;
+    const size_t n = std::min(count, (m->size - m->pos) / size);
+    std::memcpy(out, m->data + m->pos, n * size);
+    m->pos += n * size;
+    return n;
+}
+
+int OggSeek(void* src, ogg_int64_t offset, int whence) {
+    auto* m = static_cast<OggMemory*>(src);
+    const ogg_int64_t base = whence == SEEK_SET ? 0 : (whence == SEEK_CUR ? ogg_int64_t(m->pos) : ogg_int64_t(m->size));
+    const ogg_int64_t to = base + offset;
+    if (to < 0 || to > ogg_int64_t(m->size)) return -1;
+    m->pos = static_cast<size_t>(to);
+    return 0;
+}
+
+long OggTell(void* src) { return static_cast<long>(static_cast<OggMemory*>(src)->pos); }
+
+// libvorbisfile, the reference decoder: it stands up to damaged files, which matters more here than
+// the size of a decoder.
 std::shared_ptr<AudioClip> DecodeOgg(std::string_view bytes, std::string name, std::string* error) {
-    if (bytes.size() > static_cast<size_t>(0x7fffffff)) {
-        *error = "file too large";
-        return nullptr;
-    }
-    int channels = 0, rate = 0;
-    short* pcm = nullptr;
-    const int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &channels, &rate, &pcm);
-    struct Free {
-        short* p;
-        ~Free() { std::free(p); }
-    } guard{pcm};
-    if (frames < 0 || !pcm) {
+    OggMemory mem{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    OggVorbis_File vf;
+    const ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
+    if (ov_open_callbacks(&mem, &vf, nullptr, 0, cb) != 0) {
         *error = "broken Ogg Vorbis stream";
         return nullptr;
     }
+    struct Close {
+        OggVorbis_File* f;
+        ~Close() { ov_clear(f); }
+    } closer{&vf};
+    const vorbis_info* info = ov_info(&vf, -1);
+    const int channels = info ? info->channels : 0;
+    const long rate = info ? info->rate : 0;
     if (channels < 1 || channels > 2) {
         *error = "unsupported channel count " + std::to_string(channels);
         return nullptr;
@@ -128,12 +158,35 @@ std::shared_ptr<AudioClip> DecodeOgg(std::string_view bytes, std::string name, s
         *error = "unsupported sample rate " + std::to_string(rate);
         return nullptr;
     }
-    if (frames == 0) {
+    std::vector<std::int16_t> out;
+    char buf[8192];
+    for (;;) {
+        int section = 0;
+        const long got = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);
+        if (got == 0) break;
+        if (got == OV_HOLE) continue;  // a gap in the data: the decoder carries on after it
+        if (got < 0) {
+            *error = "broken Ogg Vorbis stream";
+            return nullptr;
+        }
+        const vorbis_info* now = ov_info(&vf, section);
+        if (!now || now->channels != channels || now->rate != rate) {
+            *error = "the stream changes its format part way";
+            return nullptr;
+        }
+        if (out.size() + static_cast<size_t>(got) / 2 > kMaxSamples) {
+            *error = "longer than a sound may be";
+            return nullptr;
+        }
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(got) / 2);
+        std::memcpy(out.data() + at, buf, static_cast<size_t>(got) / 2 * 2);
+    }
+    if (out.size() < static_cast<size_t>(channels)) {
         *error = "no samples";
         return nullptr;
     }
-    std::vector<std::int16_t> out(pcm, pcm + static_cast<size_t>(frames) * static_cast<size_t>(channels));
-    return std::make_shared<AudioClip>(std::move(name), std::move(out), channels, rate);
+    return std::make_shared<AudioClip>(std::move(name), std::move(out), channels, static_cast<int>(rate));
 }
 
 struct Cache {

@@ -18,7 +18,7 @@ namespace eng {
 namespace {
 
 AudioDevice g_defaultDevice = AudioDevice::Default;
-bool g_warnedNoDevice = false;
+bool g_warnedNoDevice = false;  // the default device failed once in this process
 
 }  // namespace
 
@@ -90,7 +90,11 @@ struct AudioSystem::Backend {
 void AudioSystem::SetDefaultDevice(AudioDevice kind) { g_defaultDevice = kind; }
 AudioDevice AudioSystem::defaultDevice() { return g_defaultDevice; }
 
-AudioSystem::AudioSystem(World& world) : world_(world) { OpenDevice(g_defaultDevice); }
+AudioSystem::AudioSystem(World& world) : world_(world) {
+    // Once the sound card has been found missing, later worlds do not try again: each try costs
+    // time and a screenful of driver messages. OpenDevice(Default) still tries when asked.
+    OpenDevice(g_defaultDevice == AudioDevice::Default && g_warnedNoDevice ? AudioDevice::Null : g_defaultDevice);
+}
 
 AudioSystem::~AudioSystem() {
     for (AudioSource* s : sources_) {
