@@ -1,5 +1,8 @@
 #include "engine/core/engine_prefs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -30,28 +33,56 @@ Json& Doc() {
             std::stringstream ss;
             ss << in.rdbuf();
             Json j = Json::parse(ss.str(), nullptr, false);
-            if (j.is_object()) c = std::move(j);
-            else Log::Warning("engine-prefs.json is not readable; starting with defaults");
+            if (j.is_object()) {
+                c = std::move(j);
+            } else {
+                // Kept aside rather than overwritten by the next save, so that it can be looked at.
+                in.close();
+                fs::path bad = File();
+                bad += ".bad";
+                std::error_code ec;
+                fs::rename(File(), bad, ec);
+                Log::Warning("engine-prefs.json is not readable; starting with defaults (kept as " +
+                             bad.filename().string() + ")");
+            }
         }
     }
     return *c;
 }
 
+// Durably: a temporary file in the same folder, synced, renamed over the old one, folder synced.
+// A crash then leaves either the old file or the new one, never a torn or empty one.
 void Save() {
     std::error_code ec;
-    fs::create_directories(File().parent_path(), ec);
+    fs::path dir = File().parent_path();
+    fs::create_directories(dir, ec);
     fs::path tmp = File();
     tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << Doc().dump(2);
-        if (!out) {
-            Log::Error("engine preferences could not be written to " + tmp.string());
-            return;
-        }
+    std::string text = Doc().dump(2);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) {
+        Log::Error("engine preferences could not be written to " + tmp.string());
+        fs::remove(tmp, ec);
+        return;
     }
     fs::rename(tmp, File(), ec);
-    if (ec) Log::Error("engine preferences could not be saved: " + ec.message());
+    if (ec) {
+        Log::Error("engine preferences could not be saved: " + ec.message());
+        return;
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
 }
 
 }  // namespace

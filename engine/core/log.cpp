@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace eng {
@@ -17,6 +18,8 @@ struct LogState {
     bool echo = true;
     LogLevel echoMinimum = LogLevel::Info;
     int depth = 0;  // a listener that logs must not recurse without end
+    // The background download and scene load may log too. Recursive: a listener may log.
+    std::recursive_mutex mutex;
 };
 
 LogState& State() {
@@ -47,6 +50,7 @@ const char* ToString(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view message) {
     LogState& s = State();
+    std::lock_guard lock(s.mutex);
     if (s.depth > 4) return;
     ++s.depth;
     LogRecord rec{level, std::string(message), {}};
@@ -72,17 +76,25 @@ void Log::Exception(std::string_view m) { Write(LogLevel::Exception, m); }
 
 LogListenerId Log::AddListener(std::function<void(const LogRecord&)> listener) {
     LogState& s = State();
+    std::lock_guard lock(s.mutex);
     LogListenerId id = s.nextId++;
     s.listeners.push_back({id, std::move(listener)});
     return id;
 }
 
 void Log::RemoveListener(LogListenerId id) {
+    std::lock_guard lock(State().mutex);
     auto& v = State().listeners;
     std::erase_if(v, [id](const Listener& l) { return l.id == id; });
 }
 
-void Log::SetEcho(bool on) { State().echo = on; }
-void Log::SetEchoMinimum(LogLevel level) { State().echoMinimum = level; }
+void Log::SetEcho(bool on) {
+    std::lock_guard lock(State().mutex);
+    State().echo = on;
+}
+void Log::SetEchoMinimum(LogLevel level) {
+    std::lock_guard lock(State().mutex);
+    State().echoMinimum = level;
+}
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's log: every record goes, synchronously and in order, to every listener.
 // Messages are UTF-8. The game's log file is one listener among others.
+// Writing is safe from any thread (records are serialised); listeners run on the writing thread.
 #include <functional>
 #include <string>
 #include <string_view>

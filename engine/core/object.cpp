@@ -27,6 +27,8 @@ void ThrowNullReference(const std::type_info& type) {
     throw NullReferenceError("reference to " + Demangle(type.name()) + " is none (not set or destroyed)");
 }
 
+std::string Object::logName() const { return Demangle(typeid(*this).name()); }
+
 // ---------------------------------------------------------------- Transform
 
 void Transform::MarkDirty() {
@@ -66,9 +68,14 @@ Quaternion Transform::rotation() const {
 }
 
 Vector3 Transform::lossyScale() const {
-    Vector3 s = localScale_;
-    for (Transform* p = parent_; p; p = p->parent_) s = Vector3::Scale(s, p->localScale_);
-    return s;
+    if (!parent_) return localScale_;
+    // Diagonal of rotation^-1 * world matrix: the world length of each own axis, signed. A plain
+    // product of local scales would be wrong as soon as a child is turned under a non-uniform parent.
+    const Matrix4x4& m = localToWorldMatrix();
+    Quaternion r = rotation();
+    return {Vector3::Dot(r * Vector3::right(), {m.m[0], m.m[1], m.m[2]}),
+            Vector3::Dot(r * Vector3::up(), {m.m[4], m.m[5], m.m[6]}),
+            Vector3::Dot(r * Vector3::forward(), {m.m[8], m.m[9], m.m[10]})};
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
@@ -138,11 +145,18 @@ int Transform::GetSiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
-    if (!parent_) return;
-    auto& s = parent_->children_;
-    s.erase(std::find(s.begin(), s.end(), this));
-    index = std::clamp(index, 0, static_cast<int>(s.size()));
-    s.insert(s.begin() + index, this);
+    auto move = [index](auto& list, auto* item) {
+        auto it = std::find(list.begin(), list.end(), item);
+        if (it == list.end()) return;
+        list.erase(it);
+        list.insert(list.begin() + std::clamp(index, 0, static_cast<int>(list.size())), item);
+    };
+    if (parent_) return move(parent_->children_, this);
+    // Roots of objects destroyed this frame are kept as empty slots until the sweep; they must not
+    // count in the index.
+    auto& roots = owner_->world().roots_;
+    std::erase(roots, nullptr);
+    move(roots, owner_);
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -181,9 +195,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent && newParent->IsChildOf(*this)) return;  // would make a loop
     SceneObject& o = *owner_;
     bool wasActive = o.activeInHierarchy();
-    Vector3 wp = position();
+    Matrix4x4 oldWorld = localToWorldMatrix();
     Quaternion wr = rotation();
-    Vector3 ws = lossyScale();
     World& w = o.world();
     if (!parent_) std::erase(w.roots_, &o);
     DetachFromParent();
@@ -202,10 +215,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         }
     }
     if (worldPositionStays) {
-        Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
-        localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
-        localPosition_ = newParent ? newParent->InverseTransformPoint(wp) : wp;
-        localRotation_ = newParent ? Quaternion::Inverse(newParent->rotation()) * wr : wr;
+        // The old world matrix seen from the new parent, split into position, rotation and the
+        // per-axis scale along the new local axes (exact unless the new parent shears).
+        Matrix4x4 toLocal = newParent ? newParent->worldToLocalMatrix() : Matrix4x4::identity();
+        Quaternion lr = newParent ? (Quaternion::Inverse(newParent->rotation()) * wr).normalized() : wr;
+        const Vector3 axes[3] = {Vector3::right(), Vector3::up(), Vector3::forward()};
+        for (int i = 0; i < 3; ++i)
+            localScale_[i] = Vector3::Dot(lr * axes[i], toLocal.MultiplyVector(oldWorld.MultiplyVector(axes[i])));
+        localPosition_ = toLocal.MultiplyPoint3x4(oldWorld.GetPosition());
+        localRotation_ = lr;
     }
     MarkDirty();
     bool nowActive = o.activeInHierarchy();
@@ -225,7 +243,8 @@ bool Component::isActiveAndEnabled() const { return enabled_ && !destroying_ && 
 void Component::SetEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
-    if (destroying_ || !object_->activeInHierarchy()) return;
+    // Not woken yet (a scene still being built): the wake of its tree enables it, after Awake.
+    if (destroying_ || !awoken_ || !object_->activeInHierarchy()) return;
     if (on) object_->world().Enable(*this);
     else object_->world().Disable(*this);
 }
@@ -238,9 +257,41 @@ const char* Component::typeName() const {
     return it->second.c_str();
 }
 
+std::string Component::logName() const { return std::string(typeName()) + " on '" + object_->name() + "'"; }
+
 TaskHandle Component::StartTask(Task task) { return object_->world().StartTask(*this, std::move(task)); }
 void Component::StopTask(const TaskHandle& h) { object_->world().StopTask(h); }
 void Component::StopAllTasks() { object_->world().StopTasksOf(this); }
+
+namespace {
+// The task behind Invoke and InvokeRepeating. Times are absolute game times, so that a repeating
+// call keeps its schedule whatever the frame times are.
+Task DelayedCall(Component* self, std::function<void()> fn, double at, bool repeating, float every) {
+    co_await WaitUntilTime{at};
+    for (;;) {
+        self->world().Guard(self, "delayed call", fn);
+        if (!repeating) co_return;
+        if (every > 0.0f) {
+            at += every;
+            co_await WaitUntilTime{at};
+        } else {
+            co_await NextFrame{};
+        }
+    }
+}
+}  // namespace
+
+TaskHandle Component::Invoke(std::function<void()> fn, float delaySeconds) {
+    if (!fn) return {};
+    double at = world().time().time + std::max(0.0f, delaySeconds);
+    return StartTask(DelayedCall(this, std::move(fn), at, false, 0.0f));
+}
+
+TaskHandle Component::InvokeRepeating(std::function<void()> fn, float delaySeconds, float repeatSeconds) {
+    if (!fn) return {};
+    double at = world().time().time + std::max(0.0f, delaySeconds);
+    return StartTask(DelayedCall(this, std::move(fn), at, true, repeatSeconds));
+}
 
 // ---------------------------------------------------------------- SceneObject
 

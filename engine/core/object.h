@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects, their transforms and their components.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ public:
     // Re-parents this transform. With worldPositionStays the world pose is kept.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     Transform& root();
+    // Sibling order is child order; for objects without a parent it is the order of the world's
+    // root objects.
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int i) const;
     const std::vector<Transform*>& children() const { return children_; }
@@ -46,7 +49,11 @@ public:
     void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
     Vector3 position() const;
+    // The product of the local rotations up to the root. Under a non-uniformly scaled parent the
+    // world matrix also shears, and this stays the rotation part without the shear.
     Quaternion rotation() const;
+    // Scale along this transform's own axes in the world. Exact unless a non-uniformly scaled
+    // ancestor shears it, then the closest per-axis scale.
     Vector3 lossyScale() const;
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetPosition(Vector3 p);
@@ -125,8 +132,17 @@ public:
     void StopTask(const TaskHandle& handle);
     void StopAllTasks();
 
+    // Delayed call on game time: fn runs in the task pass of the first frame at least delaySeconds
+    // of game time later (it stands still at time scale 0). It is a task of this component, so it
+    // is cancelled like one: by handle, StopAllTasks, deactivation or destruction.
+    TaskHandle Invoke(std::function<void()> fn, float delaySeconds);
+    // As Invoke, then again every repeatSeconds of game time, on a fixed schedule (no drift); at most
+    // once per frame. A throwing call is logged and the schedule goes on.
+    TaskHandle InvokeRepeating(std::function<void()> fn, float delaySeconds, float repeatSeconds);
+
     // Type name for logs and tools (the registry name when registered).
     virtual const char* typeName() const;
+    std::string logName() const override;  // "Type on 'object name'"
 
     // Lifecycle, called by the engine (see World for the order of a frame).
     virtual void Awake() {}
@@ -149,7 +165,9 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;        // OnEnable called and no OnDisable since
-    bool destroying_ = false;
+    bool destroying_ = false;  // destruction under way: can no longer be enabled
+    bool removed_ = false;     // OnDestroy done: lookups no longer find it
+    bool hadTasks_ = false;    // ever started a task (lets destruction skip the task scan)
     int updateSlot_ = -1;      // index in World's list of live components
 };
 
@@ -164,6 +182,7 @@ public:
 
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
+    std::string logName() const override { return "'" + name_ + "'"; }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t) { tag_ = std::move(t); }
     bool CompareTag(std::string_view t) const { return tag_ == t; }
@@ -176,6 +195,7 @@ public:
 
     // The scene this object belongs to; -1 once it survives scene loads.
     int sceneId() const { return sceneId_; }
+    // Flagged for destruction (it goes at the end of the frame; until then it is still there).
     bool isDestroyed() const { return destroyPending_; }
 
     template <class T, class... Args>
@@ -192,14 +212,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) out.push_back(t);
         return out;
     }
     // Depth first, in child order, this object first. Inactive objects only with includeInactive.
@@ -233,7 +253,7 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) out.push_back(t);
         for (Transform* ch : transform_.children())
             ch->gameObject().CollectInChildren<T>(out, includeInactive);
     }
@@ -244,6 +264,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroyPending_ = false;
+    bool destroyed_ = false;  // its components got OnDestroy; freed by the next sweep
     int sceneId_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

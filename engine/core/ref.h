@@ -20,6 +20,8 @@ public:
 // Shared with every Ref to an object; expires when the object is deleted.
 struct LifeToken {};
 
+class World;
+
 class Object {
 public:
     Object() : life_(std::make_shared<LifeToken>()) {}
@@ -28,8 +30,15 @@ public:
     virtual ~Object() = default;
 
     const std::shared_ptr<LifeToken>& lifeToken() const { return life_; }
+    // How logs and exception records name this object: the class name by default; scene objects
+    // give "'name'", components "Type on 'name'".
+    virtual std::string logName() const;
 
 private:
+    friend class World;
+    // Makes every Ref to this object read as none now, before its memory goes (the world frees
+    // destroyed objects only once no callback can still be running on them).
+    void ExpireRefs() { life_.reset(); }
     std::shared_ptr<LifeToken> life_;
 };
 

@@ -4,6 +4,7 @@
 //   Task StopService() {
 //       co_await WaitSeconds{1.0f};
 //       co_await WaitUntil{[this] { return ready; }};
+//       co_await WaitWhile{[this] { return busy; }};
 //       co_await OtherTask();        // nested: runs at once, resumes us when it ends
 //   }
 //   StartTask(StopService());
@@ -117,20 +118,41 @@ private:
 };
 
 namespace detail {
+// Clocks of the current world (kept for older callers).
 double GameTime();
 long long FrameCount();
 long long PhysicsStepCount();
+// Clocks of the world the task's owner lives in.
+double GameTime(const TaskEntry* e);
+long long FrameCount(const TaskEntry* e);
+long long PhysicsStepCount(const TaskEntry* e);
 }  // namespace detail
 
-// Waits for seconds of game time (stands still while the time scale is 0).
+// Waits for seconds of game time (stands still while the time scale is 0). Resumes in the task pass
+// of the first later frame whose game time has reached the end of the wait (never in the same frame,
+// even for 0 seconds).
 struct WaitSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) const noexcept {
         TaskEntry* e = h.promise().entry;
         e->wait = WaitKind::Seconds;
-        e->until = detail::GameTime() + seconds;
-        e->frame = detail::FrameCount();
+        e->until = detail::GameTime(e) + seconds;
+        e->frame = detail::FrameCount(e);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Waits until the game time (seconds since the world began, as World::time().time) reaches a point:
+// WaitSeconds on a fixed schedule, for repeating work that must not drift.
+struct WaitUntilTime {
+    double gameTime;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle h) const noexcept {
+        TaskEntry* e = h.promise().entry;
+        e->wait = WaitKind::Seconds;
+        e->until = gameTime;
+        e->frame = detail::FrameCount(e);
     }
     void await_resume() const noexcept {}
 };
@@ -141,12 +163,14 @@ struct NextFrame {
     void await_suspend(Task::Handle h) const noexcept {
         TaskEntry* e = h.promise().entry;
         e->wait = WaitKind::NextFrame;
-        e->frame = detail::FrameCount();
+        e->frame = detail::FrameCount(e);
     }
     void await_resume() const noexcept {}
 };
 
-// Waits until the predicate holds; tested once per frame from the next frame on.
+// Waits until the predicate holds; tested once per frame, in the task pass, from the next frame on
+// (so it always waits at least one frame). A throwing predicate is logged and ends the task, as an
+// exception inside the task would.
 struct WaitUntil {
     std::function<bool()> predicate;
     bool await_ready() const noexcept { return false; }
@@ -154,7 +178,20 @@ struct WaitUntil {
         TaskEntry* e = h.promise().entry;
         e->wait = WaitKind::Until;
         e->predicate = std::move(predicate);
-        e->frame = detail::FrameCount();
+        e->frame = detail::FrameCount(e);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Waits while the predicate holds: WaitUntil of its negation.
+struct WaitWhile {
+    std::function<bool()> predicate;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle h) noexcept {
+        TaskEntry* e = h.promise().entry;
+        e->wait = WaitKind::Until;
+        e->predicate = [p = std::move(predicate)] { return !p || !p(); };
+        e->frame = detail::FrameCount(e);
     }
     void await_resume() const noexcept {}
 };
@@ -165,7 +202,7 @@ struct EndOfFrame {
     void await_suspend(Task::Handle h) const noexcept {
         TaskEntry* e = h.promise().entry;
         e->wait = WaitKind::EndOfFrame;
-        e->frame = detail::FrameCount();
+        e->frame = detail::FrameCount(e);
     }
     void await_resume() const noexcept {}
 };
@@ -176,7 +213,7 @@ struct NextPhysicsStep {
     void await_suspend(Task::Handle h) const noexcept {
         TaskEntry* e = h.promise().entry;
         e->wait = WaitKind::PhysicsStep;
-        e->step = detail::PhysicsStepCount();
+        e->step = detail::PhysicsStepCount(e);
     }
     void await_resume() const noexcept {}
 };

@@ -9,26 +9,53 @@
 namespace eng {
 
 namespace {
-World* g_current = nullptr;
+// Every existing world, oldest first; the current one is the newest. A list rather than a link to
+// the previous world, so that worlds may end in any order (tests make several).
+std::vector<World*>& Worlds() {
+    static std::vector<World*> worlds;
+    return worlds;
 }
+World* CurrentWorld() { return Worlds().empty() ? nullptr : Worlds().back(); }
+World* WorldOf(const TaskEntry* e) {
+    return (e && e->owner) ? &e->owner->world() : CurrentWorld();
+}
+}  // namespace
 
 namespace detail {
-double GameTime() { return g_current ? g_current->time().time : 0.0; }
-long long FrameCount() { return g_current ? g_current->time().frameCount : 0; }
-long long PhysicsStepCount() { return g_current ? g_current->time().physicsStepCount : 0; }
+double GameTime() { return GameTime(nullptr); }
+long long FrameCount() { return FrameCount(nullptr); }
+long long PhysicsStepCount() { return PhysicsStepCount(nullptr); }
+double GameTime(const TaskEntry* e) {
+    World* w = WorldOf(e);
+    return w ? w->time().time : 0.0;
+}
+long long FrameCount(const TaskEntry* e) {
+    World* w = WorldOf(e);
+    return w ? w->time().frameCount : 0;
+}
+long long PhysicsStepCount(const TaskEntry* e) {
+    World* w = WorldOf(e);
+    return w ? w->time().physicsStepCount : 0;
+}
 }  // namespace detail
 
 TaskEntry::~TaskEntry() {
     if (top) top.destroy();
 }
 
-World::World() : previous_(g_current) { g_current = this; }
+World::World() { Worlds().push_back(this); }
 
 World::~World() {
-    for (Subsystem* s : subsystemOrder_) s->WorldShutdown();
-    // Disable and destroy everything, children before nothing else refers to them.
-    for (SceneObject* r : RootObjects()) DestroyTree(*r);
+    {
+        Busy busy(*this);
+        for (Subsystem* s : subsystemOrder_) s->WorldShutdown();
+        // Disable and destroy everything while the subsystems still exist.
+        for (SceneObject* r : RootObjects()) DestroyTree(*r);
+    }
+    // Task frames first: their locals may still point at components.
     tasks_.clear();
+    graveComponents_.clear();
+    graveObjects_.clear();
     objects_.clear();
     roots_.clear();
     live_.clear();
@@ -37,23 +64,19 @@ World::~World() {
             if (v.get() == *it) v.reset();
     }
     subsystems_.clear();
-    if (g_current == this) g_current = previous_;
+    std::erase(Worlds(), this);
 }
 
 World& World::Current() {
-    if (!g_current) throw NullReferenceError("no world is running");
-    return *g_current;
+    World* w = CurrentWorld();
+    if (!w) throw NullReferenceError("no world is running");
+    return *w;
 }
-World* World::CurrentOrNull() { return g_current; }
+World* World::CurrentOrNull() { return CurrentWorld(); }
 
 void World::ReportException(const Component* c, const char* where, const char* what) {
     std::string msg;
-    if (c) {
-        msg += c->typeName();
-        msg += " on '";
-        msg += c->gameObject().name();
-        msg += "'";
-    }
+    if (c) msg += c->logName();
     msg += " (";
     msg += where;
     msg += "): ";
@@ -87,7 +110,13 @@ std::vector<SceneObject*> World::RootObjects() const {
 }
 
 void World::OnComponentAttached(Component& c, bool deferWake) {
+    // Added during its object's destruction: it goes with the object and is never woken.
+    if (c.object_->destroyed_) {
+        c.destroying_ = c.removed_ = true;
+        return;
+    }
     if (deferWake || !c.object_->activeInHierarchy()) return;
+    Busy busy(*this);
     Awake(c);
     if (c.enabled_ && !c.destroying_ && c.object_->activeInHierarchy()) Enable(c);
 }
@@ -121,6 +150,7 @@ void World::Disable(Component& c) {
 void World::WakeTree(SceneObject& root) { WakeTrees({&root}); }
 
 void World::WakeTrees(const std::vector<SceneObject*>& roots) {
+    Busy busy(*this);
     // Every wake of the batch comes before every enable.
     std::vector<Component*> order;
     std::vector<SceneObject*> stack;
@@ -147,14 +177,21 @@ void World::WakeTrees(const std::vector<SceneObject*>& roots) {
 void World::ActivateTree(SceneObject& o) { WakeTree(o); }
 
 void World::DeactivateTree(SceneObject& o) {
+    Busy busy(*this);
     std::vector<SceneObject*> stack{&o};
     while (!stack.empty()) {
         SceneObject* s = stack.back();
         stack.pop_back();
-        for (auto& c : s->components_) {
-            StopTasksOf(c.get());
+        // A copy: OnDisable may add components to this object.
+        std::vector<Component*> comps;
+        comps.reserve(s->components_.size());
+        for (auto& c : s->components_) comps.push_back(c.get());
+        for (Component* c : comps) {
+            StopTasksOf(c);
             Disable(*c);
         }
+        // An OnDisable may have switched the object back on; then its children stay as they are.
+        if (s->activeInHierarchy()) continue;
         for (Transform* ch : s->transform_.children_)
             if (ch->gameObject().activeSelf_) stack.push_back(&ch->gameObject());
     }
@@ -173,57 +210,103 @@ void World::Destroy(Component* c) {
 
 void World::DestroyImmediate(SceneObject* obj) {
     if (!obj) return;
+    Busy busy(*this);
     DestroyTree(*obj);
     EraseDeleted();
 }
 
 void World::DestroyTree(SceneObject& o) {
+    if (o.destroyed_) return;
+    Busy busy(*this);
     // Children first, so a parent's OnDestroy still sees nothing half-dead above it.
     std::vector<Transform*> kids = o.transform_.children_;
     for (Transform* k : kids) DestroyTree(k->gameObject());
     o.destroyPending_ = true;
-    for (auto& c : o.components_) {
-        StopTasksOf(c.get());
+    o.destroyed_ = true;  // from here on, components added to it are never woken
+    // A copy: the callbacks may add components to this object.
+    std::vector<Component*> comps;
+    comps.reserve(o.components_.size());
+    for (auto& c : o.components_)
+        if (!c->destroying_) comps.push_back(c.get());
+    for (Component* c : comps) {
+        StopTasksOf(c);
         Disable(*c);
     }
-    for (auto& c : o.components_) {
-        if (c->destroying_) continue;
+    // No re-enabling from here on: an OnDisable that enabled a sibling again is undone.
+    for (Component* c : comps) {
         c->destroying_ = true;
-        if (c->awoken_) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+        Disable(*c);
     }
+    // Siblings stay visible to GetComponent until every OnDestroy of the object has run.
+    for (Component* c : comps)
+        if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
+    for (auto& c : o.components_) c->destroying_ = c->removed_ = true;
     if (!o.transform_.parent_) std::replace(roots_.begin(), roots_.end(), &o, static_cast<SceneObject*>(nullptr));
     o.transform_.DetachFromParent();
     anyDeleted_ = true;
+}
+
+void World::DestroyComponent(Component& c) {
+    Busy busy(*this);
+    StopTasksOf(&c);
+    Disable(c);
+    c.destroying_ = true;
+    Disable(c);  // in case its OnDisable enabled it again
+    if (c.awoken_) Guard(&c, "OnDestroy", [&] { c.OnDestroy(); });
+    c.removed_ = true;
+    auto& v = c.object_->components_;
+    auto it = std::find_if(v.begin(), v.end(), [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    if (it == v.end()) return;
+    c.ExpireRefs();
+    graveComponents_.push_back(std::move(*it));
+    v.erase(it);
+    anyGraves_ = true;
 }
 
 void World::EraseDeleted() {
     if (!anyDeleted_) return;
     anyDeleted_ = false;
     std::erase(roots_, nullptr);
-    // Objects flagged and detached are deleted now; Refs to them read as none from here on.
-    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) {
-        return o->destroyPending_ && !o->transform_.parent_ &&
-               std::all_of(o->components_.begin(), o->components_.end(),
-                           [](const std::unique_ptr<Component>& c) { return c->destroying_; });
-    });
-    // Children of deleted roots were detached in DestroyTree, so every flagged object is a root here.
+    // Objects whose destruction ran leave the world now and every Ref to them reads as none. They
+    // were detached from their parents, so none of them is still in the hierarchy. Their memory
+    // waits in the graves until no engine call is under way.
+    size_t keep = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        std::unique_ptr<SceneObject>& o = objects_[i];
+        if (o->destroyed_) {
+            for (auto& c : o->components_) c->ExpireRefs();
+            o->ExpireRefs();
+            graveObjects_.push_back(std::move(o));
+            anyGraves_ = true;
+        } else {
+            if (keep != i) objects_[keep] = std::move(o);
+            ++keep;
+        }
+    }
+    objects_.resize(keep);
+}
+
+void World::FreeGraves() {
+    // Only called with no engine call under way, so no task pass is walking the task list either.
+    anyGraves_ = false;
+    CleanupTasks();
+    auto comps = std::move(graveComponents_);
+    auto objs = std::move(graveObjects_);
+    graveComponents_.clear();
+    graveObjects_.clear();
+    comps.clear();
+    objs.clear();
 }
 
 void World::FlushDestroyed() {
-    // Destruction may flag more objects (OnDestroy of one destroying another): loop until quiet.
+    Busy busy(*this);
+    // Destruction may flag more objects (OnDestroy of one destroying another): loop until quiet;
+    // whatever is still flagged after that goes at the end of the next frame.
     for (int guard = 0; guard < 8 && (!destroyObjects_.empty() || !destroyComponents_.empty()); ++guard) {
         auto comps = std::move(destroyComponents_);
         destroyComponents_.clear();
-        for (auto& r : comps) {
-            Component* c = r.get();
-            if (!c || c->destroying_) continue;
-            StopTasksOf(c);
-            Disable(*c);
-            c->destroying_ = true;
-            if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
-            auto& v = c->object_->components_;
-            std::erase_if(v, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
-        }
+        for (auto& r : comps)
+            if (Component* c = r.get(); c && !c->destroying_) DestroyComponent(*c);
         auto objs = std::move(destroyObjects_);
         destroyObjects_.clear();
         for (auto& r : objs)
@@ -258,7 +341,7 @@ std::vector<SceneObject*> World::FindAllWithTag(std::string_view tag, bool inclu
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        if (o->destroyPending_) continue;
+        // Objects flagged for destruction stay findable until the end of the frame.
         if (!includeInactive && !o->activeSelf_) continue;
         if (o->tag_ == tag) out.push_back(o);
         auto& ch = o->transform_.children_;
@@ -283,6 +366,7 @@ SceneObject* World::FindByName(std::string_view name, bool includeInactive) cons
 }
 
 SceneObject* World::FindByPath(std::string_view path) const {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);  // "/Root/Child" as well
     auto slash = path.find('/');
     std::string_view first = path.substr(0, slash);
     for (SceneObject* r : RootObjects()) {
@@ -301,6 +385,7 @@ int World::BeginScene() {
 }
 
 void World::UnloadScene(int sceneId) {
+    Busy busy(*this);
     for (SceneObject* r : RootObjects())
         if (r->sceneId_ == sceneId) DestroyTree(*r);
     EraseDeleted();
@@ -338,35 +423,46 @@ void World::RunPendingStarts() {
 }
 
 void World::Frame(float realDt) {
+    Busy busy(*this);
     if (!(realDt >= 0.0f) || !std::isfinite(realDt)) realDt = 0.0f;
     TimeState& t = time_;
+    // Counted at the start, so that a wait begun between frames (scene load, a test) counts this
+    // frame as its next one.
+    ++t.frameCount;
     t.unscaledDeltaTime = realDt;
     t.realtimeSinceStartup += realDt;
     float dt = std::min(realDt, t.maximumDeltaTime) * t.timeScale;
 
     input_.BeginFrame(realDt);
-    for (Subsystem* s : subsystemOrder_) s->BeginFrame();
+    // By index: a hook may create a subsystem or add a hook.
+    for (size_t i = 0; i < subsystemOrder_.size(); ++i)
+        Guard(nullptr, "subsystem frame start", [&] { subsystemOrder_[i]->BeginFrame(); });
     RunPendingStarts();
 
     if (t.timeScale > 0.0f && t.fixedDeltaTime > 0.0f) {
         t.accumulator += dt;
         // A hair of tolerance, so frames of exactly the fixed step give exactly one step each.
         const double eps = 1e-7;
+        const int maxSteps = 64;
         int steps = 0;
-        while (t.accumulator + eps >= t.fixedDeltaTime && steps < 64) {
+        while (t.accumulator + eps >= t.fixedDeltaTime && steps < maxSteps) {
             ++steps;
             RunPendingStarts();
             t.inFixedStep = true;
             t.deltaTime = t.fixedDeltaTime;
             t.time = t.fixedTime;
             ForEachLive([&](Component& c) { Guard(&c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
-            for (Subsystem* s : subsystemOrder_) s->PhysicsStep(t.fixedDeltaTime);
+            for (size_t i = 0; i < subsystemOrder_.size(); ++i)
+                Guard(nullptr, "physics step", [&] { subsystemOrder_[i]->PhysicsStep(t.fixedDeltaTime); });
             t.fixedTime += t.fixedDeltaTime;
             ++t.physicsStepCount;
             t.accumulator -= t.fixedDeltaTime;
             t.inFixedStep = false;
             ResumeTasks(WaitKind::PhysicsStep);
         }
+        // A backlog beyond the cap (a huge time scale) is dropped rather than carried into every
+        // later frame, which would never catch up.
+        if (steps == maxSteps && t.accumulator >= t.fixedDeltaTime) t.accumulator = std::fmod(t.accumulator, t.fixedDeltaTime);
         if (t.accumulator < 0) t.accumulator = 0;
     }
 
@@ -378,17 +474,22 @@ void World::Frame(float realDt) {
     ForEachLive([&](Component& c) { Guard(&c, "Update", [&] { c.Update(); }); });
     ResumeTasks(WaitKind::None);
     ForEachLive([&](Component& c) { Guard(&c, "LateUpdate", [&] { c.LateUpdate(); }); });
-    for (auto& h : endOfUpdateHooks_) Guard(nullptr, "end-of-update hook", h);
+    for (size_t i = 0; i < endOfUpdateHooks_.size(); ++i) {
+        auto hook = endOfUpdateHooks_[i];  // a copy: the hook may add hooks
+        Guard(nullptr, "end-of-update hook", hook);
+    }
     FlushDestroyed();
-    for (Subsystem* s : subsystemOrder_) s->Render();
+    for (size_t i = 0; i < subsystemOrder_.size(); ++i)
+        Guard(nullptr, "render", [&] { subsystemOrder_[i]->Render(); });
     ResumeTasks(WaitKind::EndOfFrame);
     CleanupTasks();
-    ++t.frameCount;
 }
 
 void World::RunFor(float seconds, float dt) {
-    if (dt <= 0) return;
-    if (time_.timeScale <= 0) {
+    if (!(dt > 0) || !(seconds > 0)) return;
+    float step = std::min(dt, time_.maximumDeltaTime) * time_.timeScale;
+    if (!(step > 0) || seconds / step > 1e7f) {
+        // Game time stands still (or moves too little to ever add up): count frames instead.
         int frames = static_cast<int>(std::ceil(seconds / dt));
         for (int i = 0; i < frames; ++i) Frame(dt);
         return;
@@ -402,28 +503,28 @@ void World::RunFor(float seconds, float dt) {
 TaskHandle World::StartTask(Component& owner, Task task) {
     if (!task.handle) return {};
     if (!owner.object_->activeInHierarchy() || owner.destroying_) {
-        Log::Error(std::string("task not started: '") + owner.gameObject().name() + "' is inactive");
+        Log::Error("task not started: '" + owner.gameObject().name() + "' is inactive");
         return {};
     }
+    Busy busy(*this);
     auto e = std::make_shared<TaskEntry>();
     e->owner = &owner;
+    owner.hadTasks_ = true;
     auto h = task.release();
     h.promise().entry = e.get();
     e->top = h;
     e->current = h;
     tasks_.push_back(e);
-    Resume(*e);
+    Resume(*e);  // `e` keeps the entry alive through it
     return TaskHandle(e);
 }
 
+// The caller holds a shared_ptr to the entry, so it survives being stopped from inside.
 void World::Resume(TaskEntry& e) {
     if (e.stopped || e.done) return;
     e.wait = WaitKind::None;
     e.predicate = nullptr;
     e.running = true;
-    // Keep the entry alive while it runs even if it is stopped and cleaned up from inside.
-    auto keep = std::find_if(tasks_.begin(), tasks_.end(), [&](auto& p) { return p.get() == &e; });
-    std::shared_ptr<TaskEntry> hold = keep != tasks_.end() ? *keep : nullptr;
     Guard(e.owner, "task", [&] { e.current.resume(); });
     e.running = false;
     if (e.error) {
@@ -434,6 +535,7 @@ void World::Resume(TaskEntry& e) {
         } catch (...) {
             ReportException(e.owner, "task", "unknown exception");
         }
+        e.error = nullptr;
         e.done = true;
     } else if (e.top.done()) {
         e.done = true;
@@ -441,9 +543,10 @@ void World::Resume(TaskEntry& e) {
 }
 
 void World::ResumeTasks(WaitKind kind) {
+    // Tasks started during the pass have already run to their first wait: they wait for the next.
     size_t n = tasks_.size();
     for (size_t i = 0; i < n && i < tasks_.size(); ++i) {
-        std::shared_ptr<TaskEntry> e = tasks_[i];
+        TaskEntry* e = tasks_[i].get();
         if (e->done || e->stopped || e->running) continue;
         bool due = false;
         switch (e->wait) {
@@ -457,19 +560,27 @@ void World::ResumeTasks(WaitKind kind) {
                 due = kind == WaitKind::None && time_.frameCount > e->frame;
                 break;
             case WaitKind::Seconds:
-                due = kind == WaitKind::None && time_.frameCount > e->frame && time_.time >= e->until - 1e-9;
+                // 10 microseconds of slack: game time is summed from float frame times, and a wait
+                // of 0.1 s at 50 frames a second must end after 5 frames, not 6.
+                due = kind == WaitKind::None && time_.frameCount > e->frame && time_.time >= e->until - 1e-5;
                 break;
             case WaitKind::Until:
                 if (kind == WaitKind::None && time_.frameCount > e->frame) {
-                    bool ok = false;
-                    Guard(e->owner, "task condition", [&] { ok = e->predicate && e->predicate(); });
-                    due = ok;
+                    bool threw = true;
+                    Guard(e->owner, "task condition", [&] {
+                        due = e->predicate && e->predicate();
+                        threw = false;
+                    });
+                    if (threw) e->done = true;  // logged by Guard; the task ends as on any exception
                 }
                 break;
             case WaitKind::None:
                 break;
         }
-        if (due) Resume(*e);
+        if (due && !e->stopped) {
+            std::shared_ptr<TaskEntry> hold = tasks_[i];
+            Resume(*hold);
+        }
     }
 }
 
@@ -478,6 +589,7 @@ void World::StopTask(const TaskHandle& handle) {
 }
 
 void World::StopTasksOf(const Component* owner) {
+    if (!owner || !owner->hadTasks_) return;  // most components never start one
     for (auto& e : tasks_)
         if (e->owner == owner) e->stopped = true;
 }

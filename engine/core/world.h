@@ -2,7 +2,8 @@
 // The running game: every scene object, the frame loop, game time, tasks and the engine subsystems.
 //
 // One frame, in this fixed order (tests depend on it):
-//   1. input edges for this frame (held state stays the same in every physics step of the frame)
+//   1. input edges for this frame (held state stays the same in every physics step of the frame),
+//      then the subsystems' frame start (BeginFrame, in the order they were created)
 //   2. starts of components enabled since the last frame
 //   3. physics steps due at the fixed step (none at time scale 0), each:
 //        FixedUpdate of every component -> subsystems' step (simulation, trigger callbacks)
@@ -15,7 +16,13 @@
 //   9. rendering (subsystems)
 //  10. tasks waiting for the end of the frame
 // Every call into a component is guarded: an exception is logged as an exception record and the next
-// call runs.
+// call runs. Starts also run before each physics step, so a component enabled during a step starts
+// before its first FixedUpdate. time().frameCount counts the frame being run (1 in the first frame)
+// and, between frames, the frames that have run.
+//
+// Destroyed objects leave the hierarchy and read as none at once (at the end of the frame, or inside
+// DestroyImmediate and UnloadScene); their memory is freed only when no engine call is under way, so
+// a callback may destroy its own object, or unload its own scene, and still return safely.
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +79,7 @@ public:
     // ---- objects ----
     SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
     // Flags the object (with its children) or the component for destruction at the end of the frame.
+    // Until then it stays findable, Refs to it stay valid and it keeps getting its calls.
     void Destroy(SceneObject* obj);
     void Destroy(Component* c);
     // Destroys now (tools and tests; game code uses Destroy).
@@ -150,6 +158,7 @@ public:
     // Runs f, logging an exception that escapes it as an exception record naming `where`.
     template <class F>
     void Guard(const Component* c, const char* where, F&& f) {
+        Busy busy(*this);
         try {
             f();
         } catch (const std::exception& e) {
@@ -161,6 +170,19 @@ public:
     void ReportException(const Component* c, const char* where, const char* what);
 
 private:
+    // Held while the engine is inside a frame or a call into game code; destroyed objects are
+    // freed when the last one ends.
+    struct Busy {
+        explicit Busy(World& w) : world(w) { ++w.busyDepth_; }
+        ~Busy() {
+            if (--world.busyDepth_ == 0 && world.anyGraves_) world.FreeGraves();
+        }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        World& world;
+    };
+    void FreeGraves();
+
     friend class SceneObject;
     friend class Component;
     friend class Transform;
@@ -179,6 +201,7 @@ private:
     void CleanupTasks();
     void FlushDestroyed();
     void DestroyTree(SceneObject& o);
+    void DestroyComponent(Component& c);
     void EraseDeleted();
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
@@ -197,7 +220,11 @@ private:
     int nextScene_ = 1;
     int liveHoles_ = 0;
     bool anyDeleted_ = false;
-    World* previous_ = nullptr;
+    // Destroyed objects and components, already out of the world, waiting to be freed.
+    std::vector<std::unique_ptr<SceneObject>> graveObjects_;
+    std::vector<std::unique_ptr<Component>> graveComponents_;
+    bool anyGraves_ = false;
+    int busyDepth_ = 0;
 };
 
 }  // namespace eng

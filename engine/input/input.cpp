@@ -55,8 +55,8 @@ void InputState::BeginFrame(float dt) {
     for (auto& [n, b] : buttons_) b.down = b.up = false;
 
     for (auto& e : keyEvents_) {
+        if (!ValidKey(e.key)) continue;
         int i = static_cast<int>(e.key);
-        if (i <= 0 || i >= static_cast<int>(Key::Count)) continue;
         if (e.down && !keys_[i]) keysDown_[i] = true;
         if (!e.down && keys_[i]) keysUp_[i] = true;
         keys_[i] = e.down;
@@ -84,7 +84,16 @@ void InputState::BeginFrame(float dt) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
     }
+    // A tap shorter than a frame must still be seen beginning: the end of a touch that began in
+    // this frame waits for the next one (with whatever follows it for that finger).
+    std::vector<TouchEvent> later;
     for (auto& e : touchEvents_) {
+        bool deferred = false;
+        for (auto& l : later) deferred = deferred || l.id == e.id;
+        if (deferred) {
+            later.push_back(e);
+            continue;
+        }
         Touch* found = nullptr;
         for (auto& t : touches_)
             if (t.fingerId == e.id) found = &t;
@@ -92,11 +101,17 @@ void InputState::BeginFrame(float dt) {
             touches_.push_back({e.id, e.pos, {}, e.phase});
             continue;
         }
+        bool ends = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Canceled;
+        if (found->phase == TouchPhase::Began && ends) {
+            later.push_back(e);
+            continue;
+        }
         found->deltaPosition = found->deltaPosition + (e.pos - found->position);
         found->position = e.pos;
-        found->phase = e.phase;
+        // Moving in the frame it began still reads as began.
+        if (!(found->phase == TouchPhase::Began && e.phase == TouchPhase::Moved)) found->phase = e.phase;
     }
-    touchEvents_.clear();
+    touchEvents_ = std::move(later);
 
     wheel_ = pendingWheel_;
     pendingWheel_ = 0;

@@ -59,16 +59,18 @@ public:
     void BeginFrame(float dt);
     void Clear();
 
-    // Query side.
-    bool GetKey(Key k) const { return keys_[static_cast<int>(k)]; }
-    bool GetKeyDown(Key k) const { return keysDown_[static_cast<int>(k)]; }
-    bool GetKeyUp(Key k) const { return keysUp_[static_cast<int>(k)]; }
+    // Query side. A key that goes down and up within one frame reads as down and up in that frame.
+    bool GetKey(Key k) const { return ValidKey(k) && keys_[static_cast<int>(k)]; }
+    bool GetKeyDown(Key k) const { return ValidKey(k) && keysDown_[static_cast<int>(k)]; }
+    bool GetKeyUp(Key k) const { return ValidKey(k) && keysUp_[static_cast<int>(k)]; }
     bool anyKeyDown() const;
     bool GetMouseButton(int b) const { return b >= 0 && b < 3 && mouse_[b]; }
     bool GetMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
     bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
     Vector2 mousePosition() const { return mousePosition_; }
     float mouseScrollDelta() const { return wheel_; }
+    // A touch is Began in the frame it appears (even when it also ended in that frame: the end then
+    // shows in the next frame), Stationary or Moved while held, Ended or Canceled in its last frame.
     int touchCount() const { return static_cast<int>(touches_.size()); }
     const Touch& GetTouch(int i) const { return touches_.at(i); }
     const std::vector<Touch>& touches() const { return touches_; }
@@ -87,6 +89,7 @@ private:
     struct ButtonEvent { std::string name; bool down; };
     struct TouchEvent { int id; Vector2 pos; TouchPhase phase; };
     float KeyboardAxisTarget(std::string_view name) const;
+    static bool ValidKey(Key k) { return static_cast<int>(k) > 0 && static_cast<int>(k) < static_cast<int>(Key::Count); }
 
     bool keys_[static_cast<int>(Key::Count)] = {};
     bool keysDown_[static_cast<int>(Key::Count)] = {};
