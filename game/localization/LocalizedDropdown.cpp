@@ -26,8 +26,7 @@ void LocalizedDropdown::Start() {
     if (eng::Text* item = dropdown->itemText.get()) LocalizedFont::Apply(font, *item);
 
     // The same choice as before, only in other words: nobody listening needs to hear of it.
-    dropdown->SetValueWithoutNotify(selected);
-    dropdown->RefreshShownValue();
+    dropdown->SetValueWithoutNotify(selected);  // also shows it in the caption
 }
 
 }  // namespace game
