@@ -49,7 +49,9 @@ private:
     fs::path path_;
 };
 
-std::string KeyName(int i) { return "Volume_Trolleybus_" + std::to_string(i); }
+std::string KeyName(int i) {
+    return "Volume_Trolleybus_" + std::to_string(i);
+}
 
 void BM_SettingsSetInt50Keys(benchmark::State& state) {
     ScratchDataDir dir;

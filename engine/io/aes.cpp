@@ -16,10 +16,14 @@ using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
 const EVP_CIPHER* CipherFor(std::size_t keySize) {
     switch (keySize) {
-        case 16: return EVP_aes_128_cbc();
-        case 24: return EVP_aes_192_cbc();
-        case 32: return EVP_aes_256_cbc();
-        default: return nullptr;
+        case 16:
+            return EVP_aes_128_cbc();
+        case 24:
+            return EVP_aes_192_cbc();
+        case 32:
+            return EVP_aes_256_cbc();
+        default:
+            return nullptr;
     }
 }
 
@@ -40,13 +44,15 @@ Result<std::string> Run(bool encrypt, std::string_view input, std::string_view k
     using R = Result<std::string>;
     const EVP_CIPHER* cipher = CipherFor(key.size());
     if (!cipher) {
-        return R::Fail("the AES key is " + std::to_string(key.size()) + " bytes long; 16, 24 or 32 are needed");
+        return R::Fail("the AES key is " + std::to_string(key.size()) +
+                       " bytes long; 16, 24 or 32 are needed");
     }
     if (iv.size() != kAesBlockSize) {
         return R::Fail("the AES initialisation vector is " + std::to_string(iv.size()) +
                        " bytes long; 16 are needed");
     }
-    if (input.size() > static_cast<std::size_t>(INT_MAX) - kAesBlockSize) return R::Fail("the data is too large");
+    if (input.size() > static_cast<std::size_t>(INT_MAX) - kAesBlockSize)
+        return R::Fail("the data is too large");
     if (!encrypt && (input.empty() || input.size() % kAesBlockSize != 0)) {
         return R::Fail("the ciphertext is not a whole number of AES blocks");
     }

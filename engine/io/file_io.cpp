@@ -16,13 +16,17 @@ namespace {
 
 AtomicWriteFault g_fault = AtomicWriteFault::None;
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 std::string Describe(const char* what, const fs::path& path, int err) {
     return std::string(what) + " " + path.string() + ": " + ErrnoText(err);
 }
 
-bool Simulated(AtomicWriteFault step) { return g_fault == step; }
+bool Simulated(AtomicWriteFault step) {
+    return g_fault == step;
+}
 
 // Closes a descriptor once, whichever way the function leaves.
 class Fd {
@@ -73,7 +77,9 @@ void FlushFolder(const fs::path& folder) {
 
 }  // namespace
 
-void SetAtomicWriteFaultForTests(AtomicWriteFault fault) { g_fault = fault; }
+void SetAtomicWriteFaultForTests(AtomicWriteFault fault) {
+    g_fault = fault;
+}
 
 Result<std::string> ReadFileBytes(const fs::path& path, std::size_t maxBytes) {
     std::error_code ec;
@@ -134,9 +140,11 @@ Status WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     if (!WriteAll(file.get(), bytes, err)) return fail(Describe("cannot write", tmpPath, err));
     if (Simulated(AtomicWriteFault::Sync)) return fail(Describe("cannot flush", tmpPath, EIO));
     if (::fsync(file.get()) != 0) return fail(Describe("cannot flush", tmpPath, errno));
-    if (int closeErr = file.CloseNow(); closeErr != 0) return fail(Describe("cannot close", tmpPath, closeErr));
+    if (int closeErr = file.CloseNow(); closeErr != 0)
+        return fail(Describe("cannot close", tmpPath, closeErr));
     if (Simulated(AtomicWriteFault::Rename)) return fail(Describe("cannot replace", target, EACCES));
-    if (::rename(tmpPath.c_str(), target.c_str()) != 0) return fail(Describe("cannot replace", target, errno));
+    if (::rename(tmpPath.c_str(), target.c_str()) != 0)
+        return fail(Describe("cannot replace", target, errno));
     FlushFolder(folder);
     return Status::Ok();
 }

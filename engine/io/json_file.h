@@ -12,6 +12,7 @@ namespace eng::io {
 inline constexpr std::size_t kDefaultMaxJsonBytes = 16 * 1024 * 1024;
 
 // The document in the file (UTF-8, a byte-order mark is allowed).
-Result<eng::Json> ReadJsonFile(const std::filesystem::path& path, std::size_t maxBytes = kDefaultMaxJsonBytes);
+Result<eng::Json> ReadJsonFile(const std::filesystem::path& path,
+                               std::size_t maxBytes = kDefaultMaxJsonBytes);
 
 }  // namespace eng::io

@@ -8,8 +8,12 @@
 namespace eng::io {
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWhite(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
@@ -30,7 +34,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string FormatInt(std::int32_t value) { return std::to_string(value); }
+std::string FormatInt(std::int32_t value) {
+    return std::to_string(value);
+}
 
 std::string FormatFloat(float value) {
     if (std::isnan(value)) return "NaN";
@@ -126,8 +132,8 @@ std::optional<float> ParseFloat(std::string_view text) {
     const std::string_view t = unsignedText;
     // Where the first non-zero digit sits, to tell overflow from underflow when from_chars gives up.
     std::size_t intDigits = 0, fracDigits = 0;
-    std::size_t intSignificant = 0;     // integer digits from the first non-zero one on
-    std::size_t fracLeadingZeros = 0;   // zeros after the point before the first non-zero digit
+    std::size_t intSignificant = 0;    // integer digits from the first non-zero one on
+    std::size_t fracLeadingZeros = 0;  // zeros after the point before the first non-zero digit
     bool seenNonZero = false;
     for (; i < t.size(); ++i) {
         char c = t[i];

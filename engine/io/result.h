@@ -24,7 +24,8 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    Result(T value, std::string error, bool ok) : value_(std::move(value)), error_(std::move(error)), ok_(ok) {}
+    Result(T value, std::string error, bool ok)
+        : value_(std::move(value)), error_(std::move(error)), ok_(ok) {}
 
     T value_;
     std::string error_;

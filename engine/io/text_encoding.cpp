@@ -28,7 +28,9 @@ void AppendUnit16Le(std::string& out, std::uint16_t unit) {
     out += static_cast<char>(unit >> 8);
 }
 
-std::string OffsetText(std::size_t offset) { return " at byte " + std::to_string(offset); }
+std::string OffsetText(std::size_t offset) {
+    return " at byte " + std::to_string(offset);
+}
 
 Result<std::string> DecodeUtf16(std::string_view bytes, bool bigEndian, std::size_t baseOffset) {
     if (bytes.size() % 2 != 0) {
@@ -37,7 +39,8 @@ Result<std::string> DecodeUtf16(std::string_view bytes, bool bigEndian, std::siz
     auto unitAt = [&](std::size_t i) -> std::uint16_t {
         auto b0 = static_cast<unsigned char>(bytes[i]);
         auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? static_cast<std::uint16_t>((b0 << 8) | b1) : static_cast<std::uint16_t>((b1 << 8) | b0);
+        return bigEndian ? static_cast<std::uint16_t>((b0 << 8) | b1)
+                         : static_cast<std::uint16_t>((b1 << 8) | b0);
     };
     std::string out;
     out.reserve(bytes.size() / 2);
@@ -57,7 +60,8 @@ Result<std::string> DecodeUtf16(std::string_view bytes, bool bigEndian, std::siz
             cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return Result<std::string>::Fail("UTF-16 text has an unpaired surrogate" + OffsetText(baseOffset + i));
+            return Result<std::string>::Fail("UTF-16 text has an unpaired surrogate" +
+                                             OffsetText(baseOffset + i));
         }
         AppendUtf8(out, cp);
     }
@@ -115,7 +119,8 @@ Result<std::string> EncodeUtf16Le(std::string_view utf8, bool withBom) {
     std::size_t pos = 0;
     char32_t cp;
     while (pos < utf8.size()) {
-        if (!NextCodePoint(utf8, pos, cp)) return Result<std::string>::Fail("invalid UTF-8" + OffsetText(pos));
+        if (!NextCodePoint(utf8, pos, cp))
+            return Result<std::string>::Fail("invalid UTF-8" + OffsetText(pos));
         if (cp < 0x10000) {
             AppendUnit16Le(out, static_cast<std::uint16_t>(cp));
         } else {
@@ -154,8 +159,10 @@ Result<std::string> DecodeText(std::string_view bytes, TextEncoding assumed) {
             if (!valid) return Result<std::string>::Fail(valid.error());
             return Result<std::string>::Ok(std::string(body));
         }
-        case TextEncoding::Utf16Le: return DecodeUtf16(body, false, bomSize);
-        case TextEncoding::Utf16Be: return DecodeUtf16(body, true, bomSize);
+        case TextEncoding::Utf16Le:
+            return DecodeUtf16(body, false, bomSize);
+        case TextEncoding::Utf16Be:
+            return DecodeUtf16(body, true, bomSize);
     }
     return Result<std::string>::Fail("unknown text encoding");
 }

@@ -39,14 +39,29 @@ bool IsValidQualifiedName(std::string_view name) {
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\t': out += attribute ? "&#x9;" : "\t"; break;
-            case '\n': out += attribute ? "&#xA;" : "\n"; break;
-            case '\r': out += "&#xD;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += attribute ? "&quot;" : "\"";
+                break;
+            case '\t':
+                out += attribute ? "&#x9;" : "\t";
+                break;
+            case '\n':
+                out += attribute ? "&#xA;" : "\n";
+                break;
+            case '\r':
+                out += "&#xD;";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -205,7 +220,8 @@ void XmlWriter::StartElement(std::string_view name) {
 
 void XmlWriter::Attribute(std::string_view name, std::string_view value) {
     if (!startTagOpen_) return Fail("an attribute must follow its element's start");
-    if (!IsValidQualifiedName(name)) return Fail("\"" + std::string(name) + "\" is not a valid attribute name");
+    if (!IsValidQualifiedName(name))
+        return Fail("\"" + std::string(name) + "\" is not a valid attribute name");
     if (!IsValidXmlText(value)) {
         return Fail("the value of \"" + std::string(name) + "\" holds characters XML cannot store");
     }
@@ -248,7 +264,8 @@ Result<std::string> XmlWriter::Finish() {
     return Result<std::string>::Ok(out_);
 }
 
-Result<std::string> WriteValueDocument(std::string_view rootName, const std::vector<XmlValueElement>& elements,
+Result<std::string> WriteValueDocument(std::string_view rootName,
+                                       const std::vector<XmlValueElement>& elements,
                                        std::string_view encodingName) {
     XmlWriter w({std::string(encodingName), "\n", "  "});
     w.StartElement(rootName);
@@ -275,7 +292,8 @@ XmlValueRead ReadValueElements(std::string_view utf8Document, std::size_t maxByt
 
     // No parse_eol (done above) and parse_doctype only so that a DTD can be seen and refused;
     // pugixml never expands entities beyond the five predefined ones and character references.
-    const unsigned flags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_doctype;
+    const unsigned flags =
+        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_doctype;
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
 

@@ -68,7 +68,8 @@ struct XmlValueElement {
 // The key/value layout of the settings and statistics files: the declaration naming
 // `encodingName`, the root element, and under it one empty element per entry, named by its name,
 // with the single attribute "value". Lines end with "\n". With no entries the root is `<root />`.
-Result<std::string> WriteValueDocument(std::string_view rootName, const std::vector<XmlValueElement>& elements,
+Result<std::string> WriteValueDocument(std::string_view rootName,
+                                       const std::vector<XmlValueElement>& elements,
                                        std::string_view encodingName);
 
 inline constexpr std::size_t kDefaultMaxXmlBytes = 4 * 1024 * 1024;

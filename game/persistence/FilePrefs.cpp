@@ -31,21 +31,41 @@ KeyValueStore& Store() {
 
 }  // namespace
 
-bool FilePrefs::HasKey(std::string_view key) { return Store().HasKey(key); }
+bool FilePrefs::HasKey(std::string_view key) {
+    return Store().HasKey(key);
+}
 std::string FilePrefs::GetString(std::string_view key, std::string_view defaultValue) {
     return Store().GetString(key, defaultValue);
 }
 std::int32_t FilePrefs::GetInt(std::string_view key, std::int32_t defaultValue) {
     return Store().GetInt(key, defaultValue);
 }
-float FilePrefs::GetFloat(std::string_view key, float defaultValue) { return Store().GetFloat(key, defaultValue); }
-void FilePrefs::SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
-void FilePrefs::SetInt(std::string_view key, std::int32_t value) { Store().SetInt(key, value); }
-void FilePrefs::SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
-void FilePrefs::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
-void FilePrefs::DeleteAll() { Store().DeleteAll(); }
-void FilePrefs::DeleteKeysBySubstring(std::string_view substring) { Store().DeleteKeysBySubstring(substring); }
-std::filesystem::path FilePrefs::FilePath() { return Store().FilePath(); }
-void FilePrefs::ReloadForTests() { Store().ResetForTests(); }
+float FilePrefs::GetFloat(std::string_view key, float defaultValue) {
+    return Store().GetFloat(key, defaultValue);
+}
+void FilePrefs::SetString(std::string_view key, std::string_view value) {
+    Store().SetString(key, value);
+}
+void FilePrefs::SetInt(std::string_view key, std::int32_t value) {
+    Store().SetInt(key, value);
+}
+void FilePrefs::SetFloat(std::string_view key, float value) {
+    Store().SetFloat(key, value);
+}
+void FilePrefs::DeleteKey(std::string_view key) {
+    Store().DeleteKey(key);
+}
+void FilePrefs::DeleteAll() {
+    Store().DeleteAll();
+}
+void FilePrefs::DeleteKeysBySubstring(std::string_view substring) {
+    Store().DeleteKeysBySubstring(substring);
+}
+std::filesystem::path FilePrefs::FilePath() {
+    return Store().FilePath();
+}
+void FilePrefs::ReloadForTests() {
+    Store().ResetForTests();
+}
 
 }  // namespace game

@@ -45,6 +45,8 @@ const std::string& GameConfig::StatisticsKey() {
     return c.statisticsKey;
 }
 
-void GameConfig::ReloadForTests() { State() = Config{}; }
+void GameConfig::ReloadForTests() {
+    State() = Config{};
+}
 
 }  // namespace game

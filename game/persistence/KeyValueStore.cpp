@@ -33,7 +33,8 @@ void KeyValueStore::LoadConfig() {
     filePath_ = ec ? eng::Paths::DataDir() / format_->FileName() : p;
     fs::create_directories(filePath_.parent_path(), ec);
     if (ec) {
-        eng::Log::Error("Cannot create the data folder " + filePath_.parent_path().string() + ": " + ec.message());
+        eng::Log::Error("Cannot create the data folder " + filePath_.parent_path().string() + ": " +
+                        ec.message());
     }
 }
 
@@ -43,7 +44,8 @@ void KeyValueStore::SetAside(const std::string& why) {
     eng::io::Status moved = eng::io::MoveReplacing(filePath_, bad);
     if (!moved) {
         mustNotOverwrite_ = true;
-        eng::Log::Error(format_->FileName() + " (" + why + ") could not be set aside, so it will not be overwritten " +
+        eng::Log::Error(format_->FileName() + " (" + why +
+                        ") could not be set aside, so it will not be overwritten " +
                         "during this run: " + moved.error());
     }
 }
@@ -80,21 +82,25 @@ void KeyValueStore::Load() {
     }
     if (!read.ok()) {
         eng::Log::Warning(format_->FileName() + " is damaged (" + read.error + "); the " +
-                          std::to_string(entries_.size()) + " entries before the fault are kept and the file is set " +
-                          "aside as " + format_->FileName() + ".bad");
+                          std::to_string(entries_.size()) +
+                          " entries before the fault are kept and the file is set " + "aside as " +
+                          format_->FileName() + ".bad");
         SetAside("damaged");
     }
 }
 
 void KeyValueStore::Save() {
     if (mustNotOverwrite_) {
-        eng::Log::Error(format_->FileName() + " was not written: the unreadable file in its place is kept for the player");
+        eng::Log::Error(format_->FileName() +
+                        " was not written: the unreadable file in its place is kept for the player");
         return;
     }
     auto fail = [&](const std::string& why) {
-        eng::Log::Error(format_->FileName() + " could not be written (" + why + "); the change is kept in memory");
+        eng::Log::Error(format_->FileName() + " could not be written (" + why +
+                        "); the change is kept in memory");
     };
-    eng::io::Result<std::string> document = eng::io::WriteValueDocument(format_->RootName(), entries_, "utf-16");
+    eng::io::Result<std::string> document =
+        eng::io::WriteValueDocument(format_->RootName(), entries_, "utf-16");
     if (!document) return fail(document.error());
     eng::io::Result<std::string> bytes = format_->EncodeFile(document.value());
     if (!bytes) return fail(bytes.error());
@@ -147,9 +153,10 @@ void KeyValueStore::SetString(std::string_view key, std::string_view value) {
     // Every key becomes an element name in the file; a key that cannot be one would make the file
     // unwritable, so it is refused here and nothing changes.
     if (!eng::io::IsValidElementName(key)) {
-        eng::Log::Error(format_->FileName() + ": \"" + std::string(key) +
-                        "\" is not a valid key (a key starts with a letter or '_' and holds only letters, digits, "
-                        "'_', '-' and '.'); the value was not stored");
+        eng::Log::Error(
+            format_->FileName() + ": \"" + std::string(key) +
+            "\" is not a valid key (a key starts with a letter or '_' and holds only letters, digits, "
+            "'_', '-' and '.'); the value was not stored");
         return;
     }
     if (!eng::io::IsValidXmlText(value)) {
@@ -161,9 +168,13 @@ void KeyValueStore::SetString(std::string_view key, std::string_view value) {
     Save();
 }
 
-void KeyValueStore::SetInt(std::string_view key, std::int32_t value) { SetString(key, eng::io::FormatInt(value)); }
+void KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
+    SetString(key, eng::io::FormatInt(value));
+}
 
-void KeyValueStore::SetFloat(std::string_view key, float value) { SetString(key, eng::io::FormatFloat(value)); }
+void KeyValueStore::SetFloat(std::string_view key, float value) {
+    SetString(key, eng::io::FormatFloat(value));
+}
 
 void KeyValueStore::DeleteKey(std::string_view key) {
     EnsureLoaded();

@@ -4,8 +4,8 @@
 // change. What differs between the two stores (file name, root element, how the document becomes
 // the file's bytes and back, what is said when a file cannot be used) is a StoreFileFormat.
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -53,7 +53,8 @@ public:
 
     void ReportUnusableFile(const std::string& reason) const override {
         // The wording says the file is deleted; it is in fact kept aside as Statistic.xml.bad.
-        eng::Log::Warning("Ошибка проверки файла статистики: " + reason + ". Файл будет удалён и создан заново.");
+        eng::Log::Warning("Ошибка проверки файла статистики: " + reason +
+                          ". Файл будет удалён и создан заново.");
     }
 };
 
@@ -67,8 +68,8 @@ KeyValueStore& Store() {
 bool StatisticSystem::IsUsableKey(std::string_view key) {
     if (key.size() != 16 && key.size() != 24 && key.size() != 32) return false;
     for (char c : key) {
-        bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                      c == '/' || c == '=';
+        bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '/' || c == '=';
         if (!base64) return false;
     }
     return true;
@@ -92,7 +93,9 @@ Result<std::string> StatisticSystem::Decrypt(std::string_view cipherText) {
     return eng::io::DecodeText(plain.value(), eng::io::TextEncoding::Utf8);
 }
 
-bool StatisticSystem::HasKey(std::string_view key) { return Store().HasKey(key); }
+bool StatisticSystem::HasKey(std::string_view key) {
+    return Store().HasKey(key);
+}
 std::string StatisticSystem::GetString(std::string_view key, std::string_view defaultValue) {
     return Store().GetString(key, defaultValue);
 }
@@ -102,15 +105,29 @@ std::int32_t StatisticSystem::GetInt(std::string_view key, std::int32_t defaultV
 float StatisticSystem::GetFloat(std::string_view key, float defaultValue) {
     return Store().GetFloat(key, defaultValue);
 }
-void StatisticSystem::SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
-void StatisticSystem::SetInt(std::string_view key, std::int32_t value) { Store().SetInt(key, value); }
-void StatisticSystem::SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
-void StatisticSystem::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
-void StatisticSystem::DeleteAll() { Store().DeleteAll(); }
+void StatisticSystem::SetString(std::string_view key, std::string_view value) {
+    Store().SetString(key, value);
+}
+void StatisticSystem::SetInt(std::string_view key, std::int32_t value) {
+    Store().SetInt(key, value);
+}
+void StatisticSystem::SetFloat(std::string_view key, float value) {
+    Store().SetFloat(key, value);
+}
+void StatisticSystem::DeleteKey(std::string_view key) {
+    Store().DeleteKey(key);
+}
+void StatisticSystem::DeleteAll() {
+    Store().DeleteAll();
+}
 void StatisticSystem::DeleteKeysBySubstring(std::string_view substring) {
     Store().DeleteKeysBySubstring(substring);
 }
-std::filesystem::path StatisticSystem::FilePath() { return Store().FilePath(); }
-void StatisticSystem::ReloadForTests() { Store().ResetForTests(); }
+std::filesystem::path StatisticSystem::FilePath() {
+    return Store().FilePath();
+}
+void StatisticSystem::ReloadForTests() {
+    Store().ResetForTests();
+}
 
 }  // namespace game

@@ -18,8 +18,13 @@ struct Base64Case {
 
 // RFC 4648 section 10.
 const Base64Case kRfcVectors[] = {
-    {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
 };
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {
@@ -46,19 +51,19 @@ TEST(Base64, EveryByteValueRoundTripsAndTheAlphabetIsTheStandardOne) {
 
 TEST(Base64, StrictDecodeRefusesAnythingNotWrittenByTheEncoder) {
     const char* bad[] = {
-        "Zg=",         // length not a multiple of 4
-        "Zg==Zg==",    // padding before the end
-        "Z===",        // three padding characters
-        "Zm9v====",    // a whole group of padding
-        "Zh==",        // non-zero bits under the padding
-        "Zm9=",        // likewise with one '='
-        "Zm9v\n",      // line break
-        " Zm9v",       // white space
-        "Zm-v",        // URL-safe alphabet
-        "Zm_v",
-        "Zm9v\xD0\x90",  // non-ASCII
-        "=Zm9",
-        "<?xml version=\"1.0\" encoding=\"utf-16\"?>",
+        "Zg=",                                          // length not a multiple of 4
+        "Zg==Zg==",                                     // padding before the end
+        "Z===",                                         // three padding characters
+        "Zm9v====",                                     // a whole group of padding
+        "Zh==",                                         // non-zero bits under the padding
+        "Zm9=",                                         // likewise with one '='
+        "Zm9v\n",                                       // line break
+        " Zm9v",                                        // white space
+        "Zm-v",                                         // URL-safe alphabet
+        "Zm_v",                                         // likewise
+        "Zm9v\xD0\x90",                                 // non-ASCII
+        "=Zm9",                                         // padding first
+        "<?xml version=\"1.0\" encoding=\"utf-16\"?>",  // the plain document
     };
     for (const char* text : bad) {
         Result<std::string> r = Base64Decode(text);

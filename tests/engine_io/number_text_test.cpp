@@ -25,21 +25,21 @@ TEST(NumberText, FloatsAreWrittenInGeneralFormatWithSevenDigits) {
         {100.0f, "100"},
         {123.456f, "123.456"},
         {1.0f / 3.0f, "0.3333333"},
-        {2.0f / 3.0f, "0.6666667"},         // rounded, not cut
-        {1234567.0f, "1234567"},            // exponent 6: still plain
-        {12345678.0f, "1.234568E+07"},      // exponent 7: scientific
+        {2.0f / 3.0f, "0.6666667"},     // rounded, not cut
+        {1234567.0f, "1234567"},        // exponent 6: still plain
+        {12345678.0f, "1.234568E+07"},  // exponent 7: scientific
         {1e7f, "1E+07"},
         {1e8f, "1E+08"},
-        {0.0001f, "0.0001"},                // exponent -4: still plain
+        {0.0001f, "0.0001"},  // exponent -4: still plain
         {0.00015f, "0.00015"},
-        {1e-5f, "1E-05"},                   // exponent -5: scientific
+        {1e-5f, "1E-05"},  // exponent -5: scientific
         {-1.5e-7f, "-1.5E-07"},
-        {3.4028235e38f, "3.402823E+38"},    // largest float
-        {1.4e-45f, "1.401298E-45"},         // smallest subnormal
+        {3.4028235e38f, "3.402823E+38"},  // largest float
+        {1.4e-45f, "1.401298E-45"},       // smallest subnormal
         {9999999.0f, "9999999"},
-        {9.9999997e-5f, "0.0001"},          // rounding carries into the exponent, and so to plain
-        {0.00048828125f, "0.0004882812"},   // 2^-11 is an exact tie: to even
-        {16777205.0f, "1.67772E+07"},       // exact tie again, trailing zero dropped
+        {9.9999997e-5f, "0.0001"},         // rounding carries into the exponent, and so to plain
+        {0.00048828125f, "0.0004882812"},  // 2^-11 is an exact tie: to even
+        {16777205.0f, "1.67772E+07"},      // exact tie again, trailing zero dropped
         {0.0f, "0"},
         {-0.0f, "-0"},
         {std::numeric_limits<float>::infinity(), "Infinity"},
@@ -105,8 +105,8 @@ TEST(NumberText, FloatParsingAcceptsTheInvariantForms) {
         {".5", 0.5f},
         {"5.", 5.0f},
         {"+3", 3.0f},
-        {"1,234.5", 1234.5f},       // group separator
-        {"1,5", 15.0f},             // ',' is never a decimal separator here
+        {"1,234.5", 1234.5f},  // group separator
+        {"1,5", 15.0f},        // ',' is never a decimal separator here
         {"1e40", inf},
         {"-1e40", -inf},
         {"1e-50", 0.0f},
@@ -120,8 +120,8 @@ TEST(NumberText, FloatParsingAcceptsTheInvariantForms) {
         {"1e", std::nullopt},
         {"1e+", std::nullopt},
         {"1.2.3", std::nullopt},
-        {"1.5,3", std::nullopt},    // no grouping after the point
-        {",5", std::nullopt},       // no grouping before the first digit
+        {"1.5,3", std::nullopt},  // no grouping after the point
+        {",5", std::nullopt},     // no grouping before the first digit
         {"1 2", std::nullopt},
         {"abc", std::nullopt},
         {"0x1p3", std::nullopt},

@@ -88,7 +88,8 @@ inline std::string Utf16LeBytes(std::u16string_view text, bool withBom = true) {
 
 inline std::vector<std::string> FileNames(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

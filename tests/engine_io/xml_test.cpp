@@ -57,16 +57,23 @@ TEST(XmlValueDocument, ValuesAreEscapedAndReadBackUnchanged) {
 }
 
 TEST(XmlValueDocument, RefusesNamesAndTextThatXmlCannotHold) {
-    const char* badNames[] = {"", "1st", "bad key", "a:b", "-a", ".a", "a/b", "a\"b", "Volume_Trolley 1", "\xFF"};
+    const char* badNames[] = {"",    "1st",  "bad key",          "a:b", "-a", ".a",
+                              "a/b", "a\"b", "Volume_Trolley 1", "\xFF"};
     for (const char* name : badNames) {
         EXPECT_FALSE(IsValidElementName(name)) << name;
         EXPECT_FALSE(WriteValueDocument("Settings", {{name, "1"}}, "utf-16").ok()) << name;
     }
-    const char* goodNames[] = {"FOV", "_a", "a-b.c1", "Volume_Doors", "Probeg_ZiU-9", "Probeg_682G.016",
+    const char* goodNames[] = {"FOV",
+                               "_a",
+                               "a-b.c1",
+                               "Volume_Doors",
+                               "Probeg_ZiU-9",
+                               "Probeg_682G.016",
                                "\xD0\x93\xD1\x80\xD0\xBE\xD0\xBC\xD0\xBA\xD0\xBE"};  // Громко
     for (const char* name : goodNames) EXPECT_TRUE(IsValidElementName(name)) << name;
 
-    const std::string badValues[] = {"\x01", "a\x1F", "bad\xC3", "\xEF\xBF\xBE" /* U+FFFE */, std::string("a\0b", 3)};
+    const std::string badValues[] = {"\x01", "a\x1F", "bad\xC3", "\xEF\xBF\xBE" /* U+FFFE */,
+                                     std::string("a\0b", 3)};
     for (const auto& v : badValues) EXPECT_FALSE(IsValidXmlText(v)) << "value starting " << int(v[0]);
     EXPECT_FALSE(WriteValueDocument("Settings", {{"k", "\x01"}}, "utf-16").ok());
     EXPECT_FALSE(WriteValueDocument("Settings", {{"k", std::string("a\0b", 3)}}, "utf-16").ok());
@@ -145,7 +152,8 @@ TEST(XmlValueReader, NormalisesLineEndsAndAttributeWhiteSpaceAsXmlRequires) {
 }
 
 TEST(XmlValueReader, KeepsWhatCameBeforeTheFaultOfADamagedDocument) {
-    const std::string head = "<?xml version=\"1.0\"?>\n<Settings>\n  <A value=\"1\" />\n  <B value=\"2\" />\n";
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<Settings>\n  <A value=\"1\" />\n  <B value=\"2\" />\n";
     struct Case {
         const char* what;
         std::string doc;
@@ -155,13 +163,16 @@ TEST(XmlValueReader, KeepsWhatCameBeforeTheFaultOfADamagedDocument) {
         {"cut inside a value", head + "  <C value=\"12", {{"A", "1"}, {"B", "2"}}},
         {"cut after a complete element", head, {{"A", "1"}, {"B", "2"}}},
         {"end tag mismatch", head + "</Setting>", {{"A", "1"}, {"B", "2"}}},
-        {"attribute given twice", head + "  <C value=\"3\" value=\"4\" />\n  <D value=\"5\" />\n</Settings>",
+        {"attribute given twice",
+         head + "  <C value=\"3\" value=\"4\" />\n  <D value=\"5\" />\n</Settings>",
          {{"A", "1"}, {"B", "2"}}},
         {"second root", head + "</Settings>\n<More value=\"3\" />", {{"A", "1"}, {"B", "2"}}},
         {"unquoted value", "<Settings><A value=1 /></Settings>", {}},
         {"nothing at all", "", {}},
         {"not XML", "VGhpcyBpcyBub3QgWE1M", {}},
-        {"a DTD", "<!DOCTYPE Settings [<!ENTITY a \"aaaaaaaaaa\">]>\n<Settings><A value=\"&a;\" /></Settings>", {}},
+        {"a DTD",
+         "<!DOCTYPE Settings [<!ENTITY a \"aaaaaaaaaa\">]>\n<Settings><A value=\"&a;\" /></Settings>",
+         {}},
     };
     for (const auto& c : cases) {
         XmlValueRead read = ReadValueElements(c.doc);

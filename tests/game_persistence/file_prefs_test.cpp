@@ -42,7 +42,7 @@ TEST_F(FilePrefsTest, WithoutAFileReadsGiveDefaultsAndNothingIsCreated) {
     EXPECT_FALSE(FilePrefs::HasKey("FOV"));
     EXPECT_EQ(FilePrefs::GetString("language", "Russian"), "Russian");
     EXPECT_EQ(FilePrefs::GetFloat("TiltSens", 1.0f), 1.0f);
-    FilePrefs::DeleteKey("FOV");  // absent: nothing to write
+    FilePrefs::DeleteKey("FOV");                       // absent: nothing to write
     EXPECT_TRUE(std::filesystem::is_directory(data));  // the data folder is made on first use
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_EQ(FilePrefs::FilePath(), file());
@@ -77,11 +77,13 @@ TEST_F(FilePrefsTest, ValuesSurviveARestart) {
     FilePrefs::SetFloat("Volume_Doors", 0.25f);
     NewProcess();
     EXPECT_EQ(FilePrefs::GetInt("FOV", 0), 60);
-    EXPECT_EQ(FilePrefs::GetString("language"), "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 <&\"'>\n");
+    EXPECT_EQ(FilePrefs::GetString("language"),
+              "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 <&\"'>\n");
     EXPECT_EQ(FilePrefs::GetFloat("Volume_Doors"), 0.25f);
-    EXPECT_EQ(FileEntries(), (Elements{{"FOV", "60"},
-                                       {"language", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 <&\"'>\n"},
-                                       {"Volume_Doors", "0.25"}}));
+    EXPECT_EQ(FileEntries(),
+              (Elements{{"FOV", "60"},
+                        {"language", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 <&\"'>\n"},
+                        {"Volume_Doors", "0.25"}}));
 }
 
 TEST_F(FilePrefsTest, KeysKeepTheirFirstPlaceAndNewKeysGoLast) {
@@ -120,7 +122,7 @@ TEST_F(FilePrefsTest, ReadsEveryValueElementOfAHandWrittenFile) {
     EXPECT_FALSE(FilePrefs::HasKey("Group"));
     EXPECT_EQ(FilePrefs::GetString("Nested"), "n");
     EXPECT_EQ(FilePrefs::GetString("Anything"), "root");  // the root counts, whatever its name
-    EXPECT_EQ(FilePrefs::GetInt("Dup", 0), 2);             // the later element wins
+    EXPECT_EQ(FilePrefs::GetInt("Dup", 0), 2);            // the later element wins
     EXPECT_EQ(FilePrefs::GetInt("Frac", 7), 7);
     EXPECT_EQ(FilePrefs::GetFloat("Frac", 7.0f), 12.5f);
     EXPECT_EQ(FilePrefs::GetInt("Ten", 0), 10);
@@ -159,13 +161,13 @@ TEST_F(FilePrefsTest, NumbersUseOneFixedConvention) {
     EXPECT_EQ(FilePrefs::GetString("Tiny"), "1E-05");
     EXPECT_EQ(FilePrefs::GetString("Third"), "0.3333333");
     EXPECT_EQ(FilePrefs::GetString("Neg"), "-12");
-    EXPECT_EQ(FilePrefs::GetFloat("Neg"), -12.0f);    // an int reads as a float
-    EXPECT_EQ(FilePrefs::GetInt("Two", 9), 2);        // a whole float reads as an int
+    EXPECT_EQ(FilePrefs::GetFloat("Neg"), -12.0f);     // an int reads as a float
+    EXPECT_EQ(FilePrefs::GetInt("Two", 9), 2);         // a whole float reads as an int
     EXPECT_EQ(FilePrefs::GetInt("TwoAndHalf", 9), 9);  // a fraction does not
     EXPECT_EQ(FilePrefs::GetFloat("Tiny"), 1e-5f);
     FilePrefs::SetString("Comma", "0,5");
     EXPECT_EQ(FilePrefs::GetFloat("Comma", -1.0f), 5.0f);  // ',' groups digits, it is not a decimal point
-    EXPECT_EQ(FilePrefs::GetString("Comma"), "0,5");        // and the text stays as it was
+    EXPECT_EQ(FilePrefs::GetString("Comma"), "0,5");       // and the text stays as it was
 }
 
 TEST_F(FilePrefsTest, DeleteKeyRewritesOnlyWhenSomethingWasRemoved) {
@@ -183,7 +185,8 @@ TEST_F(FilePrefsTest, DeleteKeyRewritesOnlyWhenSomethingWasRemoved) {
 }
 
 TEST_F(FilePrefsTest, DeleteKeysBySubstringIsCaseSensitiveAndMatchesAnywhere) {
-    for (const char* k : {"Volume_Doors", "FOV", "Volume_Horn", "volume_lower", "MyVolume_X", "RenderDistance"}) {
+    for (const char* k :
+         {"Volume_Doors", "FOV", "Volume_Horn", "volume_lower", "MyVolume_X", "RenderDistance"}) {
         FilePrefs::SetInt(k, 1);
     }
     FilePrefs::DeleteKeysBySubstring("Volume_");
@@ -251,7 +254,8 @@ TEST_F(FilePrefsTest, FilesThatAreNotTextOrRefusedXmlStartEmptyAndAreKept) {
         {"odd UTF-16 length", Utf16LeBytes(u"<Settings />") + "x"},
         {"empty file", ""},
         {"binary", std::string("\x00\x01\x02\xFF\xFE\x00", 6)},
-        {"a DTD", Utf16LeBytes(u"<!DOCTYPE Settings [<!ENTITY a \"b\">]><Settings><FOV value=\"&a;\" /></Settings>")},
+        {"a DTD",
+         Utf16LeBytes(u"<!DOCTYPE Settings [<!ENTITY a \"b\">]><Settings><FOV value=\"&a;\" /></Settings>")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +272,8 @@ TEST_F(FilePrefsTest, FilesThatAreNotTextOrRefusedXmlStartEmptyAndAreKept) {
 }
 
 TEST_F(FilePrefsTest, EntriesThatCouldNotBeWrittenBackAreLeftOut) {
-    WriteSettingsFile(u"<Settings><p:FOV value=\"1\" /><Ctl value=\"a&#1;b\" /><Ok value=\"2\" /></Settings>");
+    WriteSettingsFile(
+        u"<Settings><p:FOV value=\"1\" /><Ctl value=\"a&#1;b\" /><Ok value=\"2\" /></Settings>");
     EXPECT_EQ(FilePrefs::GetInt("Ok", 0), 2);
     EXPECT_FALSE(FilePrefs::HasKey("p:FOV"));
     EXPECT_FALSE(FilePrefs::HasKey("Ctl"));

@@ -72,10 +72,11 @@ TEST_F(StatisticSystemTest, ARestartReadsTheSameMapInTheSameOrder) {
     EXPECT_EQ(StatisticSystem::GetFloat("Probeg_Skoda-14Tr"), 0.0f);  // never driven
     EXPECT_EQ(StatisticSystem::GetInt("Second"), 0);
     StatisticSystem::SetInt("Repainted", 3);
-    EXPECT_EQ(PlainOf(ReadAll(file()), testsupport::kTestKey),
-              "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Statistics>\n"
-              "  <Probeg_ZiU-9 value=\"12.25\" />\n  <Passengers value=\"42\" />\n  <Repainted value=\"3\" />\n"
-              "  <Hour value=\"1\" />\n  <Minute value=\"59\" />\n</Statistics>");
+    EXPECT_EQ(
+        PlainOf(ReadAll(file()), testsupport::kTestKey),
+        "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Statistics>\n"
+        "  <Probeg_ZiU-9 value=\"12.25\" />\n  <Passengers value=\"42\" />\n  <Repainted value=\"3\" />\n"
+        "  <Hour value=\"1\" />\n  <Minute value=\"59\" />\n</Statistics>");
     EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0);
 }
 
@@ -94,8 +95,9 @@ TEST_F(StatisticSystemTest, TheSameStatisticsGiveTheSameFile) {
 }
 
 TEST_F(StatisticSystemTest, AFileThatFailsTheCheckIsSetAsideAndCountsStartAtZero) {
-    const std::string plainDoc = "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Statistics>\n"
-                                 "  <Passengers value=\"500\" />\n</Statistics>";
+    const std::string plainDoc =
+        "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Statistics>\n"
+        "  <Passengers value=\"500\" />\n</Statistics>";
     std::string damagedFinalBlock = EncryptedFile(plainDoc, testsupport::kTestKey);
     {
         // Flip one bit of the last cipher block, in the Base64 text, and write it back.
@@ -109,13 +111,18 @@ TEST_F(StatisticSystemTest, AFileThatFailsTheCheckIsSetAsideAndCountsStartAtZero
         std::string bytes;
         std::string exactMessage;  // empty: any reason
     } cases[] = {
-        {"plain XML written by hand", Utf16LeBytes(u"<Statistics><Passengers value=\"500\" /></Statistics>"), ""},
+        {"plain XML written by hand", Utf16LeBytes(u"<Statistics><Passengers value=\"500\" /></Statistics>"),
+         ""},
         {"encrypted empty text", EncryptedFile("", testsupport::kTestKey),
          kWarningHead + "Файл пуст или повреждён после дешифровки." + kWarningTail},
         {"written with another key", EncryptedFile(plainDoc, "AnotherKey0123456789+/ab"), ""},
         {"damaged final block", damagedFinalBlock, ""},
-        {"Base64 with a line break", EncryptedFile(plainDoc, testsupport::kTestKey) + Utf16LeBytes(u"\n", false), ""},
-        {"not UTF-16", "\xFF\xFE" "abc", ""},
+        {"Base64 with a line break",
+         EncryptedFile(plainDoc, testsupport::kTestKey) + Utf16LeBytes(u"\n", false), ""},
+        {"not UTF-16",
+         "\xFF\xFE"
+         "abc",
+         ""},
         {"empty file", "", ""},
     };
     for (const auto& c : cases) {
@@ -133,7 +140,8 @@ TEST_F(StatisticSystemTest, AFileThatFailsTheCheckIsSetAsideAndCountsStartAtZero
         } else {
             EXPECT_EQ(warnings[0].rfind(kWarningHead, 0), 0u) << warnings[0];
             EXPECT_GT(warnings[0].size(), kWarningHead.size() + kWarningTail.size());
-            EXPECT_EQ(warnings[0].substr(warnings[0].size() - kWarningTail.size()), kWarningTail) << warnings[0];
+            EXPECT_EQ(warnings[0].substr(warnings[0].size() - kWarningTail.size()), kWarningTail)
+                << warnings[0];
         }
         EXPECT_EQ(ReadAll(bad()), c.bytes);  // kept aside, not deleted
         EXPECT_FALSE(std::filesystem::exists(file()));
@@ -148,7 +156,8 @@ TEST_F(StatisticSystemTest, AFileThatFailsTheCheckIsSetAsideAndCountsStartAtZero
 
 TEST_F(StatisticSystemTest, ADecryptedDocumentThatIsNotWellFormedKeepsWhatCameFirst) {
     std::filesystem::create_directories(data);
-    WriteAll(file(), EncryptedFile("<Statistics>\n  <Passengers value=\"9\" />\n  <Hour va", testsupport::kTestKey));
+    WriteAll(file(),
+             EncryptedFile("<Statistics>\n  <Passengers value=\"9\" />\n  <Hour va", testsupport::kTestKey));
     EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 9);
     EXPECT_FALSE(StatisticSystem::HasKey("Hour"));
     EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
@@ -195,8 +204,9 @@ TEST_F(StatisticSystemTest, KeyCheckAcceptsOnlyAesLengthsOfBase64Characters) {
     EXPECT_FALSE(StatisticSystem::IsUsableKey(std::string(25, 'a')));
     EXPECT_FALSE(StatisticSystem::IsUsableKey(std::string(15, 'a') + "-"));
     // 24 bytes, but 12 characters: the key is its bytes, and 24 characters are meant.
-    EXPECT_FALSE(StatisticSystem::IsUsableKey("\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0"
-                                              "\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0"));
+    EXPECT_FALSE(
+        StatisticSystem::IsUsableKey("\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0"
+                                     "\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0"));
 }
 
 TEST_F(StatisticSystemTest, TheShippedConfigurationHasAUsableKey) {
