@@ -200,7 +200,8 @@ long long ReadInteger(const Json& j, long long lo, long long hi, ReadContext& ct
     long long v = 0;
     if (j.is_number_unsigned()) {
         auto u = j.get<unsigned long long>();
-        if (u > static_cast<unsigned long long>(hi)) ctx.Fail(std::to_string(u) + " is out of range");
+        if (u > static_cast<unsigned long long>(hi))
+            ctx.Fail(std::to_string(u) + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
         v = static_cast<long long>(u);
     } else if (j.is_number_integer()) {
         v = j.get<long long>();
@@ -243,12 +244,15 @@ long long ReadEnumByName(const Json& j, std::span<const char* const> names, Read
     ctx.Fail("unknown value " + Quote(s) + " (one of: " + list + ")");
 }
 
-void CheckKnownKeys(const Json& j, const std::vector<std::string_view>& known, ReadContext& ctx) {
+void CheckKnownKeys(const Json& j, const std::vector<std::string_view>& known, ReadContext& ctx,
+                    std::initializer_list<std::string_view> reserved) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         if (!key.empty() && key[0] == '_') continue;
         bool ok = false;
         for (std::string_view k : known)
+            if (k == key) ok = true;
+        for (std::string_view k : reserved)
             if (k == key) ok = true;
         if (ok) continue;
         std::string list;

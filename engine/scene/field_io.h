@@ -122,7 +122,9 @@ Component* FindComponentBySpec(const SceneObject& o, std::string_view spec, std:
 // How a scene file names this component on its object ("" when its type is not registered).
 std::string ComponentSpecOf(const Component& c);
 // Checks that `j` has no keys besides `known` (and those starting with "_", which are comments).
-void CheckKnownKeys(const Json& j, const std::vector<std::string_view>& known, ReadContext& ctx);
+// `reserved` keys are allowed too but belong to the caller, so messages do not list them as fields.
+void CheckKnownKeys(const Json& j, const std::vector<std::string_view>& known, ReadContext& ctx,
+                    std::initializer_list<std::string_view> reserved = {});
 // A float as the shortest decimal that reads back as the same float (0.1f is 0.1, not 0.100000001).
 Json FloatJson(float f);
 Json MathJson(Vector2 v);
@@ -206,9 +208,7 @@ void ReadRecord(const Json& j, T& rec, ReadContext& ctx, std::initializer_list<s
     if (!j.is_object()) ctx.Fail("expected an object of fields, got " + JsonTypeName(j));
     FieldReader r(j, ctx);
     if constexpr (HasReflect<T>) rec.Reflect(r);
-    std::vector<std::string_view> known = r.known();
-    known.insert(known.end(), reserved.begin(), reserved.end());
-    CheckKnownKeys(j, known, ctx);
+    CheckKnownKeys(j, r.known(), ctx, reserved);
 }
 
 template <class T>

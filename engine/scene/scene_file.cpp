@@ -258,11 +258,14 @@ SceneObject* Builder::Build(const Json& spec, Transform* parent, Scope& scope, c
                             const std::string& defaultName) {
     auto placeOf = [&](const std::string& name) { return parentPlace.empty() ? name : parentPlace + "/" + name; };
     if (!spec.is_object()) Fail(scope, At(placeOf("?")), "expected an object, got " + JsonTypeName(spec));
+    bool instance = spec.contains("template");
+    // The name shown in messages until the object exists: a plain object is named by its id when
+    // it has no name, an instance by its template.
     std::string name = defaultName;
-    if (auto id = spec.find("id"); id != spec.end() && id->is_string()) name = id->get<std::string>();
+    const char* nameKey = instance ? "template" : "id";
+    if (auto k = spec.find(nameKey); k != spec.end() && k->is_string()) name = k->get<std::string>();
     if (auto n = spec.find("name"); n != spec.end() && n->is_string()) name = n->get<std::string>();
     if (name.empty()) name = "Object";
-    bool instance = spec.contains("template");
     CheckKeys(spec, instance, scope, placeOf(name));
 
     if (!instance) {
