@@ -78,10 +78,6 @@ public:
 };
 
 // Clips this object's subtree to its rectangle, for drawing and for hit testing (scroll views).
-class RectMask : public Component {
-public:
-    template <class V>
-    void Reflect(V&) {}
-};
+class RectMask : public Component {};
 
 }  // namespace eng

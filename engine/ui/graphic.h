@@ -57,7 +57,7 @@ public:
         v("color", color);
         v("raycastTarget", raycastTarget);
         v("sprite", sprite);
-        v("type", type);
+        v("imageType", type);  // "type" names the component in scene files
         v("fillMethod", fillMethod);
         v("fillAmount", fillAmount);
         v("fillFromEnd", fillFromEnd);

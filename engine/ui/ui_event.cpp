@@ -103,6 +103,17 @@ void InvokePersistent(const Component* source, const char* eventName, const UiPe
         return;
     }
     UiArgument arg = ArgumentFor(call, eventValue);
+    // Opening and closing panels is the commonest binding; it targets the object itself.
+    if (call.component == "SceneObject") {
+        bool on = false;
+        if (call.method == "SetActive" && std::holds_alternative<bool>(arg)) {
+            on = std::get<bool>(arg);
+            GuardedCall(source, eventName, [&] { target->SetActive(on); });
+        } else {
+            WarnOnce(Describe(source, eventName, call) + ": SceneObject bindings are SetActive with a bool");
+        }
+        return;
+    }
     // Snapshot: the call may add or remove components of its target.
     std::vector<Ref<Component>> comps;
     for (auto& c : target->components()) comps.emplace_back(c.get());

@@ -33,7 +33,9 @@ enum class UiArgumentMode {
 
 struct UiPersistentCall {
     Ref<SceneObject> target;
-    std::string component;  // type name; empty = the first component of target that has the method
+    // Type name; empty = the first component of target that has the method; "SceneObject" = the
+    // object itself (method "SetActive" with a bool: opening and closing panels).
+    std::string component;
     std::string method;
     UiArgumentMode mode = UiArgumentMode::EventValue;
     int intArgument = 0;
