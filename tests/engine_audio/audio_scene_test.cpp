@@ -1,0 +1,81 @@
+// Sources and listeners as scene files write them.
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio.h"
+#include "engine/core/world.h"
+#include "engine/scene/field_dump.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/scene_file.h"
+#include "tests/engine_audio/audio_test_util.h"
+
+using namespace eng;
+
+namespace {
+
+class AudioScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ComponentRegistry::AddModule(RegisterAudioComponents);
+        previous_ = AudioSystem::defaultDevice();
+        AudioSystem::SetDefaultDevice(AudioDevice::Null);
+    }
+    void TearDown() override { AudioSystem::SetDefaultDevice(previous_); }
+    AudioDevice previous_ = AudioDevice::Default;
+};
+
+const char* kScene = R"({
+  "scene": "Sounds",
+  "objects": [
+    {"name": "Camera", "components": [{"type": "AudioListener"}]},
+    {"name": "Horn", "position": [3, 0, 0], "components": [{
+      "type": "AudioSource", "clip": "sounds/horn.wav", "loop": true, "volume": 0.8, "pitch": 1.5,
+      "spatialBlend": 1, "minDistance": 2, "maxDistance": 80,
+      "bypassEffects": true, "bypassListenerEffects": true, "bypassReverbZones": true}]},
+    {"name": "Doors", "components": [{"type": "AudioSource", "playOnAwake": false}]},
+    {"name": "Missing", "components": [{"type": "AudioSource", "clip": "sounds/not_there.wav"}]}
+  ]
+})";
+
+}  // namespace
+
+TEST_F(AudioScene, LoadsSourcesWithTheirClipsAndSettings) {
+    World w;
+    audiotest::LogCapture log;
+    SceneBuild b = BuildSceneJson(w, Json::parse(kScene), "Sounds.json");
+    ASSERT_TRUE(b.ok()) << b.error;
+    w.WakeTrees(b.roots);
+
+    auto* horn = w.FindByName("Horn")->GetComponent<AudioSource>();
+    ASSERT_TRUE(horn && horn->clip());
+    EXPECT_EQ(horn->clip(), AudioClip::Load("sounds/horn.wav"));
+    EXPECT_TRUE(horn->isPlaying());  // play on awake, the default
+    EXPECT_TRUE(horn->loop());
+    EXPECT_FLOAT_EQ(horn->volume(), 0.8f);
+    EXPECT_FLOAT_EQ(horn->pitch(), 1.5f);
+    EXPECT_FLOAT_EQ(horn->spatialBlend(), 1);
+    EXPECT_FLOAT_EQ(horn->minDistance(), 2);
+    EXPECT_FLOAT_EQ(horn->maxDistance(), 80);
+    EXPECT_TRUE(horn->bypassEffects() && horn->bypassListenerEffects() && horn->bypassReverbZones());
+
+    auto* doors = w.FindByName("Doors")->GetComponent<AudioSource>();
+    EXPECT_FALSE(doors->clip());
+    EXPECT_FALSE(doors->isPlaying());
+
+    // A sound file that is not there: the scene loads, the source has no clip, one error says why.
+    auto* missing = w.FindByName("Missing")->GetComponent<AudioSource>();
+    EXPECT_FALSE(missing->clip());
+    EXPECT_EQ(log.Count(LogLevel::Error, "sounds/not_there.wav"), 1);
+
+    EXPECT_EQ(w.GetSubsystem<AudioSystem>().activeListener(), w.FindByName("Camera")->GetComponent<AudioListener>());
+    EXPECT_EQ(DumpFields(*horn)["clip"], "sounds/horn.wav");
+    EXPECT_TRUE(DumpFields(*doors)["clip"].is_null());
+}
+
+TEST_F(AudioScene, AWrongClipValueIsAFaultOfTheFile) {
+    World w;
+    Json doc = Json::parse(kScene);
+    doc["objects"][1]["components"][0]["clip"] = 7;
+    SceneBuild b = BuildSceneJson(w, doc, "Sounds.json");
+    EXPECT_FALSE(b.ok());
+    EXPECT_NE(b.error.find("clip"), std::string::npos) << b.error;
+}
