@@ -1,0 +1,32 @@
+#pragma once
+// The one OpenGL context of the process, as the renderer sees it.
+//
+// The window attaches its context after making it current and detaches it before destroying it.
+// Everything uploaded to the GPU remembers the generation of the context it was uploaded to, so a
+// new context (a window closed and opened again) re-uploads meshes and textures on first use instead
+// of drawing with names that belong to a dead context.
+#include <cstdint>
+#include <string>
+
+namespace eng::gpu {
+
+using ProcLoader = void* (*)(const char* name);
+
+// Loads GL through `load` and builds the renderer's shared GPU objects. False (with `error`) when
+// the context is not a usable 3.3 core context.
+bool AttachContext(ProcLoader load, std::string& error);
+void DetachContext();
+
+// A context is attached: draws go to the GPU. Without one the renderer keeps state only.
+bool available();
+std::uint64_t generation();
+
+struct DeviceInfo {
+    std::string vendor, renderer, version, glsl;
+    int maxTextureSize = 0;
+    int maxSamples = 0;
+    float maxAnisotropy = 1;  // 1 when anisotropic filtering is not supported
+};
+const DeviceInfo& info();
+
+}  // namespace eng::gpu

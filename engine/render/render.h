@@ -1,0 +1,15 @@
+#pragma once
+// Everything of the render layer game code uses.
+#include "engine/render/camera.h"
+#include "engine/render/effects.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/quality.h"
+#include "engine/render/register.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderer2d.h"
+#include "engine/render/screen.h"
+#include "engine/render/screenshot.h"
+#include "engine/render/texture.h"

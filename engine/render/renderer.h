@@ -1,0 +1,90 @@
+#pragma once
+// The renderer of a world: draws every enabled camera in the world's render hook, then the 2-D
+// overlay passes (UI). With a GL context (a Window was opened) it draws; without one it is the null
+// renderer: the same components exist and keep their state, nothing is drawn. The choice is made
+// again every frame, so opening or closing the window later is followed.
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/register.h"
+
+namespace eng {
+
+class Light;
+class RenderComponent;
+class MeshRenderer;
+class LineRenderer;
+class ParticleSystem;
+struct RenderFrame;
+
+struct RenderStats {
+    int drawCalls = 0;        // GL draws of the frame, shadow and 2-D passes included
+    int triangles = 0;
+    int cameras = 0;          // camera renders of the frame
+    int shadowCasters = 0;
+    int culled = 0;           // renderers outside every view
+    int quads2D = 0;
+};
+
+class Renderer : public Subsystem {
+public:
+    explicit Renderer(World& world);
+    ~Renderer() override;
+
+    // The renderer of the current world, made on first use.
+    static Renderer& Current();
+
+    // True while frames go to the GPU.
+    bool hasGpu() const;
+    RenderSettings& settings() { return settings_; }
+    // The last finished frame's counts (the frame being drawn while inside Render()).
+    const RenderStats& stats() const { return last_; }
+
+    // Runs after every camera, in `order`, once per frame: the 2-D layer draws with Renderer2D here.
+    // Runs headless too (drawing calls then only count), so UI layout works without a window.
+    int AddOverlayPass(std::function<void()> pass, int order = 0);
+    void RemoveOverlayPass(int id);
+
+    // Draws one camera now (Camera::Render).
+    void RenderCamera(Camera& cam);
+
+    void BeginFrame() override;
+    void Render() override;
+    void WorldShutdown() override;
+
+    // Registration by the components themselves.
+    void Add(Camera* c);
+    void Remove(Camera* c);
+    void Add(Light* l);
+    void Remove(Light* l);
+    void Add(RenderComponent* r);
+    void Remove(RenderComponent* r);
+    const std::vector<Camera*>& cameras() const { return cameras_; }
+    const std::vector<RenderComponent*>& renderers() const { return renderers_; }
+    // The light that acts as the sun: the brightest enabled directional light, or none.
+    Light* sun() const;
+
+private:
+    void DrawCamera(Camera& cam);
+
+    World& world_;
+    RenderSettings settings_;
+    std::vector<Camera*> cameras_;
+    std::vector<Light*> lights_;
+    std::vector<RenderComponent*> renderers_;
+    std::map<int, std::pair<int, std::function<void()>>> overlays_;  // id -> (order, pass)
+    int nextOverlay_ = 1;
+    RenderStats frame_, last_;
+    bool inRender_ = false;
+    // Where screen cameras draw during Render(): the window, or an off-screen target when the
+    // quality settings scale or multisample the 3-D view.
+    unsigned screenFbo_ = 0;
+    int screenW_ = 0, screenH_ = 0;
+};
+
+}  // namespace eng
