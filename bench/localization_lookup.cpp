@@ -58,9 +58,10 @@ BENCHMARK(BM_UnorderedMapProbe);
 void BM_OverlayFrameLookups(benchmark::State& state) {
     game::LocalizationManager& m = *Table().manager;
     using namespace game::keys;
-    const std::string_view frame[] = {kModel, kSpeed, kKmh, kPoleState, kPolesConnected, kDoorState, kDoorsClosed,
-                                      kControl, kManual, kBlinkers, kOff, kAutonomousRun, kUnavailable,
-                                      kTrolleybusRoute, kNo, kCoordinates};
+    const std::string_view frame[] = {kModel,          kSpeed,           kKmh,         kPoleState,
+                                      kPolesConnected, kDoorState,       kDoorsClosed, kControl,
+                                      kManual,         kBlinkers,        kOff,         kAutonomousRun,
+                                      kUnavailable,    kTrolleybusRoute, kNo,          kCoordinates};
     for (auto _ : state)
         for (std::string_view k : frame) benchmark::DoNotOptimize(&m.GetLocalizedValue(k));
 }

@@ -71,10 +71,11 @@ const std::string* XmlRow::Attribute(std::string_view attributeName) const {
 }
 
 XmlRows ParseXmlRows(std::string_view text, std::size_t maxBytes) {
-    if (text.size() > maxBytes) throw ContentError("XML document larger than " + std::to_string(maxBytes) + " bytes");
+    if (text.size() > maxBytes)
+        throw ContentError("XML document larger than " + std::to_string(maxBytes) + " bytes");
     // parse_doctype only so that a DTD can be seen and refused.
-    const unsigned flags =
-        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_doctype;
+    const unsigned flags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute |
+                           pugi::parse_eol | pugi::parse_doctype;
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
     if (!parsed) Malformed(text, parsed.offset, parsed.description());
@@ -82,14 +83,17 @@ XmlRows ParseXmlRows(std::string_view text, std::size_t maxBytes) {
     pugi::xml_node root;
     for (pugi::xml_node child : doc.children()) {
         switch (child.type()) {
-            case pugi::node_doctype: Malformed(text, child.offset_debug(), "a DTD is not allowed");
+            case pugi::node_doctype:
+                Malformed(text, child.offset_debug(), "a DTD is not allowed");
             case pugi::node_pcdata:
-            case pugi::node_cdata: Malformed(text, child.offset_debug(), "text outside the root element");
+            case pugi::node_cdata:
+                Malformed(text, child.offset_debug(), "text outside the root element");
             case pugi::node_element:
                 if (root) Malformed(text, child.offset_debug(), "more than one root element");
                 root = child;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     if (!root) throw ContentError("malformed XML: no root element");
@@ -104,7 +108,8 @@ XmlRows ParseXmlRows(std::string_view text, std::size_t maxBytes) {
         for (pugi::xml_attribute a : child.attributes()) {
             // pugixml keeps a repeated attribute; XML says the document is not well-formed.
             if (row.Attribute(a.name())) {
-                Malformed(text, child.offset_debug(), std::string("attribute \"") + a.name() + "\" given twice");
+                Malformed(text, child.offset_debug(),
+                          std::string("attribute \"") + a.name() + "\" given twice");
             }
             row.attributes.emplace_back(a.name(), a.value());
         }

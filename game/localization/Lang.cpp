@@ -17,7 +17,8 @@ void Lang::LoadLang() {
 
 void Lang::SetLanguage(const std::string& language) {
     if (!IsAcceptableLanguageName(language)) {
-        eng::Log::Warning("Language \"" + language + "\" is not a language name; the language stays as it is");
+        eng::Log::Warning("Language \"" + language +
+                          "\" is not a language name; the language stays as it is");
         return;
     }
     StartTask(SwitchLanguage(language));

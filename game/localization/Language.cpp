@@ -22,7 +22,8 @@ std::optional<std::string> StoredLanguage() {
     static std::set<std::string> reported;
     if (reported.insert(value).second) {
         std::string shown = value.size() > 64 ? value.substr(0, 64) + "..." : value;
-        eng::Log::Warning("Stored language \"" + shown + "\" is not a language name; using the default language");
+        eng::Log::Warning("Stored language \"" + shown +
+                          "\" is not a language name; using the default language");
     }
     return std::nullopt;
 }

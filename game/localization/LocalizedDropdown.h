@@ -15,8 +15,8 @@ namespace game {
 
 class LocalizedDropdown : public eng::Component {
 public:
-    std::vector<std::string> entry;     // one key per option
-    eng::Ref<eng::Dropdown> dropdown;   // the widget of the same object, found when started
+    std::vector<std::string> entry;    // one key per option
+    eng::Ref<eng::Dropdown> dropdown;  // the widget of the same object, found when started
 
     void Start() override;
 

@@ -55,6 +55,8 @@ void LocalizedFont::Apply(const Choice& choice, eng::Text& text) {
     text.fontStyle = choice.style;
 }
 
-void LocalizedFont::ApplyTo(eng::Text& text) { Apply(Instance().GetLocalizedFont(), text); }
+void LocalizedFont::ApplyTo(eng::Text& text) {
+    Apply(Instance().GetLocalizedFont(), text);
+}
 
 }  // namespace game

@@ -15,11 +15,11 @@ namespace game {
 
 class LocalizedText : public eng::Component {
 public:
-    std::string entry;        // localisation key
-    bool changeFont = true;   // apply the language's font and style
-    std::string before;       // put in front of the text
-    std::string after;        // put after the text
-    eng::Ref<eng::Text> text; // the widget of the same object, found when enabled
+    std::string entry;         // localisation key
+    bool changeFont = true;    // apply the language's font and style
+    std::string before;        // put in front of the text
+    std::string after;         // put after the text
+    eng::Ref<eng::Text> text;  // the widget of the same object, found when enabled
 
     void OnEnable() override;
 

@@ -24,6 +24,8 @@ void RegisterModule() {
 
 }  // namespace
 
-void RegisterLocalizationComponents() { eng::ComponentRegistry::AddModule(&RegisterModule); }
+void RegisterLocalizationComponents() {
+    eng::ComponentRegistry::AddModule(&RegisterModule);
+}
 
 }  // namespace game

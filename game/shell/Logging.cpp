@@ -20,17 +20,27 @@ namespace fs = std::filesystem;
 namespace game {
 namespace {
 
-std::string& VersionOverride() { static std::string v; return v; }
-std::string& ModelOverride() { static std::string m; return m; }
+std::string& VersionOverride() {
+    static std::string v;
+    return v;
+}
+std::string& ModelOverride() {
+    static std::string m;
+    return m;
+}
 
 // Files that got their run header in this process: a listener that takes over later writes none.
-std::set<std::string>& HeadedFiles() { static std::set<std::string> s; return s; }
+std::set<std::string>& HeadedFiles() {
+    static std::set<std::string> s;
+    return s;
+}
 
 std::string ReadFirstLine(const char* path) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t'))
+        line.pop_back();
     return line;
 }
 
@@ -50,8 +60,12 @@ const std::locale& UserLocale() {
 
 eng::Ref<Logging> Logging::instance_;
 
-void Logging::SetGameVersion(std::string version) { VersionOverride() = std::move(version); }
-void Logging::SetDeviceModel(std::string model) { ModelOverride() = std::move(model); }
+void Logging::SetGameVersion(std::string version) {
+    VersionOverride() = std::move(version);
+}
+void Logging::SetDeviceModel(std::string model) {
+    ModelOverride() = std::move(model);
+}
 
 std::string Logging::GameVersion() {
     if (!VersionOverride().empty()) return VersionOverride();
@@ -85,11 +99,21 @@ std::string Logging::LocalDateTime() {
 std::string Logging::FormatRecord(eng::LogLevel level, std::string_view message, std::string_view time) {
     const char* tag = nullptr;
     switch (level) {
-        case eng::LogLevel::Error: tag = "][ERROR] "; break;
-        case eng::LogLevel::Assert: tag = "][ASSERT] "; break;
-        case eng::LogLevel::Warning: tag = "][WARNING] "; break;
-        case eng::LogLevel::Info: tag = "][LOG] "; break;
-        case eng::LogLevel::Exception: tag = "][EXCEPTION] "; break;
+        case eng::LogLevel::Error:
+            tag = "][ERROR] ";
+            break;
+        case eng::LogLevel::Assert:
+            tag = "][ASSERT] ";
+            break;
+        case eng::LogLevel::Warning:
+            tag = "][WARNING] ";
+            break;
+        case eng::LogLevel::Info:
+            tag = "][LOG] ";
+            break;
+        case eng::LogLevel::Exception:
+            tag = "][EXCEPTION] ";
+            break;
     }
     std::string line;
     if (tag) {
@@ -125,7 +149,9 @@ void Logging::WriteToLogFile(std::string_view message) {
     }
 }
 
-void Logging::Awake() { StartLogging(); }
+void Logging::Awake() {
+    StartLogging();
+}
 
 void Logging::StartLogging() {
     logFilePath = eng::Paths::DataDir().string();

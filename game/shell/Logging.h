@@ -18,7 +18,7 @@ public:
     // so that a record logged every frame can never fill the player's storage.
     static constexpr std::uintmax_t kRotateBytes = 5u << 20;
 
-    std::string logFilePath;             // the folder of the file: the data folder
+    std::string logFilePath;  // the folder of the file: the data folder
     std::string logFileName = "KVR.log";
 
     static Logging* InstanceOrNull() { return instance_.get(); }

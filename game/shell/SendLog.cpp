@@ -22,7 +22,8 @@ void SendLog::Start() {
     logFilePath = (eng::Paths::DataDir() / "KVR.log").string();
     // The desktop's own download folder, not a guess relative to the data folder.
     outputPath = eng::Paths::DownloadDir().lexically_normal().string();
-    if (text) text->text = LocalizationManager::Instance().GetLocalizedValue(keys::kLogExport) + ": " + outputPath;
+    if (text)
+        text->text = LocalizationManager::Instance().GetLocalizedValue(keys::kLogExport) + ": " + outputPath;
 }
 
 void SendLog::SendLogFile() {
@@ -31,8 +32,8 @@ void SendLog::SendLogFile() {
     fs::create_directories(outputPath, ec);
     if (!ec) fs::copy_file(logFilePath, target, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        eng::Log::Error("Не удалось экспортировать журнал KVR.log по пути: " + target.string() + " (" + ec.message() +
-                        ")");
+        eng::Log::Error("Не удалось экспортировать журнал KVR.log по пути: " + target.string() + " (" +
+                        ec.message() + ")");
         return;
     }
     eng::Log::Info("Журнал KVR.log был экспортирован по пути: " + target.string());
@@ -46,6 +47,8 @@ void RegisterLogModule() {
 }
 }  // namespace
 
-void RegisterLogComponents() { eng::ComponentRegistry::AddModule(&RegisterLogModule); }
+void RegisterLogComponents() {
+    eng::ComponentRegistry::AddModule(&RegisterLogModule);
+}
 
 }  // namespace game

@@ -79,11 +79,15 @@ protected:
         eng::ComponentRegistry::Register<eng::Dropdown>("Dropdown");
         eng::ComponentRegistry::Register<TestFade>("TestFade");
         FilePrefs::ReloadForTests();
-        folders.WriteContent("Localization/Russian.xml",
-                             Table({{"title", "Заголовок"}, {"low", "Низко"}, {"mid", "Средне"}, {"high", "Высоко"}}));
-        folders.WriteContent("Localization/German.xml",
-                             Table({{"title", "Titel"}, {"low", "Niedrig"}, {"mid", "Mittel"}, {"high", "Hoch"}}));
-        folders.WriteContent("Localization/Polish.xml", Table({{"title", "Tytuł"}, {"low", "Nisko"}, {"mid", "Średnio"}, {"high", "Wysoko"}}));
+        folders.WriteContent(
+            "Localization/Russian.xml",
+            Table({{"title", "Заголовок"}, {"low", "Низко"}, {"mid", "Средне"}, {"high", "Высоко"}}));
+        folders.WriteContent(
+            "Localization/German.xml",
+            Table({{"title", "Titel"}, {"low", "Niedrig"}, {"mid", "Mittel"}, {"high", "Hoch"}}));
+        folders.WriteContent(
+            "Localization/Polish.xml",
+            Table({{"title", "Tytuł"}, {"low", "Nisko"}, {"mid", "Średnio"}, {"high", "Wysoko"}}));
         folders.WriteContent("scenes/list.json", R"(["Menu"])");
         folders.WriteContent("scenes/Menu.json", kMenuScene);
         eng::Templates::Clear();
@@ -204,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, LanguageSwitchTiming,
                              // Russian -> German: the German table and font row after the reload
                              SwitchCase{"Russian", "German", "Titel", "Fonts/De.ttf", eng::FontStyle::Bold},
                              // the language in use: still a fade and a reload
-                             SwitchCase{"Russian", "Russian", "Заголовок", "Fonts/Ru.ttf", eng::FontStyle::Normal}));
+                             SwitchCase{"Russian", "Russian", "Заголовок", "Fonts/Ru.ttf",
+                                        eng::FontStyle::Normal}));
 
 TEST_F(LanguageSwitchTest, SwitchWaitsOnGameTime) {
     StartMenu();
@@ -250,7 +255,8 @@ TEST_F(LanguageSwitchTest, StoredLanguageIsCheckedBeforeItNamesAFile) {
         LogRecorder caseLog;
         FilePrefs::DeleteAll();
         if (c.stored) {
-            FilePrefs::SetString("language", c.refused ? c.stored + std::string("/") + std::to_string(run) : c.stored);
+            FilePrefs::SetString("language",
+                                 c.refused ? c.stored + std::string("/") + std::to_string(run) : c.stored);
         }
         std::string error;
         ASSERT_TRUE(eng::SceneManager::Of(caseWorld).LoadSceneNow("Menu", &error)) << error;

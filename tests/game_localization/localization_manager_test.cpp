@@ -43,40 +43,67 @@ const std::vector<LoadCase>& LoadCases() {
         {"missing file", nullptr, false, {"Error loading localization: "}, {{"a", "noloc"}}},
         {"empty file", "", false, {""}, {}},
         {"byte-order mark only", "\xEF\xBB\xBF", false, {""}, {}},
-        {"not well-formed", "<localization><entry key=\"a\">x</localization>", false,
-         {"Error loading localization: "}, {{"a", "noloc"}}},
+        {"not well-formed",
+         "<localization><entry key=\"a\">x</localization>",
+         false,
+         {"Error loading localization: "},
+         {{"a", "noloc"}}},
         // A DTD could define entities that expand without bound; the file is refused outright.
         {"DTD refused",
-         "<!DOCTYPE localization [<!ENTITY e \"boom\">]><localization><entry key=\"a\">&e;</entry></localization>",
-         false, {"Error loading localization: "}, {{"a", "noloc"}}},
-        {"invalid UTF-8", "<localization><entry key=\"a\">\xFF\xFE</entry></localization>", false,
-         {"Error loading localization: "}, {}},
-        {"attribute given twice", "<localization><entry key=\"a\" key=\"b\">x</entry></localization>", false,
-         {"Error loading localization: "}, {}},
+         "<!DOCTYPE localization [<!ENTITY e \"boom\">]><localization><entry "
+         "key=\"a\">&e;</entry></localization>",
+         false,
+         {"Error loading localization: "},
+         {{"a", "noloc"}}},
+        {"invalid UTF-8",
+         "<localization><entry key=\"a\">\xFF\xFE</entry></localization>",
+         false,
+         {"Error loading localization: "},
+         {}},
+        {"attribute given twice",
+         "<localization><entry key=\"a\" key=\"b\">x</entry></localization>",
+         false,
+         {"Error loading localization: "},
+         {}},
         // One bad row keeps the rest of the language.
         {"duplicate key keeps the first",
          "<localization><entry key=\"a\">first</entry><entry key=\"b\">bee</entry>"
          "<entry key=\"a\">second</entry></localization>",
-         true, {"Duplicate localization key ignored: a"}, {{"a", "first"}, {"b", "bee"}}},
+         true,
+         {"Duplicate localization key ignored: a"},
+         {{"a", "first"}, {"b", "bee"}}},
         {"entry without key is skipped",
-         "<localization><entry>orphan</entry><entry key=\"b\">bee</entry></localization>", true,
-         {"Localization entry without key ignored: "}, {{"b", "bee"}}},
+         "<localization><entry>orphan</entry><entry key=\"b\">bee</entry></localization>",
+         true,
+         {"Localization entry without key ignored: "},
+         {{"b", "bee"}}},
         {"nested elements joined",
          "<localization><entry key=\"n\">Hello <b>big</b>, <i>wide <u>wide</u></i> world &amp; &#x41;"
          "<![CDATA[ <raw> ]]></entry></localization>",
-         true, {}, {{"n", "Hello big, wide wide world & A <raw> "}}},
+         true,
+         {},
+         {{"n", "Hello big, wide wide world & A <raw> "}}},
         {"only direct entry children count",
          "<localization><group><entry key=\"deep\">x</entry></group><other key=\"o\">y</other>"
          "<entry key=\"top\">z</entry></localization>",
-         true, {}, {{"top", "z"}, {"deep", "noloc"}, {"o", "noloc"}}},
+         true,
+         {},
+         {{"top", "z"}, {"deep", "noloc"}, {"o", "noloc"}}},
         {"keys compare exactly",
-         "<localization><entry key=\"Кмч\">upper</entry><entry key=\"кмч\">lower</entry></localization>", true,
-         {}, {{"Кмч", "upper"}, {"кмч", "lower"}, {"кмч ", "noloc"}}},
-        {"byte-order mark honoured", "\xEF\xBB\xBF<localization><entry key=\"a\">x</entry></localization>", true,
-         {}, {{"a", "x"}}},
+         "<localization><entry key=\"Кмч\">upper</entry><entry key=\"кмч\">lower</entry></localization>",
+         true,
+         {},
+         {{"Кмч", "upper"}, {"кмч", "lower"}, {"кмч ", "noloc"}}},
+        {"byte-order mark honoured",
+         "\xEF\xBB\xBF<localization><entry key=\"a\">x</entry></localization>",
+         true,
+         {},
+         {{"a", "x"}}},
         {"texts keep their spaces and line breaks",
          "<localization><entry key=\"a\">Current: </entry><entry key=\"b\">one\r\ntwo</entry></localization>",
-         true, {}, {{"a", "Current: "}, {"b", "one\ntwo"}}},
+         true,
+         {},
+         {{"a", "Current: "}, {"b", "one\ntwo"}}},
     };
     return cases;
 }
@@ -128,8 +155,9 @@ TEST_F(LocalizationManagerTest, MissingKeyIsReportedOncePerKey) {
         EXPECT_EQ(m.GetLocalizedValue("def"), "noloc");
         EXPECT_EQ(m.GetLocalizedValue("a"), "A");
     }
-    EXPECT_EQ(log.Messages(eng::LogLevel::Warning),
-              (std::vector<std::string>{"Localization key not found: abc", "Localization key not found: def"}));
+    EXPECT_EQ(
+        log.Messages(eng::LogLevel::Warning),
+        (std::vector<std::string>{"Localization key not found: abc", "Localization key not found: def"}));
 }
 
 TEST_F(LocalizationManagerTest, LoadedTableIsNeverReplacedButAFailedLoadCanBeRetried) {

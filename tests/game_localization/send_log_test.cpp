@@ -29,7 +29,8 @@ protected:
     void SetUp() override {
         eng::Log::SetEcho(false);
         game::FilePrefs::ReloadForTests();
-        folders.WriteContent("Localization/Russian.xml", Table({{std::string(game::keys::kLogExport), "Экспорт журнала"}}));
+        folders.WriteContent("Localization/Russian.xml",
+                             Table({{std::string(game::keys::kLogExport), "Экспорт журнала"}}));
         game::LocalizationManager::Instance().LoadLocalizedText("Russian.xml");
         auto* fonts = world.CreateObject("Fonts")->AddComponent<game::LocalizedFont>();
         fonts->languageFonts = {{"Russian", "Fonts/Ru.ttf", eng::FontStyle::Bold}};
@@ -92,7 +93,8 @@ TEST_F(SendLogTest, FailedCopyIsReportedAndClaimsNoSuccess) {
     fs::create_directories(folders.download.parent_path());
     std::ofstream(folders.download) << "in the way";
     sendLog->SendLogFile();
-    EXPECT_EQ(log.CountStartingWith(eng::LogLevel::Error, "Не удалось экспортировать журнал KVR.log по пути: "), 1);
+    EXPECT_EQ(
+        log.CountStartingWith(eng::LogLevel::Error, "Не удалось экспортировать журнал KVR.log по пути: "), 1);
     EXPECT_EQ(log.CountStartingWith(eng::LogLevel::Info, kExported), 0);
     EXPECT_EQ(ReadAll(folders.download), "in the way");
 }

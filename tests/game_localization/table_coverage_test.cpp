@@ -59,8 +59,8 @@ public:
 
 private:
     static bool IsLocalised(const std::string& type) {
-        static const std::set<std::string> kTypes = {"LocalizedText", "LocalizedDropdown", "SingleMapDescription",
-                                                     "RoutesMenu",    "Settings",          "Depo"};
+        static const std::set<std::string> kTypes = {
+            "LocalizedText", "LocalizedDropdown", "SingleMapDescription", "RoutesMenu", "Settings", "Depo"};
         return kTypes.count(type) > 0;
     }
 
@@ -171,12 +171,14 @@ TEST(TableCoverage, CollectorFindsKeysInEitherComponentLayout) {
       ]})");
     std::set<std::string> found;
     for (auto& k : KeysInDocument(doc, "sample.json")) found.insert(k.key);
-    EXPECT_EQ(found, (std::set<std::string>{"скорость", "низко", "высоко", "newMap", "desc", "маршрут7", "нет"}));
+    EXPECT_EQ(found,
+              (std::set<std::string>{"скорость", "низко", "высоко", "newMap", "desc", "маршрут7", "нет"}));
 }
 
 TEST(TableCoverage, EveryShippedTableIsSoundAndHoldsEveryUsedKey) {
     std::vector<UsedKey> used;
-    for (std::string_view k : game::keys::kAllFixedKeys) used.push_back({std::string(k), "game/localization/Keys.h"});
+    for (std::string_view k : game::keys::kAllFixedKeys)
+        used.push_back({std::string(k), "game/localization/Keys.h"});
     auto sceneKeys = KeysInShippedScenes();
     used.insert(used.end(), sceneKeys.begin(), sceneKeys.end());
 
@@ -188,7 +190,9 @@ TEST(TableCoverage, EveryShippedTableIsSoundAndHoldsEveryUsedKey) {
         SCOPED_TRACE(language);
         ShippedTable t = ReadShippedTable(language);
         for (auto& f : t.faults) ADD_FAILURE() << language << ".xml: " << f;
-        for (auto& u : used) EXPECT_TRUE(t.texts.count(u.key)) << language << ".xml lacks \"" << u.key << "\" (" << u.where << ")";
+        for (auto& u : used)
+            EXPECT_TRUE(t.texts.count(u.key))
+                << language << ".xml lacks \"" << u.key << "\" (" << u.where << ")";
         tables[language] = std::move(t);
     }
     // Every table has the same rows, so no language quietly lags behind the others.
@@ -196,7 +200,8 @@ TEST(TableCoverage, EveryShippedTableIsSoundAndHoldsEveryUsedKey) {
         for (auto& [key, text] : tables["Russian"].texts)
             EXPECT_TRUE(tables[language].texts.count(key)) << language << ".xml lacks \"" << key << "\"";
         for (auto& [key, text] : tables[language].texts)
-            EXPECT_TRUE(tables["Russian"].texts.count(key)) << "only " << language << ".xml has \"" << key << "\"";
+            EXPECT_TRUE(tables["Russian"].texts.count(key))
+                << "only " << language << ".xml has \"" << key << "\"";
     }
 }
 
