@@ -22,7 +22,8 @@ Json DumpComponent(const Component& c) {
 
 Json DumpObject(const SceneObject& o) {
     std::string path = o.name();
-    for (const Transform* t = o.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    for (const Transform* t = o.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
     Json comps = Json::array();
     for (auto& c : o.components()) comps.push_back(DumpComponent(*c));
     return Json{{"name", o.name()},

@@ -13,7 +13,9 @@
 namespace eng {
 namespace {
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 std::string TypeLabel(const std::type_info& t) {
     if (const auto* e = ComponentRegistry::Find(std::type_index(t))) return e->name;
@@ -31,7 +33,8 @@ void ReadFloats(const Json& j, float* const* dst, const char* const* names, size
                 ReadContext& ctx) {
     if (j.is_array()) {
         if (j.size() < minCount || j.size() > n) {
-            std::string want = minCount == n ? std::to_string(n) : std::to_string(minCount) + " or " + std::to_string(n);
+            std::string want =
+                minCount == n ? std::to_string(n) : std::to_string(minCount) + " or " + std::to_string(n);
             ctx.Fail("expected an array of " + want + " numbers, got " + std::to_string(j.size()));
         }
         for (size_t i = 0; i < j.size(); ++i) {
@@ -61,7 +64,9 @@ void ReadFloats(const Json& j, float* const* dst, const char* const* names, size
 
 // ---------------------------------------------------------------- ReadContext
 
-void ReadContext::Fail(const std::string& message) const { throw FieldError(fieldPath(), message); }
+void ReadContext::Fail(const std::string& message) const {
+    throw FieldError(fieldPath(), message);
+}
 
 std::string ReadContext::fieldPath() const {
     std::string out;
@@ -72,13 +77,16 @@ std::string ReadContext::fieldPath() const {
     return out;
 }
 
-SceneObject* ReadContext::ResolveRefObject(const Json& j, bool allowComponentKey, std::string* componentSpec) {
+SceneObject* ReadContext::ResolveRefObject(const Json& j, bool allowComponentKey,
+                                           std::string* componentSpec) {
     if (j.is_null()) return nullptr;
     const char* form = allowComponentKey ? "a reference {\"ref\": id, \"component\": type} or null"
                                          : "a reference {\"ref\": id} or null";
     if (!j.is_object()) Fail(std::string("expected ") + form + ", got " + JsonTypeName(j));
-    if (allowComponentKey) CheckKnownKeys(j, {"ref", "component"}, *this);
-    else CheckKnownKeys(j, {"ref"}, *this);
+    if (allowComponentKey)
+        CheckKnownKeys(j, {"ref", "component"}, *this);
+    else
+        CheckKnownKeys(j, {"ref"}, *this);
     auto it = j.find("ref");
     if (it == j.end() || !it->is_string()) Fail(std::string("expected ") + form);
     if (componentSpec) {
@@ -101,14 +109,17 @@ SceneObject* ReadContext::ResolveRefObject(const Json& j, bool allowComponentKey
     return o;
 }
 
-SceneObject* ReadContext::ReadObjectRef(const Json& j) { return ResolveRefObject(j, false, nullptr); }
+SceneObject* ReadContext::ReadObjectRef(const Json& j) {
+    return ResolveRefObject(j, false, nullptr);
+}
 
 Transform* ReadContext::ReadTransformRef(const Json& j) {
     SceneObject* o = ResolveRefObject(j, false, nullptr);
     return o ? &o->transform() : nullptr;
 }
 
-Component* ReadContext::ReadComponentRef(const Json& j, bool (*isA)(const Component*), const std::type_info& wanted) {
+Component* ReadContext::ReadComponentRef(const Json& j, bool (*isA)(const Component*),
+                                         const std::type_info& wanted) {
     std::string spec;
     SceneObject* o = ResolveRefObject(j, true, &spec);
     if (!o) return nullptr;
@@ -179,15 +190,23 @@ std::string ComponentSpecOf(const Component& c) {
 
 std::string JsonTypeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "an unsupported value";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "an unsupported value";
     }
 }
 
@@ -201,7 +220,8 @@ long long ReadInteger(const Json& j, long long lo, long long hi, ReadContext& ct
     if (j.is_number_unsigned()) {
         auto u = j.get<unsigned long long>();
         if (u > static_cast<unsigned long long>(hi))
-            ctx.Fail(std::to_string(u) + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+            ctx.Fail(std::to_string(u) + " is out of range " + std::to_string(lo) + ".." +
+                     std::to_string(hi));
         v = static_cast<long long>(u);
     } else if (j.is_number_integer()) {
         v = j.get<long long>();
@@ -257,7 +277,8 @@ void CheckKnownKeys(const Json& j, const std::vector<std::string_view>& known, R
         if (ok) continue;
         std::string list;
         for (std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-        ctx.Fail("unknown field " + Quote(key) + (list.empty() ? " (this type has no fields)" : " (fields: " + list + ")"));
+        ctx.Fail("unknown field " + Quote(key) +
+                 (list.empty() ? " (this type has no fields)" : " (fields: " + list + ")"));
     }
 }
 
@@ -322,13 +343,21 @@ Json FloatJson(float f) {
     return std::strtod(buf, nullptr);
 }
 
-Json MathJson(Vector2 v) { return Json::array({FloatJson(v.x), FloatJson(v.y)}); }
-Json MathJson(Vector3 v) { return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)}); }
-Json MathJson(Vector4 v) { return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z), FloatJson(v.w)}); }
+Json MathJson(Vector2 v) {
+    return Json::array({FloatJson(v.x), FloatJson(v.y)});
+}
+Json MathJson(Vector3 v) {
+    return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)});
+}
+Json MathJson(Vector4 v) {
+    return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z), FloatJson(v.w)});
+}
 Json MathJson(Quaternion v) {
     return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z), FloatJson(v.w)});
 }
-Json MathJson(Color v) { return Json::array({FloatJson(v.r), FloatJson(v.g), FloatJson(v.b), FloatJson(v.a)}); }
+Json MathJson(Color v) {
+    return Json::array({FloatJson(v.r), FloatJson(v.g), FloatJson(v.b), FloatJson(v.a)});
+}
 Json MathJson(Rect v) {
     return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.width), FloatJson(v.height)});
 }

@@ -31,7 +31,8 @@ class FieldError : public std::runtime_error {
 public:
     FieldError(std::string field, std::string message)
         : std::runtime_error(field.empty() ? message : field + ": " + message),
-          field_(std::move(field)), message_(std::move(message)) {}
+          field_(std::move(field)),
+          message_(std::move(message)) {}
     const std::string& field() const { return field_; }
     const std::string& message() const { return message_; }
 
@@ -146,9 +147,9 @@ struct IsRef<Ref<T>> : std::true_type {
     using Target = T;
 };
 template <class T>
-inline constexpr bool IsMath = std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
-                               std::is_same_v<T, Vector4> || std::is_same_v<T, Quaternion> ||
-                               std::is_same_v<T, Color> || std::is_same_v<T, Rect>;
+inline constexpr bool IsMath =
+    std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4> ||
+    std::is_same_v<T, Quaternion> || std::is_same_v<T, Color> || std::is_same_v<T, Rect>;
 template <class>
 inline constexpr bool AlwaysFalse = false;
 }  // namespace detail
@@ -160,7 +161,9 @@ concept HasFieldCodec = requires(const Json& j, T& v, const T& cv, std::string& 
 };
 
 template <class E>
-concept HasEnumNames = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+concept HasEnumNames = std::is_enum_v<E> && requires {
+    EnumNames<E>::names;
+};
 
 template <class T>
 void ReadValue(const Json& j, T& v, ReadContext& ctx);
@@ -204,7 +207,8 @@ private:
 // Reads the fields `j` names into `rec`. Keys in `reserved` belong to the caller (a component's
 // "type") and are not fields.
 template <class T>
-void ReadRecord(const Json& j, T& rec, ReadContext& ctx, std::initializer_list<std::string_view> reserved = {}) {
+void ReadRecord(const Json& j, T& rec, ReadContext& ctx,
+                std::initializer_list<std::string_view> reserved = {}) {
     if (!j.is_object()) ctx.Fail("expected an object of fields, got " + JsonTypeName(j));
     FieldReader r(j, ctx);
     if constexpr (HasReflect<T>) rec.Reflect(r);
@@ -233,13 +237,16 @@ void ReadValue(const Json& j, T& v, ReadContext& ctx) {
         using U = std::underlying_type_t<T>;
         if constexpr (HasEnumNames<T>) {
             std::span<const char* const> names(EnumNames<T>::names);
-            if (j.is_string()) v = static_cast<T>(ReadEnumByName(j, names, ctx));
-            else v = static_cast<T>(ReadInteger(j, 0, static_cast<long long>(names.size()) - 1, ctx));
+            if (j.is_string())
+                v = static_cast<T>(ReadEnumByName(j, names, ctx));
+            else
+                v = static_cast<T>(ReadInteger(j, 0, static_cast<long long>(names.size()) - 1, ctx));
         } else {
             long long hi = static_cast<long long>(std::min<unsigned long long>(
                 static_cast<unsigned long long>(std::numeric_limits<U>::max()),
                 static_cast<unsigned long long>(std::numeric_limits<long long>::max())));
-            v = static_cast<T>(ReadInteger(j, static_cast<long long>(std::numeric_limits<U>::min()), hi, ctx));
+            v = static_cast<T>(
+                ReadInteger(j, static_cast<long long>(std::numeric_limits<U>::min()), hi, ctx));
         }
     } else if constexpr (std::is_integral_v<T>) {
         long long hi = static_cast<long long>(std::min<unsigned long long>(
@@ -261,9 +268,11 @@ void ReadValue(const Json& j, T& v, ReadContext& ctx) {
         if constexpr (std::is_same_v<Target, SceneObject>) {
             v = ctx.ReadObjectRef(j);
         } else {
-            static_assert(std::is_base_of_v<Component, Target>, "Ref fields name a scene object or a component");
+            static_assert(std::is_base_of_v<Component, Target>,
+                          "Ref fields name a scene object or a component");
             Component* c = ctx.ReadComponentRef(
-                j, [](const Component* p) { return dynamic_cast<const Target*>(p) != nullptr; }, typeid(Target));
+                j, [](const Component* p) { return dynamic_cast<const Target*>(p) != nullptr; },
+                typeid(Target));
             v = Ref<Target>(c ? dynamic_cast<Target*>(c) : nullptr);
         }
     } else if constexpr (detail::IsVector<T>::value) {
@@ -284,7 +293,8 @@ void ReadValue(const Json& j, T& v, ReadContext& ctx) {
     } else if constexpr (HasReflect<T>) {
         ReadRecord(j, v, ctx);
     } else {
-        static_assert(detail::AlwaysFalse<T>, "this field type cannot be read from scene files (see reflect.h)");
+        static_assert(detail::AlwaysFalse<T>,
+                      "this field type cannot be read from scene files (see reflect.h)");
     }
 }
 
@@ -310,19 +320,24 @@ Json WriteValue(const T& v, WriteContext& ctx) {
         return ctx.TransformRef(v);
     } else if constexpr (detail::IsRef<T>::value) {
         using Target = typename detail::IsRef<T>::Target;
-        if constexpr (std::is_same_v<Target, SceneObject>) return ctx.ObjectRef(v.get());
-        else return ctx.ComponentRef(v.get());
+        if constexpr (std::is_same_v<Target, SceneObject>)
+            return ctx.ObjectRef(v.get());
+        else
+            return ctx.ComponentRef(v.get());
     } else if constexpr (detail::IsVector<T>::value) {
         Json out = Json::array();
         for (const auto& e : v) {
-            if constexpr (std::is_same_v<typename T::value_type, bool>) out.push_back(static_cast<bool>(e));
-            else out.push_back(WriteValue(e, ctx));
+            if constexpr (std::is_same_v<typename T::value_type, bool>)
+                out.push_back(static_cast<bool>(e));
+            else
+                out.push_back(WriteValue(e, ctx));
         }
         return out;
     } else if constexpr (HasReflect<T>) {
         return WriteRecord(v, ctx);
     } else {
-        static_assert(detail::AlwaysFalse<T>, "this field type cannot be written to scene files (see reflect.h)");
+        static_assert(detail::AlwaysFalse<T>,
+                      "this field type cannot be written to scene files (see reflect.h)");
     }
 }
 

@@ -56,6 +56,8 @@ struct NullVisitor {
 
 // A class with its own field list.
 template <class T>
-concept HasReflect = requires(T& t, detail::NullVisitor& v) { t.Reflect(v); };
+concept HasReflect = requires(T& t, detail::NullVisitor& v) {
+    t.Reflect(v);
+};
 
 }  // namespace eng

@@ -25,7 +25,8 @@ const ComponentRegistry::Entry& ComponentRegistry::Add(Entry e) {
     for (const Entry& old : s.entries) {
         if (old.name != e.name) continue;
         if (old.type != e.type)
-            Log::Error("component name \"" + e.name + "\" is already registered for another type; kept the first");
+            Log::Error("component name \"" + e.name +
+                       "\" is already registered for another type; kept the first");
         return old;
     }
     s.entries.push_back(std::move(e));

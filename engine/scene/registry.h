@@ -35,20 +35,26 @@ public:
     template <class T>
     static const Entry& Register(std::string name) {
         static_assert(std::is_base_of_v<Component, T>, "only components are registered");
-        static_assert(std::is_default_constructible_v<T>, "a registered component needs a default constructor");
-        Entry e{std::move(name), std::type_index(typeid(T)), HasReflect<T>,
-                []() -> std::unique_ptr<Component> { return std::make_unique<T>(); },
-                [](Component& c, const Json& j, ReadContext& ctx) {
-                    ReadRecord(j, static_cast<T&>(c), ctx, {"type", "enabled"});
-                },
-                [](const Component& c, WriteContext& ctx) { return WriteRecord(static_cast<const T&>(c), ctx); }};
+        static_assert(std::is_default_constructible_v<T>,
+                      "a registered component needs a default constructor");
+        Entry e{
+            std::move(name),
+            std::type_index(typeid(T)),
+            HasReflect<T>,
+            []() -> std::unique_ptr<Component> { return std::make_unique<T>(); },
+            [](Component& c, const Json& j, ReadContext& ctx) {
+                ReadRecord(j, static_cast<T&>(c), ctx, {"type", "enabled"});
+            },
+            [](const Component& c, WriteContext& ctx) { return WriteRecord(static_cast<const T&>(c), ctx); }};
         return Add(std::move(e));
     }
 
     static const Entry* Find(std::string_view name);
     static const Entry* Find(std::type_index type);
     template <class T>
-    static const Entry* Find() { return Find(std::type_index(typeid(T))); }
+    static const Entry* Find() {
+        return Find(std::type_index(typeid(T)));
+    }
     // The entry of the component's own (most derived) type, or nullptr when it is not registered.
     static const Entry* FindFor(const Component& c) { return Find(std::type_index(typeid(c))); }
     // Registered names in registration order (tools, messages).

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 namespace eng {
 namespace {
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 // A fault found while building; carries the whole message.
 struct BuildError {
@@ -70,7 +72,8 @@ private:
 
 std::string ObjectPath(const SceneObject& o) {
     std::string path = o.name();
-    for (const Transform* t = o.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    for (const Transform* t = o.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
     return path;
 }
 
@@ -81,11 +84,11 @@ bool IsIn(std::string_view key, const std::string_view (&keys)[N]) {
     return false;
 }
 
-constexpr std::string_view kObjectKeys[] = {
-    "id", "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+constexpr std::string_view kObjectKeys[] = {"id",       "name",     "tag",   "layer",      "active",
+                                            "position", "rotation", "scale", "components", "children"};
 constexpr std::string_view kInstanceKeys[] = {"template", "overrides"};
-constexpr std::string_view kOverrideKeys[] = {
-    "name", "tag", "layer", "active", "position", "rotation", "scale", "components"};
+constexpr std::string_view kOverrideKeys[] = {"name",     "tag",      "layer", "active",
+                                              "position", "rotation", "scale", "components"};
 
 struct FieldJob {
     Component* component;
@@ -150,7 +153,8 @@ private:
     void AddChildren(const Json& list, SceneObject& o, Scope& scope, const std::string& place);
     void ApplyOverrides(const Json& ovr, SceneObject& root, const Scope& inner, const Scope& outer,
                         const std::string& place);
-    void RegisterId(const Json& spec, SceneObject& o, const Scope* inner, Scope& scope, const std::string& place);
+    void RegisterId(const Json& spec, SceneObject& o, const Scope* inner, Scope& scope,
+                    const std::string& place);
 
     World& world_;
     std::vector<std::unique_ptr<Scope>> scopes_;
@@ -159,14 +163,17 @@ private:
     std::vector<std::pair<SceneObject*, bool>> active_;  // in the order given; the last one counts
 };
 
-void Builder::RegisterId(const Json& spec, SceneObject& o, const Scope* inner, Scope& scope, const std::string& place) {
+void Builder::RegisterId(const Json& spec, SceneObject& o, const Scope* inner, Scope& scope,
+                         const std::string& place) {
     auto it = spec.find("id");
     if (it == spec.end()) return;
     if (!it->is_string() || it->get_ref<const std::string&>().empty())
         Fail(scope, At(place), "\"id\" must be a non-empty string");
     const std::string& id = it->get_ref<const std::string&>();
-    if (id.find('/') != std::string::npos) Fail(scope, At(place), "id " + Quote(id) + " must not contain '/'");
-    if (!scope.ids.emplace(id, ScopeEntry{&o, inner}).second) Fail(scope, At(place), "duplicate id " + Quote(id));
+    if (id.find('/') != std::string::npos)
+        Fail(scope, At(place), "id " + Quote(id) + " must not contain '/'");
+    if (!scope.ids.emplace(id, ScopeEntry{&o, inner}).second)
+        Fail(scope, At(place), "duplicate id " + Quote(id));
 }
 
 void Builder::ApplyProps(const Json& spec, SceneObject& o, const Scope& scope, const std::string& place) {
@@ -189,13 +196,16 @@ void Builder::ApplyProps(const Json& spec, SceneObject& o, const Scope& scope, c
 }
 
 void Builder::AddComponents(const Json& list, SceneObject& o, const Scope& scope, const std::string& place) {
-    if (!list.is_array()) Fail(scope, At(place), "\"components\" must be an array, got " + JsonTypeName(list));
+    if (!list.is_array())
+        Fail(scope, At(place), "\"components\" must be an array, got " + JsonTypeName(list));
     for (size_t i = 0; i < list.size(); ++i) {
         const Json& cs = list[i];
         std::string where = At(place) + ", components[" + std::to_string(i) + "]";
-        if (!cs.is_object()) Fail(scope, where, "expected an object {\"type\": ...}, got " + JsonTypeName(cs));
+        if (!cs.is_object())
+            Fail(scope, where, "expected an object {\"type\": ...}, got " + JsonTypeName(cs));
         auto type = cs.find("type");
-        if (type == cs.end() || !type->is_string()) Fail(scope, where, "missing \"type\" (the component's type name)");
+        if (type == cs.end() || !type->is_string())
+            Fail(scope, where, "missing \"type\" (the component's type name)");
         const std::string& typeName = type->get_ref<const std::string&>();
         const ComponentRegistry::Entry* e = ComponentRegistry::Find(typeName);
         if (!e) Fail(scope, where, "unknown component type " + Quote(typeName));
@@ -237,13 +247,15 @@ void Builder::ApplyOverrides(const Json& ovr, SceneObject& root, const Scope& in
         const Json& val = it.value();
         if (!val.is_object()) Fail(outer, where, "expected an object, got " + JsonTypeName(val));
         for (auto k = val.begin(); k != val.end(); ++k)
-            if (!IsIn(k.key(), kOverrideKeys) && k.key()[0] != '_') Fail(outer, where, "unknown key " + Quote(k.key()));
+            if (!IsIn(k.key(), kOverrideKeys) && k.key()[0] != '_')
+                Fail(outer, where, "unknown key " + Quote(k.key()));
         std::string targetPlace = ObjectPath(*target);
         ApplyProps(val, *target, outer, targetPlace);
         auto comps = val.find("components");
         if (comps == val.end()) continue;
         if (!comps->is_object())
-            Fail(outer, where, "\"components\" must be an object {\"Type\": {fields}}, got " + JsonTypeName(*comps));
+            Fail(outer, where,
+                 "\"components\" must be an object {\"Type\": {fields}}, got " + JsonTypeName(*comps));
         for (auto c = comps->begin(); c != comps->end(); ++c) {
             if (!c.key().empty() && c.key()[0] == '_') continue;
             std::string error;
@@ -256,7 +268,9 @@ void Builder::ApplyOverrides(const Json& ovr, SceneObject& root, const Scope& in
 
 SceneObject* Builder::Build(const Json& spec, Transform* parent, Scope& scope, const std::string& parentPlace,
                             const std::string& defaultName) {
-    auto placeOf = [&](const std::string& name) { return parentPlace.empty() ? name : parentPlace + "/" + name; };
+    auto placeOf = [&](const std::string& name) {
+        return parentPlace.empty() ? name : parentPlace + "/" + name;
+    };
     if (!spec.is_object()) Fail(scope, At(placeOf("?")), "expected an object, got " + JsonTypeName(spec));
     bool instance = spec.contains("template");
     // The name shown in messages until the object exists: a plain object is named by its id when
@@ -300,14 +314,15 @@ SceneObject* Builder::Build(const Json& spec, Transform* parent, Scope& scope, c
 void Builder::Finish() {
     for (const FieldJob& job : jobs_) {
         const ComponentRegistry::Entry* e = ComponentRegistry::FindFor(*job.component);
-        std::string where = At(ObjectPath(job.component->gameObject())) + ", component " +
-                            ComponentSpecOf(*job.component);
+        std::string where =
+            At(ObjectPath(job.component->gameObject())) + ", component " + ComponentSpecOf(*job.component);
         ScopeResolver refs(*job.scope);
         ReadContext ctx(&refs);
         try {
             e->read(*job.component, *job.fields, ctx);
         } catch (const FieldError& fe) {
-            Fail(*job.scope, fe.field().empty() ? where : where + ", field " + Quote(fe.field()), fe.message());
+            Fail(*job.scope, fe.field().empty() ? where : where + ", field " + Quote(fe.field()),
+                 fe.message());
         } catch (const std::exception& ex) {
             Fail(*job.scope, where, ex.what());
         }
@@ -337,7 +352,8 @@ bool ValidTemplateName(std::string_view name) {
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
-        std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.empty() || part == "." || part == "..") return false;
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -347,7 +363,8 @@ bool ValidTemplateName(std::string_view name) {
 
 void CollectTemplateNames(const Json& spec, std::vector<std::string>& out) {
     if (!spec.is_object()) return;
-    if (auto t = spec.find("template"); t != spec.end() && t->is_string()) out.push_back(t->get<std::string>());
+    if (auto t = spec.find("template"); t != spec.end() && t->is_string())
+        out.push_back(t->get<std::string>());
     if (auto c = spec.find("children"); c != spec.end() && c->is_array())
         for (const Json& ch : *c) CollectTemplateNames(ch, out);
 }
@@ -408,7 +425,8 @@ const Template* LoadTemplate(std::string_view name, std::string& error) {
     return out;
 }
 
-SceneObject* InstantiateAt(const Template& t, Transform* parent, const Vector3* position, const Quaternion* rotation) {
+SceneObject* InstantiateAt(const Template& t, Transform* parent, const Vector3* position,
+                           const Quaternion* rotation) {
     World& w = parent ? parent->gameObject().world() : World::Current();
     Builder b(w);
     SceneObject* root = nullptr;
@@ -497,21 +515,28 @@ const Template* Templates::Get(std::string_view name, std::string* error) {
     std::string e;
     const Template* t = LoadTemplate(name, e);
     if (!t) {
-        if (error) *error = e;
-        else Log::Error(e);
+        if (error)
+            *error = e;
+        else
+            Log::Error(e);
     }
     return t;
 }
 
-void Templates::Clear() { Cache().byPath.clear(); }
+void Templates::Clear() {
+    Cache().byPath.clear();
+}
 
 SceneObject* Instantiate(const Template& t, Transform* parent, Vector3 position, Quaternion rotation) {
     return InstantiateAt(t, parent, &position, &rotation);
 }
 
-SceneObject* Instantiate(const Template& t, Transform* parent) { return InstantiateAt(t, parent, nullptr, nullptr); }
+SceneObject* Instantiate(const Template& t, Transform* parent) {
+    return InstantiateAt(t, parent, nullptr, nullptr);
+}
 
-SceneObject* Instantiate(std::string_view templateName, Transform* parent, Vector3 position, Quaternion rotation) {
+SceneObject* Instantiate(std::string_view templateName, Transform* parent, Vector3 position,
+                         Quaternion rotation) {
     const Template* t = Templates::Get(templateName);
     return t ? Instantiate(*t, parent, position, rotation) : nullptr;
 }
@@ -556,7 +581,8 @@ SceneBuild BuildSceneJson(World& world, const Json& doc, const std::string& file
     try {
         Scope& scope = b.NewScope(file);
         if (!doc.is_object())
-            throw BuildError{file + ": a scene file is an object {\"scene\": name, \"objects\": [...]}, got " +
+            throw BuildError{file +
+                             ": a scene file is an object {\"scene\": name, \"objects\": [...]}, got " +
                              JsonTypeName(doc)};
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "scene" && it.key() != "objects" && it.key()[0] != '_')

@@ -55,12 +55,13 @@ SceneObject* Instantiate(const Template& t, Transform* parent, Vector3 position,
 // Same, at the template's own local pose under `parent`.
 SceneObject* Instantiate(const Template& t, Transform* parent = nullptr);
 // By name: Templates::Get then Instantiate.
-SceneObject* Instantiate(std::string_view templateName, Transform* parent, Vector3 position, Quaternion rotation);
+SceneObject* Instantiate(std::string_view templateName, Transform* parent, Vector3 position,
+                         Quaternion rotation);
 
 struct SceneBuild {
-    std::string error;                 // empty on success
-    std::string sceneName;             // "scene" of the file, else the file's stem
-    std::vector<SceneObject*> roots;   // top-level objects, in file order
+    std::string error;                // empty on success
+    std::string sceneName;            // "scene" of the file, else the file's stem
+    std::vector<SceneObject*> roots;  // top-level objects, in file order
     bool ok() const { return error.empty(); }
 };
 

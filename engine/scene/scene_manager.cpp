@@ -34,8 +34,10 @@ std::vector<std::string> SceneManager::sceneList() const {
         return out;
     }
     for (const Json& n : doc) {
-        if (n.is_string()) out.push_back(n.get<std::string>());
-        else Log::Error("scene list: " + DisplayPath(file) + ": " + n.dump() + " is not a scene name");
+        if (n.is_string())
+            out.push_back(n.get<std::string>());
+        else
+            Log::Error("scene list: " + DisplayPath(file) + ": " + n.dump() + " is not a scene name");
     }
     return out;
 }

@@ -37,7 +37,8 @@ bool Near(eng::Quaternion a, eng::Quaternion b) {
 TEST(FieldRead, AlternativeFormsOfMathsTypes) {
     Probe p;
     ReadProbe(p, R"({"v3": {"x": 1, "z": 3}, "v2": {"y": 4}, "v4": {"w": 2},
-                           "q": {"euler": [0, 90, 0]}, "color": [1, 0, 0], "rect": {"width": 5, "height": 6}})");
+                           "q": {"euler": [0, 90, 0]}, "color": [1, 0, 0], "rect": {"width": 5,
+                               "height": 6}})");
     EXPECT_EQ(p.v3, (eng::Vector3{1, 0, 3}));  // y not given: kept
     EXPECT_EQ(p.v2, (eng::Vector2{0, 4}));
     EXPECT_EQ(p.v4, (eng::Vector4{0, 0, 0, 2}));
@@ -56,7 +57,8 @@ TEST(FieldRead, NumbersEnumsAndOnlyNamedFieldsChange) {
     p.s = "kept";
     p.i = 5;
     eng::ReadContext ctx;
-    eng::ReadRecord(Json::parse(R"({"i": 3.0, "mode": 3, "season": 1, "_note": "ignored", "byte": 0})"), p, ctx);
+    eng::ReadRecord(Json::parse(R"({"i": 3.0, "mode": 3, "season": 1, "_note": "ignored", "byte": 0})"), p,
+                    ctx);
     EXPECT_EQ(p.i, 3);  // a float with an integral value is accepted
     EXPECT_EQ(p.mode, Mode::Slow);
     EXPECT_EQ(p.season, Season::Autumn);
@@ -106,7 +108,8 @@ TEST(FieldRead, WrongTypesNameTheField) {
         {R"({"color": [1, 1]})", "color", "expected an array of 3 or 4 numbers"},
         {R"({"rect": [0, 0, 1]})", "rect", "expected an array of 4 numbers"},
         {R"({"companion": {"axes": [{}, {"min": true}]}})", "companion.axes[1].min", "expected a number"},
-        {R"({"companion": {"powr": 1}})", "companion", "unknown field \"powr\" (fields: power, axes, target)"},
+        {R"({"companion": {"powr": 1}})", "companion",
+         "unknown field \"powr\" (fields: power, axes, target)"},
         {R"({"companion": []})", "companion", "expected an object of fields, got an array"},
         {R"({"ints": {"0": 1}})", "ints", "expected an array, got an object"},
         {R"({"flags": [true, 0]})", "flags[1]", "expected true or false"},
@@ -141,7 +144,7 @@ TEST(FieldWrite, ShortestFloatsAndPlainForms) {
     Json j = eng::WriteRecord(p, ctx);
     EXPECT_EQ(j["f"].dump(), "0.1");
     EXPECT_EQ(j["v3"].dump(), "[0.3,11000.0,-1e-07]");
-    EXPECT_EQ(j["mode"], 7);    // enums are written as numbers
+    EXPECT_EQ(j["mode"], 7);  // enums are written as numbers
     EXPECT_EQ(j["season"], 2);
     EXPECT_EQ(j["flags"].dump(), "[true,false]");
     EXPECT_EQ(j["companion"]["axes"][0].dump(), R"({"name":"H","min":-1.0,"max":1.0,"invert":false})");

@@ -32,7 +32,9 @@ ptrdiff_t FirstIndexOf(const std::vector<std::string>& v, const std::string& pre
     return static_cast<ptrdiff_t>(v.size());
 }
 
-bool Near(eng::Vector3 a, eng::Vector3 b) { return eng::Vector3::Distance(a, b) < 1e-4f; }
+bool Near(eng::Vector3 a, eng::Vector3 b) {
+    return eng::Vector3::Distance(a, b) < 1e-4f;
+}
 
 }  // namespace
 
@@ -42,12 +44,13 @@ TEST_F(SceneLifecycle, AtLoadEveryWakePrecedesEveryEnableAndStartsComeBeforeUpda
     eng::World w;
     ASSERT_TRUE(eng::SceneManager::Of(w).LoadSceneNow("Order"));
     const auto& ev = Events();
-    EXPECT_EQ(Only(ev, "Awake:"), (std::vector<std::string>{"Awake:A peer=C", "Awake:B", "Awake:B", "Awake:C peer=A",
-                                                            "Awake:Lamp peer=Bulb value=7", "Awake:Bulb"}));
+    EXPECT_EQ(Only(ev, "Awake:"),
+              (std::vector<std::string>{"Awake:A peer=C", "Awake:B", "Awake:B", "Awake:C peer=A",
+                                        "Awake:Lamp peer=Bulb value=7", "Awake:Bulb"}));
     EXPECT_EQ(Only(ev, "OnEnable:"), (std::vector<std::string>{"OnEnable:A", "OnEnable:B", "OnEnable:C",
                                                                "OnEnable:Lamp", "OnEnable:Bulb"}));
     EXPECT_LT(LastIndexOf(ev, "Awake:"), FirstIndexOf(ev, "OnEnable:"));
-    EXPECT_EQ(Count(ev, "Start:"), 0u);  // not before the first frame
+    EXPECT_EQ(Count(ev, "Start:"), 0u);   // not before the first frame
     EXPECT_EQ(Count(ev, "Awake:D"), 0u);  // inactive: not woken
 
     Events().clear();
@@ -73,7 +76,8 @@ TEST_F(SceneLifecycle, InstantiateWakesAndEnablesInsideTheCallAndStartsBeforeThe
     ASSERT_TRUE(t);
     Events().clear();
 
-    eng::SceneObject* lamp = eng::Instantiate(*t, &parent->transform(), {1, 2, 3}, eng::Quaternion::identity());
+    eng::SceneObject* lamp =
+        eng::Instantiate(*t, &parent->transform(), {1, 2, 3}, eng::Quaternion::identity());
     ASSERT_TRUE(lamp);
     EXPECT_EQ(Events(), (std::vector<std::string>{"Awake:Lamp (Clone) peer=Bulb value=7", "Awake:Bulb",
                                                   "OnEnable:Lamp (Clone)", "OnEnable:Bulb"}));
@@ -113,15 +117,17 @@ TEST_F(SceneLifecycle, InstantiateUnderAnInactiveParentWakesOnActivation) {
 
 TEST_F(SceneLifecycle, AFaultyCopyLeavesNothingAndIsLogged) {
     eng::World w;
-    eng::Template bad("Bad", eng::Json::parse(R"({"name": "Bad", "children": [{"components": [{"type": "Lifecycle"}]},
+    eng::Template bad(
+        "Bad", eng::Json::parse(R"({"name": "Bad", "children": [{"components": [{"type": "Lifecycle"}]},
                                                  {"components": [{"type": "Nope"}]}]})"),
-                      "made in a test");
+        "made in a test");
     size_t count = w.objectCount();
     EXPECT_EQ(eng::Instantiate(bad, nullptr, {}, eng::Quaternion::identity()), nullptr);
     EXPECT_EQ(w.objectCount(), count);
     EXPECT_TRUE(Events().empty());
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_NE(errors_[0].find("made in a test: object \"Bad/Object\", components[0]: unknown component type \"Nope\""),
+    EXPECT_NE(errors_[0].find(
+                  "made in a test: object \"Bad/Object\", components[0]: unknown component type \"Nope\""),
               std::string::npos)
         << errors_[0];
 
@@ -215,8 +221,9 @@ TEST_F(SceneLifecycle, AFailedSceneChangeLeavesTheOldSceneRunning) {
     w.Frame(0.02f);
     ASSERT_TRUE(op->isDone());
     EXPECT_TRUE(op->failed());
-    EXPECT_NE(op->error().find("scenes/Broken.json: object \"G\", component Lifecycle, field \"peer.ref\": unknown id "
-                               "\"nobody\""),
+    EXPECT_NE(op->error().find(
+                  "scenes/Broken.json: object \"G\", component Lifecycle, field \"peer.ref\": unknown id "
+                  "\"nobody\""),
               std::string::npos)
         << op->error();
     ASSERT_EQ(errors_.size(), 1u);

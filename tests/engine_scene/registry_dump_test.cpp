@@ -12,7 +12,9 @@ using namespace scenetest;
 
 namespace {
 int g_moduleRuns = 0;
-void CountingModule() { ++g_moduleRuns; }
+void CountingModule() {
+    ++g_moduleRuns;
+}
 }  // namespace
 
 class Registry : public SceneTest {};

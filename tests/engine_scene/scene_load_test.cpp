@@ -17,7 +17,9 @@ eng::SceneBuild Load(eng::World& w, const std::string& scene) {
     return eng::LoadSceneObjects(w, DataDir() / "scenes" / (scene + ".json"));
 }
 
-bool Near(eng::Vector3 a, eng::Vector3 b) { return eng::Vector3::Distance(a, b) < 1e-4f; }
+bool Near(eng::Vector3 a, eng::Vector3 b) {
+    return eng::Vector3::Distance(a, b) < 1e-4f;
+}
 
 }  // namespace
 
@@ -123,8 +125,8 @@ TEST_F(SceneLoad, SavingDropsReferencesLeavingTheSavedObjects) {
     ASSERT_TRUE(Load(w, "AllTypes").ok());
     Json j = eng::WriteObjectJson(*w.FindByName("ProbeObject"));
     const Json& probe = j["components"][0];
-    EXPECT_TRUE(probe["obj"].is_null());                       // Target is not in the tree
-    EXPECT_EQ(probe["xform"], (Json{{"ref", "Child"}}));        // Child is
+    EXPECT_TRUE(probe["obj"].is_null());                  // Target is not in the tree
+    EXPECT_EQ(probe["xform"], (Json{{"ref", "Child"}}));  // Child is
     EXPECT_EQ(probe["companion"]["target"], (Json{{"ref", "Child"}}));
 }
 
@@ -144,7 +146,8 @@ TEST_F(SceneLoad, TemplateInstancesWithOverridesAndTheirOwnIds) {
     // Each copy's references point inside that copy.
     Probe* p1 = bus1->GetComponent<Probe>();
     Probe* p2 = bus2->GetComponent<Probe>();
-    eng::SceneObject* body1 = bus1->transform().Find("Body") ? &bus1->transform().Find("Body")->gameObject() : nullptr;
+    eng::SceneObject* body1 =
+        bus1->transform().Find("Body") ? &bus1->transform().Find("Body")->gameObject() : nullptr;
     eng::SceneObject* body2 = &bus2->transform().Find("Body")->gameObject();
     ASSERT_TRUE(body1);
     EXPECT_EQ(p1->obj.get(), body1);
@@ -168,7 +171,7 @@ TEST_F(SceneLoad, TemplateInstancesWithOverridesAndTheirOwnIds) {
     EXPECT_EQ(body1->GetComponent<Marker>()->value, 42);
     EXPECT_EQ(body2->GetComponent<Marker>()->value, 10);
     EXPECT_EQ(body1->transform().localScale(), eng::Vector3(1, 2, 1));
-    EXPECT_EQ(pole1->gameObject().GetComponent<Marker>()->value, 6);   // nested template, overridden
+    EXPECT_EQ(pole1->gameObject().GetComponent<Marker>()->value, 6);  // nested template, overridden
     EXPECT_EQ(pole2->gameObject().GetComponent<Marker>()->value, 5);
     EXPECT_FALSE(pole1->Find("Tip1")->gameObject().activeSelf());
     EXPECT_TRUE(pole2->Find("Tip")->gameObject().activeSelf());
@@ -220,16 +223,19 @@ std::string Scene(const std::string& objects) {
     return R"({"scene": "Bad", "objects": [
         {"id": "w", "name": "Witness", "components": [{"type": "Lifecycle"}],
          "children": [{"name": "WitnessChild", "components": [{"type": "Probe"}]}]},
-        )" + objects + "]}";
+        )" +
+           objects + "]}";
 }
 
 const std::string kOkTemplate = R"({"name": "Good", "components": [{"type": "Marker"}],
-                                    "children": [{"id": "in", "name": "Inner", "components": [{"type": "Marker"}]}]})";
+                                    "children": [{"id": "in", "name": "Inner",
+                                        "components": [{"type": "Marker"}]}]})";
 
 std::vector<BadCase> BadCases() {
     return {
         {"unknown component type",
-         {{"scenes/Bad.json", Scene(R"({"name": "Bus", "components": [{"type": "Plain"}, {"type": "Rigidbdy"}]})")}},
+         {{"scenes/Bad.json",
+           Scene(R"({"name": "Bus", "components": [{"type": "Plain"}, {"type": "Rigidbdy"}]})")}},
          {"scenes/Bad.json: object \"Bus\", components[1]: unknown component type \"Rigidbdy\""}},
         {"component without a type",
          {{"scenes/Bad.json", Scene(R"({"name": "Bus", "components": [{"mass": 1}]})")}},
@@ -240,7 +246,8 @@ std::vector<BadCase> BadCases() {
         {"wrong type deep in a record, on a child",
          {{"scenes/Bad.json", Scene(R"({"name": "Bus", "children": [{"name": "Body", "components": [
               {"type": "Marker"}, {"type": "Probe", "companion": {"axes": [{}, {"min": true}]}}]}]})")}},
-         {"scenes/Bad.json: object \"Bus/Body\", component Probe, field \"companion.axes[1].min\": expected a number"}},
+         {"scenes/Bad.json: object \"Bus/Body\", component Probe, field \"companion.axes[1].min\": expected "
+          "a number"}},
         {"unknown field name",
          {{"scenes/Bad.json", Scene(R"({"name": "M", "components": [{"type": "Marker", "valeu": 1}]})")}},
          {"object \"M\", component Marker: unknown field \"valeu\" (fields: value)"}},
@@ -248,19 +255,28 @@ std::vector<BadCase> BadCases() {
          {{"scenes/Bad.json", Scene(R"({"name": "M", "components": [{"type": "Plain", "x": 1}]})")}},
          {"object \"M\", component Plain: unknown field \"x\" (this type has no fields)"}},
         {"dangling object reference",
-         {{"scenes/Bad.json", Scene(R"({"name": "Bus", "components": [{"type": "Probe", "obj": {"ref": "ghost"}}]})")}},
+         {{"scenes/Bad.json",
+           Scene(R"({"name": "Bus", "components": [{"type": "Probe", "obj": {"ref": "ghost"}}]})")}},
          {"scenes/Bad.json: object \"Bus\", component Probe, field \"obj.ref\": unknown id \"ghost\""}},
         {"dangling reference inside a vector",
-         {{"scenes/Bad.json", Scene(R"({"name": "Bus", "components": [{"type": "Probe", "objs": [{"ref": "w"}, {"ref": "x"}]}]})")}},
+         {{"scenes/Bad.json",
+           Scene(
+               R"({"name": "Bus", "components": [{"type": "Probe", "objs": [{"ref": "w"},
+                   {"ref": "x"}]}]})")}},
          {"field \"objs[1].ref\": unknown id \"x\""}},
         {"component reference to an object without that component",
-         {{"scenes/Bad.json", Scene(R"({"name": "Bus", "components": [{"type": "Probe", "marker": {"ref": "w"}}]})")}},
+         {{"scenes/Bad.json",
+           Scene(R"({"name": "Bus", "components": [{"type": "Probe", "marker": {"ref": "w"}}]})")}},
          {"object \"Bus\", component Probe, field \"marker\": object \"Witness\" has no Marker component"}},
         {"component reference naming a type that does not fit",
-         {{"scenes/Bad.json", Scene(R"({"name": "Bus", "components": [{"type": "Probe", "marker": {"ref": "w", "component": "Lifecycle"}}]})")}},
+         {{"scenes/Bad.json",
+           Scene(
+               R"({"name": "Bus", "components": [{"type": "Probe", "marker": {"ref": "w",
+                   "component": "Lifecycle"}}]})")}},
          {"field \"marker\": component Lifecycle is not a Marker"}},
         {"reference into something that is not a template instance",
-         {{"scenes/Bad.json", Scene(R"({"name": "Bus", "components": [{"type": "Probe", "obj": {"ref": "w/x"}}]})")}},
+         {{"scenes/Bad.json",
+           Scene(R"({"name": "Bus", "components": [{"type": "Probe", "obj": {"ref": "w/x"}}]})")}},
          {"\"w\" is not a template instance"}},
         {"unknown template",
          {{"scenes/Bad.json", Scene(R"({"template": "Ghost", "name": "Bus"})")}},
@@ -273,30 +289,39 @@ std::vector<BadCase> BadCases() {
          {"scenes/Bad.json: object \"T\": template \"T\": templates/T.json: JSON syntax error"}},
         {"fault inside a template names the template file",
          {{"scenes/Bad.json", Scene(R"({"template": "T", "name": "Bus"})")},
-          {"templates/T.json", R"({"name": "T", "children": [{"name": "Body", "components": [{"type": "Marker", "value": "x"}]}]})"}},
+          {"templates/T.json",
+           R"({"name": "T", "children": [{"name": "Body", "components": [{"type": "Marker",
+               "value": "x"}]}]})"}},
          {"templates/T.json: object \"T/Body\", component Marker, field \"value\": expected an integer"}},
         {"template cycle",
          {{"scenes/Bad.json", Scene(R"({"template": "A"})")},
           {"templates/A.json", R"({"name": "A", "children": [{"template": "B"}]})"},
-          {"templates/B.json", R"({"name": "B", "children": [{"name": "x", "children": [{"template": "A"}]}]})"}},
+          {"templates/B.json",
+           R"({"name": "B", "children": [{"name": "x", "children": [{"template": "A"}]}]})"}},
          {"template cycle: A -> B -> A"}},
         {"template that is itself",
          {{"scenes/Bad.json", Scene(R"({"template": "S"})")}, {"templates/S.json", R"({"template": "S"})"}},
          {"template cycle: S -> S"}},
         {"override of an unknown inner id",
-         {{"scenes/Bad.json", Scene(R"({"template": "Good", "id": "g", "overrides": {"nobody": {"active": false}}})")},
+         {{"scenes/Bad.json",
+           Scene(R"({"template": "Good", "id": "g", "overrides": {"nobody": {"active": false}}})")},
           {"templates/Good.json", kOkTemplate}},
          {"scenes/Bad.json: object \"Good\", overrides \"nobody\": unknown id \"nobody\""}},
         {"override of a component the object lacks",
-         {{"scenes/Bad.json", Scene(R"({"template": "Good", "overrides": {"in": {"components": {"Probe": {}}}}})")},
+         {{"scenes/Bad.json",
+           Scene(R"({"template": "Good", "overrides": {"in": {"components": {"Probe": {}}}}})")},
           {"templates/Good.json", kOkTemplate}},
          {"overrides \"in\": object \"Inner\" has no component Probe"}},
         {"override with a wrong field type names the scene file",
-         {{"scenes/Bad.json", Scene(R"({"template": "Good", "overrides": {"in": {"components": {"Marker": {"value": []}}}}})")},
+         {{"scenes/Bad.json",
+           Scene(R"({"template": "Good", "overrides": {"in": {"components": {"Marker": {"value": []}}}}})")},
           {"templates/Good.json", kOkTemplate}},
          {"scenes/Bad.json: object \"Good/Inner\", component Marker, field \"value\": expected an integer"}},
         {"override referring to a scene id that does not exist",
-         {{"scenes/Bad.json", Scene(R"({"template": "Good", "name": "G", "components": [{"type": "Probe", "obj": {"ref": "in"}}]})")},
+         {{"scenes/Bad.json",
+           Scene(
+               R"({"template": "Good", "name": "G", "components": [{"type": "Probe",
+                   "obj": {"ref": "in"}}]})")},
           {"templates/Good.json", kOkTemplate}},
          {"scenes/Bad.json: object \"G\", component Probe, field \"obj.ref\": unknown id \"in\""}},
         {"duplicate id",
@@ -306,7 +331,8 @@ std::vector<BadCase> BadCases() {
          {{"scenes/Bad.json", Scene(R"({"name": "Bus", "positon": [0, 0, 0]})")}},
          {"scenes/Bad.json: object \"Bus\": unknown key \"positon\""}},
         {"wrong transform value",
-         {{"scenes/Bad.json", Scene(R"({"name": "Bus", "children": [{"name": "Wheel", "rotation": [0, 0, 0]}]})")}},
+         {{"scenes/Bad.json",
+           Scene(R"({"name": "Bus", "children": [{"name": "Wheel", "rotation": [0, 0, 0]}]})")}},
          {"scenes/Bad.json: object \"Bus/Wheel\", field \"rotation\": expected an array of 4 numbers"}},
         {"layer out of range",
          {{"scenes/Bad.json", Scene(R"({"name": "Bus", "layer": 32})")}},
@@ -320,9 +346,7 @@ std::vector<BadCase> BadCases() {
         {"scene file that is not an object",
          {{"scenes/Bad.json", "[1, 2]"}},
          {"scenes/Bad.json: a scene file is an object"}},
-        {"missing scene file",
-         {},
-         {"scenes/Bad.json: file not found"}},
+        {"missing scene file", {}, {"scenes/Bad.json: file not found"}},
     };
 }
 
@@ -353,10 +377,12 @@ TEST_F(SceneLoad, FaultyFilesGiveOneErrorAndLeaveNothing) {
 }
 
 TEST_F(SceneLoad, AFaultyTemplateIsRefusedWhenFirstRead) {
-    TempContent content(Files{{"templates/T.json", R"({"name": "T", "components": [{"type": "Probe", "obj": {"ref": "nope"}}]})"}});
+    TempContent content(Files{
+        {"templates/T.json", R"({"name": "T", "components": [{"type": "Probe", "obj": {"ref": "nope"}}]})"}});
     std::string error;
     EXPECT_FALSE(eng::Templates::Get("T", &error));
-    EXPECT_EQ(error, "templates/T.json: object \"T\", component Probe, field \"obj.ref\": unknown id \"nope\"");
+    EXPECT_EQ(error,
+              "templates/T.json: object \"T\", component Probe, field \"obj.ref\": unknown id \"nope\"");
     // The check ran in a world of its own; none is left current.
     EXPECT_EQ(eng::World::CurrentOrNull(), nullptr);
 }

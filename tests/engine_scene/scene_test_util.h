@@ -15,7 +15,9 @@
 
 namespace scenetest {
 
-inline std::filesystem::path DataDir() { return std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "tests/engine_scene/data"; }
+inline std::filesystem::path DataDir() {
+    return std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "tests/engine_scene/data";
+}
 
 // Content folder = the fixtures; registered test components; empty event list.
 class SceneTest : public ::testing::Test {
@@ -27,7 +29,8 @@ protected:
         Events().clear();
         eng::Log::SetEcho(false);
         listener_ = eng::Log::AddListener([this](const eng::LogRecord& r) {
-            if (r.level == eng::LogLevel::Error || r.level == eng::LogLevel::Exception) errors_.push_back(r.message);
+            if (r.level == eng::LogLevel::Error || r.level == eng::LogLevel::Exception)
+                errors_.push_back(r.message);
         });
     }
     void TearDown() override {

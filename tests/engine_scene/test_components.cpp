@@ -26,6 +26,8 @@ void Register() {
 }
 }  // namespace
 
-void RegisterTestComponents() { eng::ComponentRegistry::AddModule(&Register); }
+void RegisterTestComponents() {
+    eng::ComponentRegistry::AddModule(&Register);
+}
 
 }  // namespace scenetest
