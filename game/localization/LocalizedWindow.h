@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "game/localization/Language.h"
 
 namespace game {
 
 class LocalizedWindow : public eng::Component {
 public:
-    std::vector<std::string> langs = {"Russian", "Ukrainian", "Belorussian", "English", "German", "Polish"};
+    // Every language the game names, unless the scene lists fewer.
+    std::vector<std::string> langs{kKnownLanguages.begin(), kKnownLanguages.end()};
 
     void Start() override;
 
