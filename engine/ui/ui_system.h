@@ -55,6 +55,8 @@ public:
     // (then after every camera, with the installed painter or the renderer's 2-D layer).
     void Render() override;
     void SetPaintedByOverlayPass(bool on) { paintedByOverlay_ = on; }
+    // Holds what the renderer hook needs for as long as this system lives.
+    void KeepAlive(std::shared_ptr<void> p) { keepAlive_.push_back(std::move(p)); }
 
     const std::vector<Canvas*>& canvases() const { return canvases_; }
 
@@ -71,6 +73,7 @@ private:
     const UiTextMetrics* metrics_ = &fixed_;
     std::vector<Canvas*> canvases_;  // enabled canvases, in enabling order
     bool paintedByOverlay_ = false;
+    std::vector<std::shared_ptr<void>> keepAlive_;
 };
 
 namespace detail {

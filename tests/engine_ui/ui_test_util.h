@@ -41,6 +41,7 @@ protected:
         eng::Log::SetEcho(false);
         listener_ = eng::Log::AddListener([this](const eng::LogRecord& r) { records.push_back(r); });
         ui().SetScreenSize({800, 600});
+        ui().SetTextMetrics(nullptr);  // fixed metrics: layouts that do not depend on font files
         canvasObject = world.CreateObject("Canvas");
         canvasObject->AddComponent<eng::RectTransform>();
         canvas = canvasObject->AddComponent<eng::Canvas>();
