@@ -84,6 +84,11 @@ bool EventSystem::IsAnyPointerPressingUI() const {
     return false;
 }
 
+bool EventSystem::IsEditingText() const {
+    SceneObject* o = selected_.get();
+    return o && o->activeInHierarchy() && FindEventHandler<ITextInputHandler>(o) == o;
+}
+
 void EventSystem::SetSelectedObject(SceneObject* o) {
     if (selected_.get() == o) return;
     Ref<SceneObject> old = selected_;

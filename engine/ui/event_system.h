@@ -47,6 +47,8 @@ public:
     void SetSelectedObject(SceneObject* o);
     // Typed text, delivered to the selected object at the next frame's events.
     void QueueTextInput(std::string utf8) { pendingText_ += utf8; }
+    // Whether the keyboard is typing into a field (key shortcuts of the game should then rest).
+    bool IsEditingText() const;
 
 private:
     struct Pointer {

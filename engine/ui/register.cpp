@@ -21,6 +21,7 @@ void RegisterAll() {
     R::Register<Slider>("Slider");
     R::Register<Dropdown>("Dropdown");
     R::Register<ScrollRect>("ScrollRect");
+    R::Register<InputField>("InputField");
     R::Register<OnScreenButton>("OnScreenButton");
     R::Register<OnScreenAxisButton>("OnScreenAxisButton");
     R::Register<SteeringWheel>("SteeringWheel");

@@ -202,3 +202,45 @@ TEST_F(ScrollTest, ItemsOutsideTheViewAreNotHit) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(WidgetsTest, AnInputFieldTakesTypedTextWhileFocused) {
+    eng::SceneObject* o = MakeImage("field", nullptr, {0, 0}, {200, 30});
+    eng::SceneObject* label = Make("label", o, {0, 0}, {200, 30});
+    eng::SceneObject* hint = Make("hint", o, {0, 0}, {200, 30});
+    auto* f = o->AddComponent<eng::InputField>();
+    f->textComponent = label->AddComponent<eng::Text>();
+    f->placeholder = hint->AddComponent<eng::Text>();
+    f->characterLimit = 6;
+    std::vector<std::string> ended;
+    f->onEndEdit.AddListener([&](std::string s) { ended.push_back(s); });
+
+    events().QueueTextInput("lost");  // nobody is focused: dropped
+    Frame();
+    EXPECT_EQ(f->text(), "");
+    ClickMouse(Centre());
+    EXPECT_TRUE(f->isFocused());
+    EXPECT_TRUE(events().IsEditingText());
+    events().QueueTextInput("Сохр\n1x23");  // the break is dropped, the limit counts code points
+    Frame();
+    EXPECT_EQ(f->text(), "Сохр1x");
+    EXPECT_EQ(f->textComponent->text, "Сохр1x");
+    input().QueueKey(eng::Key::Backspace, true);
+    Frame();
+    input().QueueKey(eng::Key::Backspace, false);
+    Frame();
+    EXPECT_EQ(f->text(), "Сохр1");
+    EXPECT_FALSE(f->placeholder->enabled());
+
+    ClickMouse({10, 10});  // a press elsewhere ends the edit
+    EXPECT_FALSE(f->isFocused());
+    EXPECT_EQ(ended, (std::vector<std::string>{"Сохр1"}));
+    f->SetText("");
+    Frame();
+    EXPECT_TRUE(f->placeholder->enabled());
+}
+
+}  // namespace
+}  // namespace uitest
