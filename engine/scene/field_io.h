@@ -21,6 +21,7 @@
 #include "engine/core/json.h"
 #include "engine/core/object.h"
 #include "engine/scene/reflect.h"
+#include "engine/scene/template_ref.h"
 
 namespace eng {
 
@@ -117,6 +118,7 @@ void ReadMath(const Json& j, Vector4& v, ReadContext& ctx);
 void ReadMath(const Json& j, Quaternion& v, ReadContext& ctx);
 void ReadMath(const Json& j, Color& v, ReadContext& ctx);
 void ReadMath(const Json& j, Rect& v, ReadContext& ctx);
+void ReadTemplateRef(const Json& j, TemplateRef& v, ReadContext& ctx);  // scene_file.cpp
 long long ReadEnumByName(const Json& j, std::span<const char* const> names, ReadContext& ctx);
 // The component a scene file names on an object: "Type" (the first of that type) or "Type[i]".
 Component* FindComponentBySpec(const SceneObject& o, std::string_view spec, std::string& error);
@@ -261,6 +263,8 @@ void ReadValue(const Json& j, T& v, ReadContext& ctx) {
         ReadString(j, v, ctx);
     } else if constexpr (detail::IsMath<T>) {
         ReadMath(j, v, ctx);
+    } else if constexpr (std::is_same_v<T, TemplateRef>) {
+        ReadTemplateRef(j, v, ctx);
     } else if constexpr (std::is_same_v<T, Transform*>) {
         v = ctx.ReadTransformRef(j);
     } else if constexpr (detail::IsRef<T>::value) {
@@ -316,6 +320,8 @@ Json WriteValue(const T& v, WriteContext& ctx) {
         return v;
     } else if constexpr (detail::IsMath<T>) {
         return MathJson(v);
+    } else if constexpr (std::is_same_v<T, TemplateRef>) {
+        return v ? Json(v.name()) : Json(nullptr);
     } else if constexpr (std::is_same_v<T, Transform*>) {
         return ctx.TransformRef(v);
     } else if constexpr (detail::IsRef<T>::value) {

@@ -19,8 +19,9 @@
 //
 // Supported field types: bool, integers, float, double, std::string, enums (as their number, or by
 // name when EnumNames is given), Vector2/3/4, Quaternion, Color, Rect, Ref<SceneObject>, Ref<T> for
-// any component T, Transform* (a reference to an object's transform), plain records with their own
-// Reflect, std::vector of any of these, and any type with a FieldCodec (below).
+// any component T, Transform* (a reference to an object's transform), TemplateRef (template_ref.h),
+// plain records with their own Reflect, std::vector of any of these, and any type with a
+// FieldCodec (below).
 // The visitor V is supplied by the engine (reading, writing, dumping); a class never depends on it,
 // and this header stays light because every component header includes it.
 //

@@ -425,6 +425,12 @@ const Template* LoadTemplate(std::string_view name, std::string& error) {
     return out;
 }
 
+bool IsLoading(std::string_view name) {
+    for (const std::string& n : Cache().loading)
+        if (n == name) return true;
+    return false;
+}
+
 SceneObject* InstantiateAt(const Template& t, Transform* parent, const Vector3* position,
                            const Quaternion* rotation) {
     World& w = parent ? parent->gameObject().world() : World::Current();
@@ -525,6 +531,24 @@ const Template* Templates::Get(std::string_view name, std::string* error) {
 
 void Templates::Clear() {
     Cache().byPath.clear();
+}
+
+const Template* TemplateRef::get() const {
+    return name_.empty() ? nullptr : Templates::Get(name_);
+}
+
+void ReadTemplateRef(const Json& j, TemplateRef& v, ReadContext& ctx) {
+    if (j.is_null()) {
+        v = TemplateRef();
+        return;
+    }
+    if (!j.is_string()) ctx.Fail("expected a template name or null, got " + JsonTypeName(j));
+    const std::string& name = j.get_ref<const std::string&>();
+    // A template may name itself (or one that names it): that one is being checked already.
+    std::string error;
+    if (!name.empty() && !IsLoading(name) && !LoadTemplate(name, error))
+        ctx.Fail("template " + Quote(name) + ": " + error);
+    v = TemplateRef(name);
 }
 
 SceneObject* Instantiate(const Template& t, Transform* parent, Vector3 position, Quaternion rotation) {

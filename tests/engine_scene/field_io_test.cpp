@@ -118,6 +118,7 @@ TEST(FieldRead, WrongTypesNameTheField) {
         {R"({"obj": {"id": "x"}})", "obj", "unknown field \"id\""},
         {R"({"obj": {"ref": "x"}})", "obj", "references cannot be resolved here"},
         {R"({"marker": 3})", "marker", "expected a reference {\"ref\": id, \"component\": type} or null"},
+        {R"({"prefab": 3})", "prefab", "expected a template name or null, got an integer"},
         {R"({"nosuch": 1})", "", "unknown field \"nosuch\""},
     };
     for (const Case& c : cases) {
@@ -153,8 +154,9 @@ TEST(FieldWrite, ShortestFloatsAndPlainForms) {
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys.front(), "b");
-    EXPECT_EQ(keys.back(), "grid");
-    EXPECT_EQ(keys.size(), 32u);
+    EXPECT_EQ(keys.back(), "prefabs");
+    EXPECT_EQ(keys.size(), 34u);
+    EXPECT_TRUE(j["prefab"].is_null());
 
     // What is written reads back the same.
     Probe back;

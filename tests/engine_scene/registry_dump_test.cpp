@@ -71,6 +71,8 @@ TEST_F(Dump, ReferencesAreObjectNamesAndNullOnceTheTargetIsGone) {
     EXPECT_EQ(j["companion"]["target"], "Child");
     EXPECT_EQ(j["s"], "Привет");
     EXPECT_EQ(j["f"].dump(), "0.1");
+    EXPECT_EQ(j["prefab"], "Lamp");
+    EXPECT_EQ(j["prefabs"], Json::parse(R"(["Bus", null])"));
 
     w.Destroy(w.FindByName("Target"));
     w.Frame(0.02f);

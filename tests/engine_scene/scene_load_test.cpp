@@ -95,6 +95,9 @@ TEST_F(SceneLoad, EveryFieldTypeFromAFile) {
     ASSERT_EQ(p->companions.size(), 2u);
     EXPECT_EQ(p->companions[1].axes.at(0).name, "x");
     EXPECT_EQ(p->grid, (std::vector<std::vector<int>>{{1, 2}, {}, {3}}));
+    EXPECT_EQ(p->prefab.name(), "Lamp");
+    EXPECT_EQ(p->prefab.get(), eng::Templates::Get("Lamp"));
+    EXPECT_EQ(p->prefabs, (std::vector<eng::TemplateRef>{eng::TemplateRef("Bus"), eng::TemplateRef()}));
 }
 
 TEST_F(SceneLoad, SavedSceneLoadsBackTheSame) {
@@ -259,9 +262,8 @@ std::vector<BadCase> BadCases() {
            Scene(R"({"name": "Bus", "components": [{"type": "Probe", "obj": {"ref": "ghost"}}]})")}},
          {"scenes/Bad.json: object \"Bus\", component Probe, field \"obj.ref\": unknown id \"ghost\""}},
         {"dangling reference inside a vector",
-         {{"scenes/Bad.json",
-           Scene(
-               R"({"name": "Bus", "components": [{"type": "Probe", "objs": [{"ref": "w"},
+         {{"scenes/Bad.json", Scene(
+                                  R"({"name": "Bus", "components": [{"type": "Probe", "objs": [{"ref": "w"},
                    {"ref": "x"}]}]})")}},
          {"field \"objs[1].ref\": unknown id \"x\""}},
         {"component reference to an object without that component",
@@ -269,9 +271,8 @@ std::vector<BadCase> BadCases() {
            Scene(R"({"name": "Bus", "components": [{"type": "Probe", "marker": {"ref": "w"}}]})")}},
          {"object \"Bus\", component Probe, field \"marker\": object \"Witness\" has no Marker component"}},
         {"component reference naming a type that does not fit",
-         {{"scenes/Bad.json",
-           Scene(
-               R"({"name": "Bus", "components": [{"type": "Probe", "marker": {"ref": "w",
+         {{"scenes/Bad.json", Scene(
+                                  R"({"name": "Bus", "components": [{"type": "Probe", "marker": {"ref": "w",
                    "component": "Lifecycle"}}]})")}},
          {"field \"marker\": component Lifecycle is not a Marker"}},
         {"reference into something that is not a template instance",
@@ -318,12 +319,16 @@ std::vector<BadCase> BadCases() {
           {"templates/Good.json", kOkTemplate}},
          {"scenes/Bad.json: object \"Good/Inner\", component Marker, field \"value\": expected an integer"}},
         {"override referring to a scene id that does not exist",
-         {{"scenes/Bad.json",
-           Scene(
-               R"({"template": "Good", "name": "G", "components": [{"type": "Probe",
+         {{"scenes/Bad.json", Scene(
+                                  R"({"template": "Good", "name": "G", "components": [{"type": "Probe",
                    "obj": {"ref": "in"}}]})")},
           {"templates/Good.json", kOkTemplate}},
          {"scenes/Bad.json: object \"G\", component Probe, field \"obj.ref\": unknown id \"in\""}},
+        {"template field naming a missing template",
+         {{"scenes/Bad.json",
+           Scene(R"({"name": "S", "components": [{"type": "Probe", "prefabs": ["Ghost"]}]})")}},
+         {"scenes/Bad.json: object \"S\", component Probe, field \"prefabs[0]\": template \"Ghost\": "
+          "templates/Ghost.json: file not found"}},
         {"duplicate id",
          {{"scenes/Bad.json", Scene(R"({"id": "w", "name": "Again"})")}},
          {"scenes/Bad.json: object \"Again\": duplicate id \"w\""}},
@@ -374,6 +379,19 @@ TEST_F(SceneLoad, FaultyFilesGiveOneErrorAndLeaveNothing) {
         w.Frame(0.02f);
         EXPECT_TRUE(Events().empty());
     }
+}
+
+TEST_F(SceneLoad, ATemplateMayNameItselfInATemplateField) {
+    TempContent content(
+        Files{{"templates/Spawner.json",
+               R"({"name": "Spawner", "components": [{"type": "Probe", "prefab": "Spawner"}]})"}});
+    std::string error;
+    const eng::Template* t = eng::Templates::Get("Spawner", &error);
+    ASSERT_TRUE(t) << error;
+    eng::World w;
+    eng::SceneObject* copy = eng::Instantiate(*t);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetComponent<Probe>()->prefab.get(), t);
 }
 
 TEST_F(SceneLoad, AFaultyTemplateIsRefusedWhenFirstRead) {

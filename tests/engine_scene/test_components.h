@@ -6,6 +6,7 @@
 
 #include "engine/core/object.h"
 #include "engine/scene/reflect.h"
+#include "engine/scene/template_ref.h"
 
 namespace scenetest {
 
@@ -87,6 +88,8 @@ public:
     std::vector<eng::Transform*> xforms;
     std::vector<Companion> companions;
     std::vector<std::vector<int>> grid;
+    eng::TemplateRef prefab;
+    std::vector<eng::TemplateRef> prefabs;
 
     template <class V>
     void Reflect(V& v) {
@@ -122,6 +125,8 @@ public:
         v("xforms", xforms);
         v("companions", companions);
         v("grid", grid);
+        v("prefab", prefab);
+        v("prefabs", prefabs);
     }
 };
 
