@@ -336,8 +336,10 @@ void AudioSystem::Render() {
     if (!backend_) return;
     backend_->MakeCurrent();
     UpdateListener();
-    for (AudioSource* s : sources_)
+    for (AudioSource* s : sources_) {
+        s->Sanitize();  // fields may have been written directly (scene tools, reflection)
         for (AudioVoice& v : s->voices_) SyncVoice(*s, v);
+    }
     backend_->Sweep();
 }
 

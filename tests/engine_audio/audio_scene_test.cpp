@@ -79,3 +79,26 @@ TEST_F(AudioScene, AWrongClipValueIsAFaultOfTheFile) {
     EXPECT_FALSE(b.ok());
     EXPECT_NE(b.error.find("clip"), std::string::npos) << b.error;
 }
+
+TEST_F(AudioScene, StateDumpSaysWhatPlays) {
+    World w;
+    SceneBuild b = BuildSceneJson(w, Json::parse(kScene), "Sounds.json");
+    ASSERT_TRUE(b.ok()) << b.error;
+    w.WakeTrees(b.roots);
+    auto* doors = w.FindByName("Doors")->GetComponent<AudioSource>();
+    doors->PlayOneShot(AudioClip::Load("sounds/door_open.wav"));
+    w.FindByName("Missing")->SetActive(false);
+    w.Frame(0.25f);
+
+    Json d = DescribeSounds(w);
+    ASSERT_EQ(d.size(), 3u);  // inactive objects too
+    EXPECT_EQ(d[0]["object"], "Horn");
+    EXPECT_EQ(d[0]["clip"], "sounds/horn.wav");
+    EXPECT_EQ(d[0]["playing"], true);
+    EXPECT_NEAR(d[0]["time"].get<double>(), 0.375, 1e-6);  // a quarter second at pitch 1.5
+    EXPECT_EQ(d[1]["oneShots"], 1);
+    EXPECT_EQ(d[1]["activeOneShots"], 1);
+    EXPECT_EQ(d[1]["lastOneShot"], "sounds/door_open.wav");
+    EXPECT_EQ(d[2]["enabled"], false);
+    EXPECT_EQ(d[2]["playing"], false);
+}
