@@ -1,1 +1,37 @@
-int main() { return 0; }
+// The game executable: parses the options, sets up the game and runs it headless or in a window.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/paths.h"
+#include "engine/runner/headless.h"
+#include "engine/runner/options.h"
+#include "game/shell/GameSetup.h"
+
+#ifndef TROLLEYSIM_VERSION
+#define TROLLEYSIM_VERSION "0.0.0"
+#endif
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = eng::ParseRunOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "trolleysim: %s\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(eng::RunOptionsHelp(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("trolleysim %s\n", TROLLEYSIM_VERSION);
+        return 0;
+    }
+    if (!options->dataDir.empty()) eng::Paths::SetDataDir(options->dataDir);
+    if (!options->contentDir.empty()) eng::Paths::SetContentDir(options->contentDir);
+
+    game::SetupGame(TROLLEYSIM_VERSION);
+    if (options->headless) return eng::RunHeadlessFromOptions(*options);
+    return game::RunWindowed(*options);
+}

@@ -1,0 +1,86 @@
+#include "engine/runner/headless.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/random.h"
+#include "engine/runner/state_dump.h"
+#include "engine/scene/scene_manager.h"
+
+namespace eng {
+
+HeadlessRun::HeadlessRun() : world_(std::make_unique<World>()) { SceneManager::Of(*world_); }
+
+HeadlessRun::~HeadlessRun() = default;
+
+bool HeadlessRun::LoadScene(const std::string& nameOrPath, std::string* error) {
+    std::string err;
+    bool ok = SceneManager::Of(*world_).LoadSceneNow(nameOrPath, &err);
+    if (!ok && error) *error = err;
+    return ok;
+}
+
+bool HeadlessRun::LoadInputScript(const std::string& path, std::string* error) {
+    InputScriptError e;
+    if (script_.LoadFile(path, &e)) return true;
+    if (error) *error = e.line > 0 ? path + ":" + std::to_string(e.line) + ": " + e.message : e.message;
+    return false;
+}
+
+void HeadlessRun::OneFrame() {
+    // Events due by the start of this frame are seen by this frame.
+    script_.Feed(world_->time().frameTime, world_->input());
+    world_->Frame(frameStep_);
+}
+
+void HeadlessRun::Run(double seconds) {
+    if (world_->time().timeScale <= 0.0f) {
+        RunFrames(static_cast<int>(seconds / frameStep_ + 0.5));
+        return;
+    }
+    const double end = world_->time().frameTime + seconds - 1e-7;
+    while (world_->time().frameTime < end) OneFrame();
+}
+
+void HeadlessRun::RunFrames(int n) {
+    for (int i = 0; i < n; ++i) OneFrame();
+}
+
+Json HeadlessRun::Dump() const { return StateDump::Build(*world_); }
+
+bool HeadlessRun::WriteDump(const std::string& path) const { return StateDump::Write(*world_, path); }
+
+int RunHeadlessFromOptions(const RunOptions& o) {
+    if (o.quiet) Log::SetEchoMinimum(LogLevel::Warning);
+    if (o.seed) Random::Seed(*o.seed);
+    HeadlessRun run;
+    run.SetFixedStep(o.fixedStep);
+    run.SetFrameStep(o.frameStep);
+    std::string error;
+    if (!o.inputScript.empty() && !run.LoadInputScript(o.inputScript, &error)) {
+        std::fprintf(stderr, "trolleysim: bad input script: %s\n", error.c_str());
+        return 2;
+    }
+    const std::string scene = o.scene.empty() ? "Empty" : o.scene;
+    if (!run.LoadScene(scene, &error)) {
+        std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(), error.c_str());
+        return 3;
+    }
+    const double seconds = o.seconds >= 0 ? o.seconds : 10.0;
+    auto t0 = std::chrono::steady_clock::now();
+    run.Run(seconds);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!o.dumpState.empty() && !run.WriteDump(o.dumpState)) {
+        std::fprintf(stderr, "trolleysim: the state dump could not be written to %s\n", o.dumpState.c_str());
+        return 4;
+    }
+    const TimeState& t = run.world().time();
+    std::printf("trolleysim: scene %s, %.2f s of game time in %lld frames and %lld physics steps, %.2f s wall (%.1fx real time), %zu objects\n",
+                scene.c_str(), t.frameTime, t.frameCount, t.physicsStepCount, wall,
+                wall > 0 ? t.frameTime / wall : 0.0, run.world().objectCount());
+    return 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,49 @@
+#pragma once
+// A headless run: a world, a scene, timed input, as fast as the CPU allows. The app's --headless
+// mode and the scene-level tests both use it, so they run exactly the same code.
+#include <memory>
+#include <string>
+
+#include "engine/core/json.h"
+#include "engine/core/world.h"
+#include "engine/runner/input_script.h"
+#include "engine/runner/options.h"
+
+namespace eng {
+
+class HeadlessRun {
+public:
+    HeadlessRun();
+    ~HeadlessRun();
+
+    World& world() { return *world_; }
+    InputScript& input() { return script_; }
+
+    void SetFixedStep(float seconds) { world_->time().fixedDeltaTime = seconds; }
+    void SetFrameStep(float seconds) { frameStep_ = seconds; }
+    float frameStep() const { return frameStep_; }
+
+    // Loads a scene by list name or file path; false with the reason in `error`.
+    bool LoadScene(const std::string& nameOrPath, std::string* error = nullptr);
+    bool LoadInputScript(const std::string& path, std::string* error = nullptr);
+
+    // Runs frames until `seconds` more of game time have passed, feeding the input script.
+    void Run(double seconds);
+    // Runs exactly n frames.
+    void RunFrames(int n);
+    double time() const { return world_->time().frameTime; }
+
+    Json Dump() const;
+    bool WriteDump(const std::string& path) const;
+
+private:
+    void OneFrame();
+    std::unique_ptr<World> world_;
+    InputScript script_;
+    float frameStep_ = 1.0f / 60.0f;
+};
+
+// The whole --headless mode: returns the process exit code.
+int RunHeadlessFromOptions(const RunOptions& options);
+
+}  // namespace eng

@@ -1,0 +1,49 @@
+#include "game/shell/GameSetup.h"
+
+#include "engine/anim/anim.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/registry.h"
+#include "engine/ui/ui.h"
+#include "game/traffic/Battery.h"
+#include "game/traffic/BrakeZone.h"
+#include "game/traffic/Path.h"
+#include "game/traffic/TrafficLight.h"
+#include "game/vehicle/BotBrake.h"
+#include "game/vehicle/Shtanga.h"
+#include "game/vehicle/Strelka.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace game {
+
+void RegisterGameComponents() {
+    using eng::ComponentRegistry;
+    ComponentRegistry::Register<Trolleybus>("Trolleybus");
+    ComponentRegistry::Register<Shtanga>("Shtanga");
+    ComponentRegistry::Register<TrollShtangi>("TrollShtangi");
+    ComponentRegistry::Register<Baraban>("Baraban");
+    ComponentRegistry::Register<Anchor>("Anchor");
+    ComponentRegistry::Register<Strelka>("Strelka");
+    ComponentRegistry::Register<BotBrake>("BotBrake");
+    ComponentRegistry::Register<Waypoint>("Waypoint");
+    ComponentRegistry::Register<Path>("Path");
+    ComponentRegistry::Register<WaypointContainer>("WaypointContainer");
+    ComponentRegistry::Register<TrafficLight>("TrafficLight");
+    ComponentRegistry::Register<BrakeZone>("BrakeZone");
+    ComponentRegistry::Register<Battery>("Battery");
+    ComponentRegistry::Register<AXShtangiTrigger>("AXShtangiTrigger");
+}
+
+void SetupGame(const std::string& version) {
+    (void)version;
+    eng::ComponentRegistry::AddModule(eng::RegisterPhysicsComponents);
+    eng::ComponentRegistry::AddModule(eng::RegisterRenderComponents);
+    eng::ComponentRegistry::AddModule(eng::RegisterAudioComponents);
+    eng::ComponentRegistry::AddModule(eng::RegisterAnimComponents);
+    eng::ComponentRegistry::AddModule(eng::RegisterUiComponents);
+    eng::ComponentRegistry::AddModule(RegisterGameComponents);
+    RegisterStateDump();
+}
+
+}  // namespace game

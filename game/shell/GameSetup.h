@@ -1,0 +1,19 @@
+#pragma once
+// Everything the game registers once per process before the first scene: component types for scene
+// files and the sections of the headless state dump.
+#include <string>
+
+namespace eng {
+struct RunOptions;
+}
+
+namespace game {
+
+void SetupGame(const std::string& version);
+// Component types of the game's own subsystems (called by SetupGame; tests may call it alone).
+void RegisterGameComponents();
+void RegisterStateDump();
+// The windowed game; returns the process exit code.
+int RunWindowed(const eng::RunOptions& options);
+
+}  // namespace game

@@ -1,0 +1,91 @@
+// The state dump of a running scene: one array per kind of thing the game has.
+#include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/runner/state_dump.h"
+#include "game/shell/GameSetup.h"
+#include "game/traffic/Battery.h"
+#include "game/traffic/Path.h"
+#include "game/traffic/TrafficLight.h"
+#include "game/vehicle/Shtanga.h"
+#include "game/vehicle/Strelka.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace game {
+namespace {
+
+eng::Json Vec(eng::Vector3 v) { return eng::Json::array({v.x, v.y, v.z}); }
+
+eng::Json NameOf(const eng::SceneObject* o) { return o ? eng::Json(o->name()) : eng::Json(nullptr); }
+
+eng::Json VehicleState(Trolleybus& t) {
+    eng::Json j;
+    eng::Transform& tr = t.transform();
+    const eng::SceneObject* root = t.thisTrollRoot.get();
+    j["name"] = root ? root->name() : t.gameObject().name();
+    j["position"] = Vec(tr.position());
+    j["heading"] = tr.eulerAngles().y;
+    j["speed"] = t.carRigidbody ? t.carRigidbody->velocity().magnitude() : 0.0f;
+    j["AI"] = t.AI;
+    j["activeControl"] = t.activeControl;
+    j["isOn"] = t.isOn;
+    j["motorInput"] = t.motorInput;
+    j["steeringInput"] = t.steeringInput;
+    j["isBraking"] = t.isBraking;
+    j["nextWaypoint"] = t.nextWaypoint;
+    j["path"] = t.path ? eng::Json(t.path->gameObject().name()) : eng::Json(nullptr);
+    j["isTrollBeenStopped"] = t.trollMove.isTrollBeenStopped;
+    j["whatISee"] = NameOf(t.trollAI.whatISee.get());
+    j["onStop"] = t.trollAI.onStop;
+    eng::Json poles = eng::Json::array();
+    for (auto& ref : t.shtangi) {
+        Shtanga* s = ref.get();
+        if (!s) {
+            poles.push_back(nullptr);
+            continue;
+        }
+        poles.push_back({{"_contact", s->_contact},
+                         {"isConnected", s->isConnected},
+                         {"wire", NameOf(s->wire.get())},
+                         {"NoContactTimer", s->NoContactTimer},
+                         {"canSearch", s->canSearch}});
+    }
+    j["shtangi"] = std::move(poles);
+    eng::SceneObject* batteryHolder = root ? const_cast<eng::SceneObject*>(root) : &t.gameObject();
+    if (Battery* b = batteryHolder->GetComponent<Battery>()) j["remainingCharge"] = b->remainingCharge;
+    return j;
+}
+
+}  // namespace
+
+void RegisterStateDump() {
+    eng::StateDump::AddSection("vehicles", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (Trolleybus* t : w.FindObjectsOfType<Trolleybus>()) a.push_back(VehicleState(*t));
+        return a;
+    });
+    eng::StateDump::AddSection("switches", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (Strelka* s : w.FindObjectsOfType<Strelka>()) {
+            const int b = s->branchState();
+            a.push_back({{"name", s->gameObject().name()},
+                         {"branch", b < 0 ? "left" : (b > 0 ? "right" : "both")},
+                         {"trolleybus", s->trolleybus ? eng::Json(s->trolleybus->gameObject().name())
+                                                      : eng::Json(nullptr)}});
+        }
+        return a;
+    });
+    eng::StateDump::AddSection("trafficLights", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (TrafficLight* l : w.FindObjectsOfType<TrafficLight>())
+            a.push_back({{"name", l->gameObject().name()}, {"phase", l->phase()}, {"notWorking", l->notWorking}});
+        return a;
+    });
+    eng::StateDump::AddSection("paths", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (Path* p : w.FindObjectsOfType<Path>())
+            a.push_back({{"name", p->gameObject().name()}, {"waypoints", p->count()}});
+        return a;
+    });
+}
+
+}  // namespace game

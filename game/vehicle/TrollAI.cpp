@@ -1,0 +1,198 @@
+#include "game/vehicle/TrollAI.h"
+
+#include <cmath>
+
+#include "engine/core/task.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "game/traffic/BrakeZone.h"
+#include "game/traffic/Path.h"
+#include "game/vehicle/BotBrake.h"
+#include "game/vehicle/Shtanga.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace game {
+
+void TrollAI::BuildRays() {
+    const float F = sensorFrontOffset, S = sensorSideOffset, E = sensorEndShift, L = sensorLength;
+    sensorRays = {
+        {{0, 0, -F}, {0, 0, -L}, "Center", false},
+        {{-S, 0, -F}, {0, 0, -L}, "Left", false},
+        {{-S, 0, -F}, {-E, 0, -L}, "Left Diagonal", false},
+        {{S, 0, -F}, {0, 0, -L}, "Right", false},
+        {{S, 0, -F}, {E, 0, -L}, "Right Diagonal", false},
+        {{-S, 0, -F / 3}, {-2 * E, 0, -L}, "Side Left", true},
+    };
+    priorityRays = {
+        {{S, 0, -F}, {E, 0, -L / 1.1f}, "Left Diagonal", false},
+        {{S, 0, -F / 3}, {20 * E, 0, -1}, "Side Left", true},
+    };
+}
+
+void TrollAI::Init(Trolleybus* t) {
+    main = t;
+    BuildRays();
+    if (Path* p = main->path.get()) main->nextWaypoint = p->NearestWaypoint(main->transform().position());
+    if (boost) main->StartTask(StuckPush());
+}
+
+void TrollAI::UpdateAI() {
+    Trolleybus& m = *main;
+    if (!m.AI) return;
+    if (m.nextWaypoint == -1) {
+        m.motorInput = 0;
+        m.steeringInput = 0;
+        m.isBraking = true;
+        return;
+    }
+    // An AI vehicle always has traction power, except one that carries a battery: that one runs on
+    // its charge, so the battery alone decides.
+    if (!m.HasBattery()) m.isOn = true;
+
+    if (Path* path = m.path.get()) {
+        if (m.nextWaypoint >= 0 && m.nextWaypoint < path->count() && path->waypoints[m.nextWaypoint]) {
+            eng::Transform& body = m.transform();
+            eng::Vector3 P = body.position();
+            eng::Vector3 T = path->waypoints[static_cast<size_t>(m.nextWaypoint)]->position();
+            T.y = P.y;
+            eng::Vector3 R = body.right();
+            float h = m.vehicleWidth * 0.5f;
+            float g = std::fmin(eng::Vector3::Distance(T, P),
+                                std::fmin(eng::Vector3::Distance(T, P - R * h), eng::Vector3::Distance(T, P + R * h)));
+            if (g <= distanceTreshold) m.nextWaypoint = NextWaypointIndex(m.nextWaypoint, path->count());
+            float x = body.InverseTransformPoint(T).x;
+            if (g > 0) m.steeringInput = x / g * -1.15f;
+            if (m.isOn && !m.isBraking && !onStop) m.motorInput = 1;
+        } else {
+            // A waypoint index that does not exist on this path: treat it as no route.
+            m.nextWaypoint = path->count() > 0 ? 0 : -1;
+        }
+    } else {
+        m.motorInput = 0;
+        m.steeringInput = 0;
+        m.isBraking = true;
+    }
+
+    // Pole watchdog: one pole on the wire and the other off for 3 s -> both down.
+    if (m.shtangi.size() >= 2 && m.shtangi[0] && m.shtangi[1]) {
+        bool a = m.shtangi[0]->isConnected, b = m.shtangi[1]->isConnected;
+        if (a != b) {
+            shtangiTimeout += eng::Time::deltaTime();
+            if (shtangiTimeout >= 3.0f) {
+                for (auto& s : m.shtangi)
+                    if (s) s->Reset();
+                shtangiTimeout = 0;
+            }
+        } else {
+            shtangiTimeout = 0;
+        }
+    }
+}
+
+void TrollAI::Brain(eng::Rigidbody& rb) {
+    Trolleybus& m = *main;
+    whatISee = nullptr;
+    if (!m.AI || !m.path) return;
+    if (onStop) {
+        m.isBraking = true;
+    } else if (!m.isOn) {
+        m.motorInput = 0.2f;
+        m.isBraking = false;
+    } else if (PriorityGranted()) {
+        m.motorInput = 1;
+        m.isBraking = false;
+    } else if (ObstacleAhead(rb)) {
+        m.isBraking = true;
+    } else {
+        m.motorInput = 1;
+        m.isBraking = false;
+    }
+}
+
+namespace {
+template <class Fn>
+void CastRay(Trolleybus& m, const TrollAI::SensorRay& ray, float length, Fn&& onHit) {
+    eng::Transform& body = m.transform();
+    eng::Vector3 origin = body.position() + body.rotation() * ray.startOffset;
+    eng::Vector3 dir = (body.rotation() * ray.direction).normalized();
+    if (dir.sqrMagnitude() == 0.0f) return;
+    eng::SceneObject* own = m.thisTrollRoot.get();
+    for (const eng::RaycastHit& hit : eng::Physics::RaycastAll(origin, dir, length)) {
+        eng::SceneObject& obj = hit.collider->gameObject();
+        if (own && &obj == own) continue;
+        if (!onHit(hit, obj)) return;  // the ray ends here
+    }
+}
+}  // namespace
+
+bool TrollAI::PriorityGranted() {
+    Trolleybus& m = *main;
+    eng::SceneObject* own = m.thisTrollRoot.get();
+    bool granted = false;
+    for (const SensorRay& ray : priorityRays) {
+        CastRay(m, ray, sensorLength, [&](const eng::RaycastHit&, eng::SceneObject& obj) {
+            if (obj.CompareTag("Separator")) return false;
+            if (obj.CompareTag("Trolleybus")) {
+                if (BotBrake* bb = obj.GetComponent<BotBrake>()) {
+                    whatISee = bb->troll;
+                    Trolleybus* other = bb->_troll.get();
+                    if (other && other != &m && own && other->trollAI.whatISee.get() == own) {
+                        granted = true;
+                        return false;
+                    }
+                }
+            }
+            return true;
+        });
+        if (granted) return true;
+    }
+    return false;
+}
+
+bool TrollAI::ObstacleAhead(eng::Rigidbody& rb) {
+    Trolleybus& m = *main;
+    bool obstacle = false;
+    bool sawTrolleybus = false;
+    for (const SensorRay& ray : sensorRays) {
+        CastRay(m, ray, sensorLength, [&](const eng::RaycastHit&, eng::SceneObject& obj) {
+            if (obj.CompareTag("Separator")) return false;
+            if (obj.CompareTag("Trolleybus")) {
+                obstacle = true;
+                if (BotBrake* bb = obj.GetComponent<BotBrake>()) {
+                    whatISee = bb->troll;
+                    sawTrolleybus = true;
+                }
+                return false;
+            }
+            if (obj.CompareTag("RedLight")) {
+                BrakeZone* zone = obj.GetComponent<BrakeZone>();
+                if (!zone || rb.velocity().magnitude() >= zone->speedLimit) {
+                    obstacle = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (obstacle) break;
+    }
+    if (!obstacle) whatISee = nullptr;
+    (void)sawTrolleybus;
+    return obstacle;
+}
+
+eng::Task TrollAI::StuckPush() {
+    for (;;) {
+        co_await eng::WaitSeconds{1.0f};
+        co_await eng::WaitUntil{[this] {
+            Trolleybus& m = *main;
+            return m.AI && m.isOn && !m.isBraking && m.motorInput == 1.0f && m.carRigidbody &&
+                   m.carRigidbody->velocity().magnitude() < 1.0f;
+        }};
+        Trolleybus& m = *main;
+        m.carRigidbody->SetVelocity(m.transform().rotation() * eng::Vector3::back() * boostValue);
+        co_await eng::NextFrame{};
+    }
+}
+
+}  // namespace game

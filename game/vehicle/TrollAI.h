@@ -1,0 +1,66 @@
+#pragma once
+// The AI driver of a trolleybus: steers to the next waypoint every frame, looks ahead with short
+// rays every physics step and either drives on or brakes.
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/physics/rigidbody.h"
+
+namespace game {
+
+class Trolleybus;
+
+class TrollAI {
+public:
+    struct SensorRay {
+        eng::Vector3 startOffset;  // body frame
+        eng::Vector3 direction;    // body frame, normalised before casting
+        std::string debugName;
+        bool isSideSensor = false;
+    };
+
+    bool boost = false;
+    float boostValue = 1;           // m/s given by one push
+    bool dual = false;              // doubles the brake torque
+    float speedLimitMultiplier = 2;
+    bool onStop = false;            // a stop holds the vehicle
+    float distanceTreshold = 5;
+    eng::Ref<eng::SceneObject> whatISee;
+    float sensorFrontOffset = 1.8f;
+    float sensorSideOffset = 0.6f;
+    float sensorEndShift = 1;
+    float sensorLength = 3;
+    float shtangiTimeout = 0;
+    std::vector<SensorRay> sensorRays;
+    std::vector<SensorRay> priorityRays;
+
+    void Init(Trolleybus* t);
+    void UpdateAI();
+    void Brain(eng::Rigidbody& rb);
+
+    // The ray tables for the current sensor fields.
+    void BuildRays();
+    // Priority and obstacle checks of one physics step; true when the vehicle may drive on.
+    bool PriorityGranted();
+    bool ObstacleAhead(eng::Rigidbody& rb);
+
+    template <class V>
+    void Reflect(V& v) {
+        v("boost", boost);
+        v("boostValue", boostValue);
+        v("dual", dual);
+        v("speedLimitMultiplier", speedLimitMultiplier);
+        v("distanceTreshold", distanceTreshold);
+        v("sensorFrontOffset", sensorFrontOffset);
+        v("sensorSideOffset", sensorSideOffset);
+        v("sensorEndShift", sensorEndShift);
+        v("sensorLength", sensorLength);
+    }
+
+private:
+    eng::Task StuckPush();
+    Trolleybus* main = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,68 @@
+#include "game/vehicle/TrollMove.h"
+
+#include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
+#include "game/persistence/FilePrefs.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace game {
+
+namespace {
+// Once a vehicle without power has come to rest, it can only creep this fast.
+constexpr float kCreepSpeed = 0.33f;
+constexpr float kStoppedSpeed = 0.1f;
+}  // namespace
+
+eng::Vector3 ClampSpeed(eng::Vector3 v, float limit) { return v.normalized() * limit; }
+
+void Axis::UpdateWheelPose(eng::WheelCollider& wheel) {
+    eng::Transform* visual = wheel.transform().GetChild(0);
+    if (!visual) return;
+    eng::Vector3 p;
+    eng::Quaternion q;
+    wheel.GetWorldPose(p, q);
+    visual->SetPositionAndRotation(p, q);
+}
+
+void TrollMove::MoveTroll(eng::Rigidbody& rb) {
+    Trolleybus& m = *main;
+    const float steerMax = m.AI ? maxSteeringAngle + 10.0f : maxSteeringAngle;
+    const float brake = m.isBraking ? (m.trollAI.dual ? brakeTorque * 2.0f : brakeTorque) : 0.0f;
+    for (Axis& axis : axes) {
+        for (auto& ref : axis.wheels) {
+            eng::WheelCollider& w = *ref;
+            w.steerAngle = axis.steering ? m.steeringInput * steerMax : 0.0f;
+            w.motorTorque = axis.motor ? m.motorInput * maxMotorTorque : 0.0f;
+            w.brakeTorque = brake;
+            Axis::UpdateWheelPose(w);
+        }
+    }
+
+    eng::Vector3 v = rb.velocity();
+    const float s = v.magnitude();
+    if (!m.isOn && s < kStoppedSpeed) isTrollBeenStopped = true;
+
+    const float limit = m.AI ? maxSpeed / m.trollAI.speedLimitMultiplier : maxSpeed;
+    if (m.isOn) {
+        if (s >= limit) rb.SetVelocity(ClampSpeed(v, limit));
+        isTrollBeenStopped = false;
+    } else if (m.activeControl && !m.AI && isTrollBeenStopped && s >= kCreepSpeed) {
+        rb.SetVelocity(ClampSpeed(v, kCreepSpeed));
+    }
+}
+
+void TrollPlayerControl::UpdatePlayerControl() {
+    Trolleybus& m = *main;
+    if (m.AI || !m.activeControl) return;
+    if (FilePrefs::GetInt("SteerType", 0) == 2) {
+        m.steeringInput = FilePrefs::GetFloat("TiltSens", 1.0f) * eng::Input::acceleration().x;
+    } else {
+        m.steeringInput = eng::Input::GetAxis("Horizontal");
+    }
+    const float v = eng::Input::GetAxis("Vertical");
+    m.motorInput = m.isOn ? v : v / 10.0f;
+    m.isBraking = eng::Input::GetKey(eng::Key::Space) || eng::Input::GetButton("Brake");
+}
+
+}  // namespace game

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Writes content/scenes/TestStreet.json: the straight test street with a wire fork.
+
+The street runs from z = 0 towards -z (the way a trolleybus at identity rotation drives). The right
+lane (x = -1.75) carries a pair of contact wires 5.8 m up and 0.6 m apart; 200 m from the start a
+switch sends the poles either straight on (right branch) or over to the next lane (left branch,
+x = +1.75). Two routes follow the two branches so the route rule can be tested.
+
+Run it again after changing it: python3 tools/teststreet/make_teststreet.py
+"""
+import json
+import math
+import os
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+OUT = os.path.join(ROOT, "content", "scenes", "TestStreet.json")
+
+WIRE_H = 5.8
+WIRE_GAP = 0.6
+RIGHT_X = -1.75
+LEFT_X = 1.75
+FORK_Z = -200.0
+END_Z = -420.0
+START_Z = 20.0
+SEG = 10.0  # wires are straight between hangers
+
+
+def tube(a, b, half=0.02):
+    """Eight vertices and twelve triangles of a thin square tube from a to b."""
+    ax, ay, az = a
+    bx, by, bz = b
+    dx, dy, dz = bx - ax, by - ay, bz - az
+    length = math.sqrt(dx * dx + dy * dy + dz * dz)
+    fx, fy, fz = dx / length, dy / length, dz / length
+    # a side vector across the wire, horizontal
+    sx, sy, sz = -fz, 0.0, fx
+    ux, uy, uz = 0.0, 1.0, 0.0
+    verts = []
+    for (px, py, pz) in (a, b):
+        for (cs, cu) in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+            verts.append([round(px + (sx * cs + ux * cu) * half, 4),
+                          round(py + (sy * cs + uy * cu) * half, 4),
+                          round(pz + (sz * cs + uz * cu) * half, 4)])
+    tris = []
+    for i in range(4):
+        j = (i + 1) % 4
+        tris += [i, j, 4 + j, i, 4 + j, 4 + i]
+    tris += [0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7]
+    return verts, tris
+
+
+def polyline_mesh(points, half=0.02):
+    verts, tris = [], []
+    for a, b in zip(points, points[1:]):
+        v, t = tube(a, b, half)
+        base = len(verts)
+        verts += v
+        tris += [base + i for i in t]
+    return verts, tris
+
+
+def lerp(a, b, t):
+    return a + (b - a) * t
+
+
+def branch_x(z, left):
+    """Lane centre of a branch at z: the left branch moves one lane over within 40 m of the fork."""
+    if not left or z >= FORK_Z:
+        return RIGHT_X
+    t = min(1.0, (FORK_Z - z) / 40.0)
+    s = t * t * (3 - 2 * t)
+    return lerp(RIGHT_X, LEFT_X, s)
+
+
+def wire_points(z0, z1, left, offset):
+    pts = []
+    n = int(round(abs(z1 - z0) / SEG))
+    for i in range(n + 1):
+        z = lerp(z0, z1, i / n)
+        pts.append([branch_x(z, left) + offset, WIRE_H, z])
+    return pts
+
+
+def wire_object(oid, name, points):
+    verts, tris = polyline_mesh(points)
+    vis_path = [[p[0], p[1], p[2]] for p in points]
+    return {
+        "id": oid, "name": name, "tag": "WireR",
+        "components": [
+            {"type": "MeshCollider", "vertices": verts, "triangles": tris},
+            {"type": "MeshFilter", "mesh": {"primitive": "Tube", "radius": 0.015, "segments": 4, "path": vis_path}},
+            {"type": "MeshRenderer", "castShadows": False, "materials": [{"color": [0.15, 0.12, 0.1]}]},
+        ],
+    }
+
+
+def ground():
+    verts, tris = [], []
+    xs = [-60, 60]
+    zs = [START_Z + 40 - i * 50 for i in range(11)]
+    for zi, z in enumerate(zs):
+        for x in xs:
+            verts.append([x, 0, z])
+    for zi in range(len(zs) - 1):
+        a, b = zi * 2, zi * 2 + 1
+        c, d = a + 2, b + 2
+        tris += [a, c, b, b, c, d]
+    return {
+        "id": "ground", "name": "Ground",
+        "components": [{"type": "MeshCollider", "vertices": verts, "triangles": tris}],
+        "children": [
+            {"name": "Grass", "position": [0, -0.02, (zs[0] + zs[-1]) / 2],
+             "components": [
+                 {"type": "MeshFilter", "mesh": {"primitive": "Plane", "size": [120, 1, abs(zs[-1] - zs[0])], "subdivisions": 4}},
+                 {"type": "MeshRenderer", "materials": [{"color": [0.32, 0.5, 0.25]}]}]},
+            {"name": "Road", "position": [0, 0.0, 0],
+             "components": [
+                 {"type": "MeshFilter", "mesh": {"primitive": "Ribbon", "width": 14,
+                                                 "path": [[1.75, 0.01, START_Z + 20], [1.75, 0.01, END_Z - 20]]}},
+                 {"type": "MeshRenderer", "materials": [{"color": [0.27, 0.27, 0.29], "glossiness": 0.2}]}]},
+            {"name": "LaneLine", "position": [0, 0.0, 0],
+             "components": [
+                 {"type": "MeshFilter", "mesh": {"primitive": "Ribbon", "width": 0.15,
+                                                 "path": [[0, 0.02, START_Z], [0, 0.02, END_Z]]}},
+                 {"type": "MeshRenderer", "materials": [{"color": [0.9, 0.9, 0.9]}]}]},
+        ],
+    }
+
+
+def supports():
+    objs = []
+    z = START_Z - 5
+    i = 0
+    while z > END_Z:
+        objs.append({"name": "Support%02d" % i, "position": [-6.0, 3.2, z],
+                     "components": [
+                         {"type": "MeshFilter", "mesh": {"primitive": "Cylinder", "radius": 0.12, "height": 6.4, "segments": 8}},
+                         {"type": "MeshRenderer", "materials": [{"color": [0.35, 0.37, 0.35]}]}]})
+        objs.append({"name": "Span%02d" % i, "position": [-1.0, 6.3, z],
+                     "components": [
+                         {"type": "MeshFilter", "mesh": {"primitive": "Box", "size": [10.0, 0.05, 0.05]}},
+                         {"type": "MeshRenderer", "castShadows": False, "materials": [{"color": [0.2, 0.2, 0.2]}]}]})
+        z -= 30
+        i += 1
+    return {"name": "Supports", "children": objs}
+
+
+def path(oid, left):
+    wps = []
+    z = -10.0
+    i = 0
+    while z >= END_Z + 10:
+        wps.append({"id": "%s_wp%02d" % (oid, i), "name": "WP%02d" % i,
+                    "position": [branch_x(z, left), 0, z], "components": [{"type": "Waypoint"}]})
+        z -= 20.0
+        i += 1
+    return {"id": oid, "name": oid, "components": [
+        {"type": "Path", "waypoints": [{"ref": w["id"]} for w in wps]}], "children": wps}
+
+
+def main():
+    objs = []
+    objs.append({"name": "Sun", "rotation": {"euler": [50, -30, 0]},
+                 "components": [{"type": "Light", "intensity": 1.1}]})
+    objs.append({"name": "Sky", "components": [{"type": "Skybox"}, {"type": "SceneLighting"}]})
+    objs.append(ground())
+    wires = {"name": "Wires", "children": []}
+    for sign, tag in ((1, "plus"), (-1, "minus")):
+        off = sign * WIRE_GAP / 2
+        wires["children"].append(wire_object("trunk_" + tag, "Main St R lane wire %s (trunk)" % tag,
+                                             wire_points(START_Z, FORK_Z, False, off)))
+        wires["children"].append(wire_object("left_" + tag, "Main St R lane wire %s (left branch)" % tag,
+                                             wire_points(FORK_Z, END_Z, True, off)))
+        wires["children"].append(wire_object("right_" + tag, "Main St R lane wire %s (right branch)" % tag,
+                                             wire_points(FORK_Z, END_Z, False, off)))
+    objs.append(wires)
+    objs.append(supports())
+    objs.append({
+        "id": "switch", "name": "Switch Main St km0.2", "position": [RIGHT_X, WIRE_H, FORK_Z + 1.0],
+        "components": [
+            {"type": "BoxCollider", "isTrigger": True, "size": [3.0, 1.2, 2.0]},
+            {"type": "AudioSource", "playOnAwake": False, "spatialBlend": 1.0},
+            {"type": "Strelka",
+             "toLeft": [{"ref": "left_plus"}, {"ref": "left_minus"}],
+             "toRight": [{"ref": "right_plus"}, {"ref": "right_minus"}],
+             "routesToLeft": ["RouteLeft"], "routesToRight": ["RouteRight"],
+             "arrow": {"ref": "arrow"}, "clip": "sounds/switch.wav"}],
+        "children": [{"id": "arrow", "name": "Arrow", "position": [0, 0.6, 0],
+                      "components": [
+                          {"type": "MeshFilter", "mesh": {"primitive": "Box", "size": [0.6, 0.1, 0.2]}},
+                          {"type": "MeshRenderer", "materials": [{"color": [1, 0.8, 0], "emission": [0.4, 0.3, 0]}]}]}],
+    })
+    objs.append(path("RouteLeft", True))
+    objs.append(path("RouteRight", False))
+    objs.append({"template": "Trolleybus", "id": "bus", "name": "Trolleybus",
+                 "position": [RIGHT_X, 1.0, 0],
+                 "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": True}}}}})
+    doc = {"_note": "made by tools/teststreet/make_teststreet.py; edit that, not this file",
+           "scene": "TestStreet", "objects": objs}
+    with open(OUT, "w") as f:
+        json.dump(doc, f, separators=(",", ":"))
+        f.write("\n")
+    print("wrote", OUT)
+
+
+if __name__ == "__main__":
+    main()
