@@ -193,6 +193,8 @@ void Transform::DetachFromParent() {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(*this)) return;  // would make a loop
+    // Objects whose destruction has run are out of the hierarchy for good.
+    if (owner_->destroyed_ || (newParent && newParent->owner_->destroyed_)) return;
     SceneObject& o = *owner_;
     bool wasActive = o.activeInHierarchy();
     Matrix4x4 oldWorld = localToWorldMatrix();

@@ -169,6 +169,7 @@ private:
     bool removed_ = false;     // OnDestroy done: lookups no longer find it
     bool hadTasks_ = false;    // ever started a task (lets destruction skip the task scan)
     int updateSlot_ = -1;      // index in World's list of live components
+    unsigned passStamp_ = 0;   // the last update pass that called it (once per pass)
 };
 
 class SceneObject final : public Object {

@@ -91,7 +91,12 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
     SceneObject* raw = o.get();
     raw->sceneId_ = parent ? parent->gameObject().sceneId() : activeScene_;
     objects_.push_back(std::move(o));
-    if (parent) {
+    if (parent && parent->gameObject().destroyed_) {
+        // Made under an object whose destruction already ran (from its OnDestroy, say): it goes
+        // with it instead of hanging on to a parent that is about to be freed.
+        Busy busy(*this);
+        DestroyTree(*raw);
+    } else if (parent) {
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
         raw->transform_.MarkDirty();
@@ -288,6 +293,9 @@ void World::EraseDeleted() {
 
 void World::FreeGraves() {
     // Only called with no engine call under way, so no task pass is walking the task list either.
+    // Not re-entered: the destructors run here may call into the engine.
+    if (freeing_) return;
+    freeing_ = true;
     anyGraves_ = false;
     CleanupTasks();
     auto comps = std::move(graveComponents_);
@@ -296,6 +304,7 @@ void World::FreeGraves() {
     graveObjects_.clear();
     comps.clear();
     objs.clear();
+    freeing_ = false;
 }
 
 void World::FlushDestroyed() {
@@ -401,11 +410,15 @@ void World::CompactLive() {
 
 template <class Fn>
 void World::ForEachLive(Fn&& fn) {
-    // Components enabled during the pass wait for the next one (they have not started yet).
-    size_t n = live_.size();
-    for (size_t i = 0; i < n && i < live_.size(); ++i) {
+    // Components enabled for the first time during the pass wait for the next one (they have not
+    // started). One disabled and enabled again during the pass moves to the end of the list and is
+    // still called in this pass, unless it was called already: the stamp makes it once per pass.
+    const unsigned pass = ++passId_;
+    for (size_t i = 0; i < live_.size(); ++i) {
         Component* c = live_[i];
-        if (c && c->started_ && c->live_) fn(*c);
+        if (!c || !c->started_ || !c->live_ || c->passStamp_ == pass) continue;
+        c->passStamp_ = pass;
+        fn(*c);
     }
 }
 

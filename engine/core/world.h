@@ -224,7 +224,9 @@ private:
     std::vector<std::unique_ptr<SceneObject>> graveObjects_;
     std::vector<std::unique_ptr<Component>> graveComponents_;
     bool anyGraves_ = false;
+    bool freeing_ = false;
     int busyDepth_ = 0;
+    unsigned passId_ = 0;  // numbers the update passes (see ForEachLive)
 };
 
 }  // namespace eng

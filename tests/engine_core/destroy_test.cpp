@@ -269,3 +269,27 @@ TEST_F(Destruction, OnDestroySeesItsSiblings) {
         EXPECT_TRUE(saw);
     }
 }
+
+// From OnDestroy: makes a child under its own dying object and tries to move another object there.
+class Clinger : public Component {
+public:
+    Ref<SceneObject> made;
+    Ref<SceneObject> mover;
+    void OnDestroy() override {
+        made = world().CreateObject("Late child", &transform());
+        if (mover) mover->transform().SetParent(&transform());
+    }
+};
+
+TEST_F(Destruction, ObjectsMadeUnderADyingObjectGoWithIt) {
+    SceneObject* o = world.CreateObject("O");
+    SceneObject* bystander = world.CreateObject("Bystander");
+    Clinger* c = o->AddComponent<Clinger>();
+    c->mover = bystander;
+    world.DestroyImmediate(o);
+    EXPECT_EQ(world.FindByName("Late child", true), nullptr);
+    EXPECT_EQ(world.objectCount(), 1u);
+    EXPECT_EQ(bystander->transform().parent(), nullptr);  // stayed where it was
+    EXPECT_EQ(world.RootObjects(), (std::vector<SceneObject*>{bystander}));
+    world.Frame(0.02f);
+}

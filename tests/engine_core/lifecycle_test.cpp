@@ -240,3 +240,36 @@ TEST_F(Lifecycle, LogNamesForObjectsAndComponents) {
     const Object& asObject = *p;
     EXPECT_EQ(asObject.logName(), "Probe on 'Troll1'");
 }
+
+// Toggles other components from its Update.
+class Toggler : public Component {
+public:
+    std::vector<Component*> offOn;  // disabled and enabled again
+    std::vector<Component*> off;    // disabled
+    void Update() override {
+        for (Component* c : offOn) {
+            c->SetEnabled(false);
+            c->SetEnabled(true);
+        }
+        for (Component* c : off) c->SetEnabled(false);
+    }
+};
+
+TEST_F(Lifecycle, TogglingDuringAPassCallsEachComponentAtMostOnce) {
+    SceneObject* o = world.CreateObject("O");
+    Probe* before = o->AddComponent<Probe>(&trace, "before");  // updated before the toggler runs
+    Toggler* t = o->AddComponent<Toggler>();
+    Probe* after = o->AddComponent<Probe>(&trace, "after");
+    Probe* gone = o->AddComponent<Probe>(&trace, "gone");
+    t->offOn = {before, after, t};
+    t->off = {gone};
+    world.Frame(0.02f);
+    EXPECT_EQ(Only(trace, "before:Update").size(), 1u);
+    EXPECT_EQ(Only(trace, "after:Update").size(), 1u);  // not lost for the frame
+    EXPECT_EQ(Only(trace, "gone:Update").size(), 0u);
+    EXPECT_EQ(Only(trace, "before:LateUpdate").size(), 1u);
+    trace.clear();
+    world.Frame(0.02f);
+    EXPECT_EQ(Only(trace, "before:Update").size(), 1u);
+    EXPECT_EQ(Only(trace, "after:Update").size(), 1u);
+}
