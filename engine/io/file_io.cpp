@@ -24,6 +24,10 @@ std::string Describe(const char* what, const fs::path& path, int err) {
     return std::string(what) + " " + path.string() + ": " + ErrnoText(err);
 }
 
+std::string TemporaryPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".tmp-";
+}
+
 bool Simulated(AtomicWriteFault step) {
     return g_fault == step;
 }
@@ -112,7 +116,7 @@ Result<std::string> ReadFileBytes(const fs::path& path, std::size_t maxBytes) {
 Status WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     // Hidden, unique, and in the same folder: a rename across file systems would not be atomic.
-    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::string pattern = (folder / (TemporaryPrefix(target) + "XXXXXX")).string();
     std::vector<char> tmpName(pattern.begin(), pattern.end());
     tmpName.push_back('\0');
 
@@ -147,6 +151,19 @@ Status WriteFileAtomically(const fs::path& target, std::string_view bytes) {
         return fail(Describe("cannot replace", target, errno));
     FlushFolder(folder);
     return Status::Ok();
+}
+
+void RemoveStaleTemporaryFiles(const fs::path& target) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = TemporaryPrefix(target);
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            stale.push_back(it->path());
+    }
+    for (const auto& p : stale) fs::remove(p, ec);
 }
 
 Status MoveReplacing(const fs::path& from, const fs::path& to) {

@@ -20,6 +20,10 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t
 // and the old file is untouched. The folder must exist.
 Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Removes temporary files that an interrupted WriteFileAtomically of target left behind (a crash
+// between creating and renaming one). Call it once before the first write of a run.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& target);
+
 // Renames from to to, replacing what is at to (used to keep a damaged file aside).
 Status MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 

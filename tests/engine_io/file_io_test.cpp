@@ -81,6 +81,17 @@ TEST_F(AtomicWrite, KeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);  // not mkstemp's owner-only mode
 }
 
+TEST_F(AtomicWrite, LeftoversOfAnInterruptedWriteAreRemovedAndNothingElse) {
+    WriteAll(target, "settings");
+    WriteAll(dir.path() / ".Settings.xml.tmp-a1B2c3", "half written");
+    WriteAll(dir.path() / ".Statistic.xml.tmp-a1B2c3", "another file's");
+    WriteAll(dir.path() / ".Settings.xml.tmp-keep", "not ours: wrong length");
+    RemoveStaleTemporaryFiles(target);
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{".Settings.xml.tmp-keep",
+                                                               ".Statistic.xml.tmp-a1B2c3", "Settings.xml"}));
+    RemoveStaleTemporaryFiles(dir.path() / "missing" / "Settings.xml");  // no folder: nothing to do
+}
+
 TEST(ReadFile, ReadsWholeFilesAndRefusesWhatItCannotTrust) {
     testsupport::TempDir dir;
     const fs::path file = dir.path() / "f.bin";

@@ -300,6 +300,14 @@ TEST_F(FilePrefsTest, AFailedWriteKeepsTheValueInMemoryAndTheOldFile) {
     EXPECT_EQ(FileEntries(), (Elements{{"FOV", "70"}, {"RenderDistance", "800"}, {"Sensitivity", "10"}}));
 }
 
+TEST_F(FilePrefsTest, FirstUseClearsTheLeftoverOfAWriteThatACrashInterrupted) {
+    FilePrefs::SetInt("FOV", 60);
+    WriteAll(data / ".Settings.xml.tmp-Ab12Cd", "half written");
+    NewProcess();
+    EXPECT_EQ(FilePrefs::GetInt("FOV", 0), 60);
+    EXPECT_EQ(testsupport::FileNames(data), std::vector<std::string>{"Settings.xml"});
+}
+
 TEST_F(FilePrefsTest, AnUnreadableFileThatCannotBeSetAsideIsNeverOverwritten) {
     // A folder named like the file can be neither read nor renamed over its .bad copy (a folder of
     // that name with content is in the way too).
