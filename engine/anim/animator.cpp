@@ -33,12 +33,15 @@ void Animator::Compile() {
 
     for (const AnimParameter& p : controller_.parameters) {
         ParamType type = ParamType::Bool;
-        if (p.type == "trigger") type = ParamType::Trigger;
-        else if (p.type == "float") type = ParamType::Float;
-        else if (p.type == "int") type = ParamType::Int;
+        if (p.type == "trigger")
+            type = ParamType::Trigger;
+        else if (p.type == "float")
+            type = ParamType::Float;
+        else if (p.type == "int")
+            type = ParamType::Int;
         else if (p.type != "bool")
-            WarnOnce("ptype:" + p.name, "parameter '" + p.name + "' of controller '" + ctl + "' has unknown type '" +
-                                            p.type + "'; taken as bool");
+            WarnOnce("ptype:" + p.name, "parameter '" + p.name + "' of controller '" + ctl +
+                                            "' has unknown type '" + p.type + "'; taken as bool");
         float d = std::isfinite(p.defaultValue) ? p.defaultValue : 0.0f;
         if (type == ParamType::Bool || type == ParamType::Trigger) d = d != 0.0f ? 1.0f : 0.0f;
         params_.emplace(p.name, Param{type, d, d});
@@ -65,29 +68,39 @@ void Animator::Compile() {
 
     for (const AnimState& s : controller_.states) {
         if (stateIndex(s.name) >= 0) {
-            WarnOnce("dup:" + s.name, "controller '" + ctl + "' has two states named '" + s.name + "'; the first counts");
+            WarnOnce("dup:" + s.name,
+                     "controller '" + ctl + "' has two states named '" + s.name + "'; the first counts");
             continue;
         }
-        State st{s.name, std::isfinite(s.duration) ? std::max(0.0f, s.duration) : 0.0f,
-                 std::isfinite(s.speed) ? std::max(0.0f, s.speed) : 1.0f, s.loop, {}};
+        State st{s.name,
+                 std::isfinite(s.duration) ? std::max(0.0f, s.duration) : 0.0f,
+                 std::isfinite(s.speed) ? std::max(0.0f, s.speed) : 1.0f,
+                 s.loop,
+                 {}};
         for (const AnimTrack& t : s.tracks) {
             Prop prop;
-            if (t.property == "localPosition") prop = Prop::LocalPosition;
-            else if (t.property == "localRotation") prop = Prop::LocalRotation;
-            else if (t.property == "localScale") prop = Prop::LocalScale;
-            else if (t.property == "float") prop = Prop::Float;
+            if (t.property == "localPosition")
+                prop = Prop::LocalPosition;
+            else if (t.property == "localRotation")
+                prop = Prop::LocalRotation;
+            else if (t.property == "localScale")
+                prop = Prop::LocalScale;
+            else if (t.property == "float")
+                prop = Prop::Float;
             else {
-                WarnOnce("prop:" + t.property, "state '" + s.name + "' animates unknown property '" + t.property +
-                                                   "'; track ignored");
+                WarnOnce("prop:" + t.property, "state '" + s.name + "' animates unknown property '" +
+                                                   t.property + "'; track ignored");
                 continue;
             }
             if (prop == Prop::Float && t.name.empty()) {
-                WarnOnce("fname:" + s.name, "state '" + s.name + "' has a float track without a name; ignored");
+                WarnOnce("fname:" + s.name,
+                         "state '" + s.name + "' has a float track without a name; ignored");
                 continue;
             }
             if (t.curve != "linear" && t.curve != "smooth")
                 WarnOnce("curve:" + t.curve, "unknown curve '" + t.curve + "'; linear used");
-            st.tracks.push_back(Track{channelIndex(t.target, prop, t.name), t.from, t.to, t.curve == "smooth"});
+            st.tracks.push_back(
+                Track{channelIndex(t.target, prop, t.name), t.from, t.to, t.curve == "smooth"});
         }
         states_.push_back(std::move(st));
     }
@@ -110,17 +123,26 @@ void Animator::Compile() {
             WarnOnce("tr:" + t.from + ">" + t.to, label + " names a state that does not exist; ignored");
             continue;
         }
-        Transition tr{from, to, {}, std::isfinite(t.duration) ? std::max(0.0f, t.duration) : 0.0f,
+        Transition tr{from,
+                      to,
+                      {},
+                      std::isfinite(t.duration) ? std::max(0.0f, t.duration) : 0.0f,
                       std::isfinite(t.exitTime) ? t.exitTime : -1.0f};
         bool ok = true;
         for (const AnimCondition& c : t.conditions) {
             Mode mode;
-            if (c.mode == "if") mode = Mode::If;
-            else if (c.mode == "ifNot") mode = Mode::IfNot;
-            else if (c.mode == "greater") mode = Mode::Greater;
-            else if (c.mode == "less") mode = Mode::Less;
-            else if (c.mode == "equals") mode = Mode::Equals;
-            else if (c.mode == "notEqual") mode = Mode::NotEqual;
+            if (c.mode == "if")
+                mode = Mode::If;
+            else if (c.mode == "ifNot")
+                mode = Mode::IfNot;
+            else if (c.mode == "greater")
+                mode = Mode::Greater;
+            else if (c.mode == "less")
+                mode = Mode::Less;
+            else if (c.mode == "equals")
+                mode = Mode::Equals;
+            else if (c.mode == "notEqual")
+                mode = Mode::NotEqual;
             else {
                 WarnOnce("mode:" + c.mode, label + " has unknown condition '" + c.mode + "'; ignored");
                 ok = false;
@@ -128,7 +150,8 @@ void Animator::Compile() {
             }
             // Parameters used but not declared get the type their condition implies.
             if (!params_.count(c.parameter)) {
-                ParamType type = (mode == Mode::If || mode == Mode::IfNot) ? ParamType::Bool : ParamType::Float;
+                ParamType type =
+                    (mode == Mode::If || mode == Mode::IfNot) ? ParamType::Bool : ParamType::Float;
                 params_.emplace(c.parameter, Param{type, 0.0f, 0.0f});
             }
             tr.conditions.push_back(Condition{c.parameter, mode, c.threshold});
@@ -156,8 +179,9 @@ Animator::Param* Animator::FindParam(std::string_view name, bool warn) {
     auto it = params_.find(name);
     if (it != params_.end()) return &it->second;
     if (warn)
-        WarnOnce("param:" + std::string(name), "parameter '" + std::string(name) + "' does not exist in controller '" +
-                                                   controller_.name + "'; ignored");
+        WarnOnce("param:" + std::string(name), "parameter '" + std::string(name) +
+                                                   "' does not exist in controller '" + controller_.name +
+                                                   "'; ignored");
     return nullptr;
 }
 
@@ -202,12 +226,18 @@ bool Animator::Holds(const Condition& c) const {
     if (it == params_.end()) return false;
     const float v = it->second.value;
     switch (c.mode) {
-    case Mode::If: return v != 0.0f;
-    case Mode::IfNot: return v == 0.0f;
-    case Mode::Greater: return v > c.threshold;
-    case Mode::Less: return v < c.threshold;
-    case Mode::Equals: return v == c.threshold;
-    case Mode::NotEqual: return v != c.threshold;
+        case Mode::If:
+            return v != 0.0f;
+        case Mode::IfNot:
+            return v == 0.0f;
+        case Mode::Greater:
+            return v > c.threshold;
+        case Mode::Less:
+            return v < c.threshold;
+        case Mode::Equals:
+            return v == c.threshold;
+        case Mode::NotEqual:
+            return v != c.threshold;
     }
     return false;
 }
@@ -239,7 +269,8 @@ void Animator::Play(std::string_view stateName, float normalizedTime) {
     for (size_t i = 0; i < states_.size(); ++i) {
         if (states_[i].name != stateName) continue;
         current_ = static_cast<int>(i);
-        currentTime_ = std::max(0.0f, std::isfinite(normalizedTime) ? normalizedTime : 0.0f) * states_[i].duration;
+        currentTime_ =
+            std::max(0.0f, std::isfinite(normalizedTime) ? normalizedTime : 0.0f) * states_[i].duration;
         next_ = -1;
         Apply();
         entered_ = true;
@@ -254,7 +285,8 @@ void Animator::TryTransitions() {
     for (const Transition& t : transitions_) {
         if (t.from >= 0 ? t.from != current_ : t.to == current_) continue;
         if (t.exitTime >= 0.0f && nt < t.exitTime) continue;
-        if (!std::all_of(t.conditions.begin(), t.conditions.end(), [&](const Condition& c) { return Holds(c); }))
+        if (!std::all_of(t.conditions.begin(), t.conditions.end(),
+                         [&](const Condition& c) { return Holds(c); }))
             continue;
         for (const Condition& c : t.conditions) {
             auto it = params_.find(c.param);
@@ -270,7 +302,8 @@ void Animator::BeginTransition(const Transition& t) {
     nextTime_ = 0;
     transitionTime_ = 0;
     transitionDuration_ = t.duration;
-    for (const Track& tr : states_[static_cast<size_t>(t.to)].tracks) Capture(channels_[static_cast<size_t>(tr.channel)]);
+    for (const Track& tr : states_[static_cast<size_t>(t.to)].tracks)
+        Capture(channels_[static_cast<size_t>(tr.channel)]);
 }
 
 void Animator::Step(float dt) {
@@ -320,7 +353,8 @@ SceneObject* Animator::Target(Channel& ch) {
         ch.object = t ? &t->gameObject() : nullptr;
         if (!t) {
             ch.missing = true;
-            WarnOnce("target:" + ch.target, "no object '" + ch.target + "' below it to animate; track ignored");
+            WarnOnce("target:" + ch.target,
+                     "no object '" + ch.target + "' below it to animate; track ignored");
         }
     }
     return ch.object.get();
@@ -352,10 +386,17 @@ void Animator::Write(Channel& ch, Vector3 v, Quaternion q, float f) {
     SceneObject* o = Target(ch);
     if (!o) return;
     switch (ch.prop) {
-    case Prop::LocalPosition: o->transform().SetLocalPosition(v); break;
-    case Prop::LocalRotation: o->transform().SetLocalRotation(q); break;
-    case Prop::LocalScale: o->transform().SetLocalScale(v); break;
-    case Prop::Float: break;
+        case Prop::LocalPosition:
+            o->transform().SetLocalPosition(v);
+            break;
+        case Prop::LocalRotation:
+            o->transform().SetLocalRotation(q);
+            break;
+        case Prop::LocalScale:
+            o->transform().SetLocalScale(v);
+            break;
+        case Prop::Float:
+            break;
     }
 }
 
@@ -385,7 +426,8 @@ void Animator::Apply() {
 
 void Animator::BindFloat(const std::string& name, std::function<void(float)> setter) {
     floatSetters_[name] = std::move(setter);
-    if (auto it = floatValues_.find(name); it != floatValues_.end() && floatSetters_[name]) floatSetters_[name](it->second);
+    if (auto it = floatValues_.find(name); it != floatValues_.end() && floatSetters_[name])
+        floatSetters_[name](it->second);
 }
 
 float Animator::GetAnimatedFloat(std::string_view name, float fallback) const {

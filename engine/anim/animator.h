@@ -65,7 +65,7 @@ public:
     void Step(float dt);
 
     float speed = 1;
-    bool unscaledTime = false;       // runs while the game is paused (time scale 0)
+    bool unscaledTime = false;  // runs while the game is paused (time scale 0)
     bool keepStateOnDisable = false;
 
     template <class V>

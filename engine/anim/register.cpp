@@ -3,6 +3,8 @@
 
 namespace eng {
 
-void RegisterAnimComponents() { ComponentRegistry::Register<Animator>("Animator"); }
+void RegisterAnimComponents() {
+    ComponentRegistry::Register<Animator>("Animator");
+}
 
 }  // namespace eng

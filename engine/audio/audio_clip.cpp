@@ -26,9 +26,12 @@ constexpr int kMaxRate = 192000;
 constexpr size_t kMaxSamples = size_t(48000) * 2 * 600;
 
 std::uint32_t U32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
-std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t U16(const unsigned char* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 std::int16_t FloatToS16(float f) {
     if (!(f == f)) return 0;  // NaN
@@ -92,15 +95,21 @@ std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, std::string name, s
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* s = data + i * static_cast<size_t>(bytesPerSample);
         switch (bits) {
-        case 8: out[i] = static_cast<std::int16_t>((int(s[0]) - 128) << 8); break;
-        case 16: out[i] = static_cast<std::int16_t>(U16(s)); break;
-        case 24: out[i] = static_cast<std::int16_t>(U16(s + 1)); break;  // drop the lowest byte
-        default: {
-            float f;
-            std::uint32_t u = U32(s);
-            std::memcpy(&f, &u, 4);
-            out[i] = FloatToS16(f);
-        }
+            case 8:
+                out[i] = static_cast<std::int16_t>((int(s[0]) - 128) << 8);
+                break;
+            case 16:
+                out[i] = static_cast<std::int16_t>(U16(s));
+                break;
+            case 24:
+                out[i] = static_cast<std::int16_t>(U16(s + 1));
+                break;  // drop the lowest byte
+            default: {
+                float f;
+                std::uint32_t u = U32(s);
+                std::memcpy(&f, &u, 4);
+                out[i] = FloatToS16(f);
+            }
         }
     }
     return std::make_shared<AudioClip>(std::move(name), std::move(out), channels, rate);
@@ -124,14 +133,17 @@ size_t OggRead(void* out, size_t size, size_t count, void* src) {
 
 int OggSeek(void* src, ogg_int64_t offset, int whence) {
     auto* m = static_cast<OggMemory*>(src);
-    const ogg_int64_t base = whence == SEEK_SET ? 0 : (whence == SEEK_CUR ? ogg_int64_t(m->pos) : ogg_int64_t(m->size));
+    const ogg_int64_t base =
+        whence == SEEK_SET ? 0 : (whence == SEEK_CUR ? ogg_int64_t(m->pos) : ogg_int64_t(m->size));
     const ogg_int64_t to = base + offset;
     if (to < 0 || to > ogg_int64_t(m->size)) return -1;
     m->pos = static_cast<size_t>(to);
     return 0;
 }
 
-long OggTell(void* src) { return static_cast<long>(static_cast<OggMemory*>(src)->pos); }
+long OggTell(void* src) {
+    return static_cast<long>(static_cast<OggMemory*>(src)->pos);
+}
 
 // libvorbisfile, the reference decoder: it stands up to damaged files, which matters more here than
 // the size of a decoder.
@@ -202,8 +214,11 @@ Cache& TheCache() {
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<std::int16_t> samples, int channels, int frequency)
-    : name_(std::move(name)), samples_(std::move(samples)), channels_(channels == 2 ? 2 : 1),
-      frequency_(frequency > 0 ? frequency : 44100), id_(g_nextClipId++) {
+    : name_(std::move(name)),
+      samples_(std::move(samples)),
+      channels_(channels == 2 ? 2 : 1),
+      frequency_(frequency > 0 ? frequency : 44100),
+      id_(g_nextClipId++) {
     // A torn last frame of a stereo clip would shift every later sample between the channels.
     samples_.resize(samples_.size() - samples_.size() % static_cast<size_t>(channels_));
 }
@@ -261,7 +276,7 @@ void AudioClip::ClearCache() {
 }
 
 bool FieldCodec<std::shared_ptr<AudioClip>>::Read(const Json& j, std::shared_ptr<AudioClip>& out,
-                                                   std::string& error) {
+                                                  std::string& error) {
     if (j.is_null()) {
         out = nullptr;
         return true;

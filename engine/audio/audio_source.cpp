@@ -13,7 +13,9 @@ namespace {
 // More overlapping one-shots than this on one source are not heard apart; the oldest gives way.
 constexpr int kMaxOneShots = 32;
 
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 enum WarnBit : int { kWarnDisabled = 1, kWarnNoClip = 2, kWarnNullOneShot = 4 };
 
@@ -80,7 +82,8 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
         return;
     }
     if (activeOneShots() >= kMaxOneShots) {
-        auto oldest = std::find_if(voices_.begin(), voices_.end(), [](const AudioVoice& v) { return v.oneShot; });
+        auto oldest =
+            std::find_if(voices_.begin(), voices_.end(), [](const AudioVoice& v) { return v.oneShot; });
         system_->VoiceEnded(*oldest);
         voices_.erase(oldest);
     }
@@ -124,7 +127,8 @@ bool AudioSource::isPaused() const {
 }
 
 int AudioSource::activeOneShots() const {
-    return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const AudioVoice& v) { return v.oneShot; }));
+    return static_cast<int>(
+        std::count_if(voices_.begin(), voices_.end(), [](const AudioVoice& v) { return v.oneShot; }));
 }
 
 float AudioSource::time() const {
@@ -156,14 +160,38 @@ void AudioSource::Changed() {
     if (system_) system_->Apply(*this);
 }
 
-void AudioSource::SetVolume(float v) { volume_ = v; Changed(); }
-void AudioSource::SetPitch(float p) { pitch_ = p; Changed(); }
-void AudioSource::SetLoop(bool on) { loop_ = on; Changed(); }
-void AudioSource::SetMute(bool on) { mute_ = on; Changed(); }
-void AudioSource::SetSpatialBlend(float b) { spatialBlend_ = b; Changed(); }
-void AudioSource::SetMinDistance(float d) { minDistance_ = d; Changed(); }
-void AudioSource::SetMaxDistance(float d) { maxDistance_ = d; Changed(); }
-void AudioSource::SetIgnoreListenerPause(bool on) { ignoreListenerPause_ = on; Changed(); }
+void AudioSource::SetVolume(float v) {
+    volume_ = v;
+    Changed();
+}
+void AudioSource::SetPitch(float p) {
+    pitch_ = p;
+    Changed();
+}
+void AudioSource::SetLoop(bool on) {
+    loop_ = on;
+    Changed();
+}
+void AudioSource::SetMute(bool on) {
+    mute_ = on;
+    Changed();
+}
+void AudioSource::SetSpatialBlend(float b) {
+    spatialBlend_ = b;
+    Changed();
+}
+void AudioSource::SetMinDistance(float d) {
+    minDistance_ = d;
+    Changed();
+}
+void AudioSource::SetMaxDistance(float d) {
+    maxDistance_ = d;
+    Changed();
+}
+void AudioSource::SetIgnoreListenerPause(bool on) {
+    ignoreListenerPause_ = on;
+    Changed();
+}
 
 void AudioSource::OnEnable() {
     Sanitize();

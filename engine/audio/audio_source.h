@@ -24,12 +24,12 @@ class AudioSystem;
 // One sound being played by a source. Owned by the source; the system keeps its OpenAL side.
 struct AudioVoice {
     std::shared_ptr<AudioClip> clip;
-    double position = 0;       // seconds into the clip
-    float volumeScale = 1;     // of PlayOneShot
+    double position = 0;    // seconds into the clip
+    float volumeScale = 1;  // of PlayOneShot
     bool oneShot = false;
     bool paused = false;
-    unsigned alSource = 0;     // OpenAL source name, 0 when the device has none for it
-    bool alPlaying = false;    // what OpenAL was last told
+    unsigned alSource = 0;   // OpenAL source name, 0 when the device has none for it
+    bool alPlaying = false;  // what OpenAL was last told
     float alGain = -1, alPitch = -1;
     float alPos[3] = {0, 0, 0};
     int alLooping = -1;
@@ -67,9 +67,9 @@ public:
 
     // ---- settings ----
     float volume() const { return volume_; }
-    void SetVolume(float v);          // 0..1
+    void SetVolume(float v);  // 0..1
     float pitch() const { return pitch_; }
-    void SetPitch(float p);           // playback speed factor, 0..10 (0 holds the sound)
+    void SetPitch(float p);  // playback speed factor, 0..10 (0 holds the sound)
     bool loop() const { return loop_; }
     void SetLoop(bool on);
     bool mute() const { return mute_; }
@@ -78,7 +78,7 @@ public:
     void SetPlayOnAwake(bool on) { playOnAwake_ = on; }
     // 0: heard flat, as from inside the listener's head; 1: placed at the object's position.
     float spatialBlend() const { return spatialBlend_; }
-    void SetSpatialBlend(float b);    // 0..1
+    void SetSpatialBlend(float b);  // 0..1
     // Metres: full volume up to minDistance, then falling as minDistance / distance, no further
     // beyond maxDistance.
     float minDistance() const { return minDistance_; }

@@ -57,7 +57,8 @@ struct AudioSystem::Backend {
         }
         if (!name && !warnedBuffers) {
             warnedBuffers = true;
-            Log::Warning("Sound '" + clip->name() + "' could not be given to the sound device; it is not heard");
+            Log::Warning("Sound '" + clip->name() +
+                         "' could not be given to the sound device; it is not heard");
         }
         buffers[clip->id()] = Buffer{clip, name};
         return name;
@@ -87,13 +88,18 @@ struct AudioSystem::Backend {
     }
 };
 
-void AudioSystem::SetDefaultDevice(AudioDevice kind) { g_defaultDevice = kind; }
-AudioDevice AudioSystem::defaultDevice() { return g_defaultDevice; }
+void AudioSystem::SetDefaultDevice(AudioDevice kind) {
+    g_defaultDevice = kind;
+}
+AudioDevice AudioSystem::defaultDevice() {
+    return g_defaultDevice;
+}
 
 AudioSystem::AudioSystem(World& world) : world_(world) {
     // Once the sound card has been found missing, later worlds do not try again: each try costs
     // time and a screenful of driver messages. OpenDevice(Default) still tries when asked.
-    OpenDevice(g_defaultDevice == AudioDevice::Default && g_warnedNoDevice ? AudioDevice::Null : g_defaultDevice);
+    OpenDevice(g_defaultDevice == AudioDevice::Default && g_warnedNoDevice ? AudioDevice::Null
+                                                                           : g_defaultDevice);
 }
 
 AudioSystem::~AudioSystem() {
@@ -123,13 +129,22 @@ bool AudioSystem::OpenDevice(AudioDevice kind, int loopbackFrequency) {
         ALCint attrs[9] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
         if (kind == AudioDevice::Loopback) {
             loopbackFrequency_ = std::clamp(loopbackFrequency, 8000, 192000);
-            if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) b->device = alcLoopbackOpenDeviceSOFT(nullptr);
-            if (b->device && !alcIsRenderFormatSupportedSOFT(b->device, loopbackFrequency_, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+            if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+                b->device = alcLoopbackOpenDeviceSOFT(nullptr);
+            if (b->device && !alcIsRenderFormatSupportedSOFT(b->device, loopbackFrequency_, ALC_STEREO_SOFT,
+                                                             ALC_FLOAT_SOFT)) {
                 alcCloseDevice(b->device);
                 b->device = nullptr;
             }
-            const ALCint lb[] = {ALC_FREQUENCY, loopbackFrequency_, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE, 0};
+            const ALCint lb[] = {ALC_FREQUENCY,
+                                 loopbackFrequency_,
+                                 ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_FLOAT_SOFT,
+                                 ALC_HRTF_SOFT,
+                                 ALC_FALSE,
+                                 0};
             std::copy(std::begin(lb), std::end(lb), attrs);
             b->loopback = true;
         } else {
@@ -186,13 +201,17 @@ void AudioSystem::SetVolume(float v) {
     UpdateListener();
 }
 
-AudioListener* AudioSystem::activeListener() const { return listeners_.empty() ? nullptr : listeners_.back(); }
+AudioListener* AudioSystem::activeListener() const {
+    return listeners_.empty() ? nullptr : listeners_.back();
+}
 
 void AudioSystem::AddSource(AudioSource& s) {
     if (std::find(sources_.begin(), sources_.end(), &s) == sources_.end()) sources_.push_back(&s);
 }
 
-void AudioSystem::RemoveSource(AudioSource& s) { std::erase(sources_, &s); }
+void AudioSystem::RemoveSource(AudioSource& s) {
+    std::erase(sources_, &s);
+}
 
 void AudioSystem::AddListener(AudioListener& l) {
     std::erase(listeners_, &l);
@@ -326,7 +345,9 @@ void AudioSystem::Advance(float dt) {
     }
 }
 
-void AudioSystem::BeginFrame() { Advance(world_.time().unscaledDeltaTime); }
+void AudioSystem::BeginFrame() {
+    Advance(world_.time().unscaledDeltaTime);
+}
 
 void AudioSystem::Render() {
     if (listeners_.size() > 1 && !warnedListeners_) {

@@ -7,11 +7,14 @@ namespace {
 
 std::string PathOf(const SceneObject& o) {
     std::string path = o.name();
-    for (const Transform* t = o.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    for (const Transform* t = o.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
     return path;
 }
 
-Json ClipName(const std::shared_ptr<AudioClip>& c) { return c ? Json(c->name()) : Json(nullptr); }
+Json ClipName(const std::shared_ptr<AudioClip>& c) {
+    return c ? Json(c->name()) : Json(nullptr);
+}
 
 }  // namespace
 
@@ -36,6 +39,8 @@ Json DescribeSounds(World& world) {
     return out;
 }
 
-void AddSoundsToStateDump() { StateDump::AddSection("sounds", DescribeSounds); }
+void AddSoundsToStateDump() {
+    StateDump::AddSection("sounds", DescribeSounds);
+}
 
 }  // namespace eng

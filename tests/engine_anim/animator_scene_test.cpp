@@ -21,8 +21,9 @@ const char* kScene = R"({
           {"name": "Close", "duration": 0,
            "tracks": [{"target": "Leaf", "property": "localRotation", "from": [0, 0, 0], "to": [0, 0, 0]}]},
           {"name": "Open", "duration": 0,
-           "tracks": [{"target": "Leaf", "property": "localRotation", "from": [0, -85, 0], "to": [0, -85, 0]},
-                      {"target": "Leaf", "property": "localPosition", "from": [0.1, 0, 0], "to": [0.1, 0, 0]}]}
+           "tracks": [
+             {"target": "Leaf", "property": "localRotation", "from": [0, -85, 0], "to": [0, -85, 0]},
+             {"target": "Leaf", "property": "localPosition", "from": [0.1, 0, 0], "to": [0.1, 0, 0]}]}
         ],
         "transitions": [
           {"from": "Close", "to": "Open", "duration": 1, "conditions": [{"parameter": "Open"}]},

@@ -12,7 +12,9 @@ constexpr float kDt = 1.0f / 32;  // exact in binary, so frame times add up to w
 
 class LogCapture {
 public:
-    LogCapture() { id_ = Log::AddListener([this](const LogRecord& r) { records.push_back(r); }); }
+    LogCapture() {
+        id_ = Log::AddListener([this](const LogRecord& r) { records.push_back(r); });
+    }
     ~LogCapture() { Log::RemoveListener(id_); }
     int Count(LogLevel level, const std::string& part) const {
         int n = 0;
@@ -68,7 +70,9 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Frame(kDt);
     }
-    float LeafAngle() const { return Quaternion::Angle(Quaternion::identity(), leaf->transform().localRotation()); }
+    float LeafAngle() const {
+        return Quaternion::Angle(Quaternion::identity(), leaf->transform().localRotation());
+    }
 
     World world;
     SceneObject* door = nullptr;
@@ -227,7 +231,12 @@ TEST_F(AnimatorTest, ConditionsOnEachParameterType) {
         {"int equals", "int", "equals", 3, [](Animator& a) { a.SetInteger("p", 3); }, true},
         {"int differs", "int", "notEqual", 3, [](Animator& a) { a.SetInteger("p", 3); }, false},
         {"trigger", "trigger", "if", 0, [](Animator& a) { a.SetTrigger("p"); }, true},
-        {"trigger reset", "trigger", "if", 0, [](Animator& a) { a.SetTrigger("p"); a.ResetTrigger("p"); }, false},
+        {"trigger reset", "trigger", "if", 0,
+         [](Animator& a) {
+             a.SetTrigger("p");
+             a.ResetTrigger("p");
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

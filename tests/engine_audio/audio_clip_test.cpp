@@ -20,7 +20,8 @@ std::string Le(std::uint32_t v, int bytes) {
 }
 
 std::string Chunk(const std::string& id, const std::string& body, std::uint32_t sizeField = 0xdeadbeef) {
-    std::string s = id + Le(sizeField == 0xdeadbeef ? static_cast<std::uint32_t>(body.size()) : sizeField, 4) + body;
+    std::string s =
+        id + Le(sizeField == 0xdeadbeef ? static_cast<std::uint32_t>(body.size()) : sizeField, 4) + body;
     if (body.size() % 2) s.push_back('\0');
     return s;
 }
@@ -38,9 +39,13 @@ std::string FmtChunk(const Fmt& f) {
     return Chunk("fmt ", b);
 }
 
-std::string Riff(const std::string& chunks) { return "RIFF" + Le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks; }
+std::string Riff(const std::string& chunks) {
+    return "RIFF" + Le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
 
-std::string Wav(const Fmt& f, const std::string& data) { return Riff(FmtChunk(f) + Chunk("data", data)); }
+std::string Wav(const Fmt& f, const std::string& data) {
+    return Riff(FmtChunk(f) + Chunk("data", data));
+}
 
 std::string S16(std::initializer_list<int> v) {
     std::string s;
@@ -79,17 +84,37 @@ struct WavCase {
 TEST(AudioClipWav, DecodesEveryAcceptedLayout) {
     const std::vector<WavCase> cases = {
         {"16-bit mono", Wav({}, S16({0, 1000, -1000, 32767})), 1, 22050, {0, 1000, -1000, 32767}},
-        {"16-bit stereo keeps the channel order", Wav({.channels = 2, .rate = 44100}, S16({1, -1, 2, -2})), 2, 44100,
+        {"16-bit stereo keeps the channel order",
+         Wav({.channels = 2, .rate = 44100}, S16({1, -1, 2, -2})),
+         2,
+         44100,
          {1, -1, 2, -2}},
-        {"8-bit is unsigned around 128", Wav({.bits = 8}, std::string("\x80\xff\x00", 3)), 1, 22050, {0, 32512, -32768}},
-        {"24-bit keeps the top 16 bits", Wav({.bits = 24}, std::string("\x56\x34\x12\xff\xff\x80", 6)), 1, 22050,
+        {"8-bit is unsigned around 128",
+         Wav({.bits = 8}, std::string("\x80\xff\x00", 3)),
+         1,
+         22050,
+         {0, 32512, -32768}},
+        {"24-bit keeps the top 16 bits",
+         Wav({.bits = 24}, std::string("\x56\x34\x12\xff\xff\x80", 6)),
+         1,
+         22050,
          {0x1234, -32513}},
-        {"float is scaled and clamped", Wav({.format = 3, .bits = 32}, F32({0.5f, -1.0f, 2.0f})), 1, 22050,
+        {"float is scaled and clamped",
+         Wav({.format = 3, .bits = 32}, F32({0.5f, -1.0f, 2.0f})),
+         1,
+         22050,
          {16383, -32767, 32767}},
-        {"extensible header with PCM inside", Wav({.rate = 48000, .extensible = true}, S16({7, 8})), 1, 48000, {7, 8}},
+        {"extensible header with PCM inside",
+         Wav({.rate = 48000, .extensible = true}, S16({7, 8})),
+         1,
+         48000,
+         {7, 8}},
         // Other chunks, odd sizes padded, before and between the ones we read.
         {"foreign chunks are skipped",
-         Riff(Chunk("LIST", "abc") + FmtChunk({}) + Chunk("fact", "12345") + Chunk("data", S16({5, 6}))), 1, 22050, {5, 6}},
+         Riff(Chunk("LIST", "abc") + FmtChunk({}) + Chunk("fact", "12345") + Chunk("data", S16({5, 6}))),
+         1,
+         22050,
+         {5, 6}},
         {"data before fmt", Riff(Chunk("data", S16({9})) + FmtChunk({})), 1, 22050, {9}},
         // Streaming writers leave the size unset: what is in the file counts.
         {"unset data size", Riff(FmtChunk({}) + "data" + Le(0xffffffffu, 4) + S16({3, 4})), 1, 22050, {3, 4}},
@@ -276,11 +301,11 @@ struct Shipped {
 
 TEST(ShippedSounds, AllPresentSmallAndClean) {
     const std::vector<Shipped> sounds = {
-        {"sounds/motor_hum.wav", true, 0.5f, 3},    {"sounds/horn.wav", true, 0.2f, 2},
-        {"sounds/door_open.wav", false, 0.5f, 3},   {"sounds/door_close.wav", false, 0.5f, 3},
+        {"sounds/motor_hum.wav", true, 0.5f, 3},      {"sounds/horn.wav", true, 0.2f, 2},
+        {"sounds/door_open.wav", false, 0.5f, 3},     {"sounds/door_close.wav", false, 0.5f, 3},
         {"sounds/contactor.wav", false, 0.05f, 0.5f}, {"sounds/compressor.wav", true, 1, 5},
-        {"sounds/switch.wav", false, 0.1f, 1},      {"sounds/ui_hover.wav", false, 0.02f, 0.3f},
-        {"sounds/ui_click.wav", false, 0.02f, 0.3f}, {"sounds/depot_music.wav", true, 5, 30},
+        {"sounds/switch.wav", false, 0.1f, 1},        {"sounds/ui_hover.wav", false, 0.02f, 0.3f},
+        {"sounds/ui_click.wav", false, 0.02f, 0.3f},  {"sounds/depot_music.wav", true, 5, 30},
         {"sounds/ambience.wav", true, 3, 20},
     };
     std::uintmax_t total = 0;
@@ -288,7 +313,8 @@ TEST(ShippedSounds, AllPresentSmallAndClean) {
         SCOPED_TRACE(s.path);
         auto clip = AudioClip::Load(s.path);
         ASSERT_TRUE(clip);
-        total += std::filesystem::file_size(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content" / s.path);
+        total +=
+            std::filesystem::file_size(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content" / s.path);
         EXPECT_EQ(clip->channels(), 1);
         EXPECT_EQ(clip->frequency(), 22050);
         EXPECT_GE(clip->length(), s.minSeconds);

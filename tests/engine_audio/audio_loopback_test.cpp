@@ -147,7 +147,8 @@ TEST_F(Loopback, SpatialBlendPlacesTheSound) {
     s->Play();
     world.Frame(0.01f);
     out = audio.RenderLoopback(kSettle + kWindow);
-    const double left = Rms(out, 0, kSettle, kSettle + kWindow), right = Rms(out, 1, kSettle, kSettle + kWindow);
+    const double left = Rms(out, 0, kSettle, kSettle + kWindow),
+                 right = Rms(out, 1, kSettle, kSettle + kWindow);
     EXPECT_GT(right, left * 2);
 
     // Turning the listener round puts the sound on the other side.

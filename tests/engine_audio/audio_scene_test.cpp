@@ -66,7 +66,8 @@ TEST_F(AudioScene, LoadsSourcesWithTheirClipsAndSettings) {
     EXPECT_FALSE(missing->clip());
     EXPECT_EQ(log.Count(LogLevel::Error, "sounds/not_there.wav"), 1);
 
-    EXPECT_EQ(w.GetSubsystem<AudioSystem>().activeListener(), w.FindByName("Camera")->GetComponent<AudioListener>());
+    EXPECT_EQ(w.GetSubsystem<AudioSystem>().activeListener(),
+              w.FindByName("Camera")->GetComponent<AudioListener>());
     EXPECT_EQ(DumpFields(*horn)["clip"], "sounds/horn.wav");
     EXPECT_TRUE(DumpFields(*doors)["clip"].is_null());
 }

@@ -199,14 +199,23 @@ TEST_F(NullDevice, SettingsAreKeptInRange) {
         float expected;
     };
     const Case cases[] = {
-        {"volume above 1", [](AudioSource& a) { a.SetVolume(1.5f); }, [](const AudioSource& a) { return a.volume(); }, 1},
-        {"negative volume", [](AudioSource& a) { a.SetVolume(-1); }, [](const AudioSource& a) { return a.volume(); }, 0},
-        {"NaN volume", [](AudioSource& a) { a.SetVolume(NAN); }, [](const AudioSource& a) { return a.volume(); }, 1},
-        {"negative pitch", [](AudioSource& a) { a.SetPitch(-2); }, [](const AudioSource& a) { return a.pitch(); }, 0},
-        {"huge pitch", [](AudioSource& a) { a.SetPitch(1e9f); }, [](const AudioSource& a) { return a.pitch(); }, 10},
+        {"volume above 1", [](AudioSource& a) { a.SetVolume(1.5f); },
+         [](const AudioSource& a) { return a.volume(); }, 1},
+        {"negative volume", [](AudioSource& a) { a.SetVolume(-1); },
+         [](const AudioSource& a) { return a.volume(); }, 0},
+        {"NaN volume", [](AudioSource& a) { a.SetVolume(NAN); },
+         [](const AudioSource& a) { return a.volume(); }, 1},
+        {"negative pitch", [](AudioSource& a) { a.SetPitch(-2); },
+         [](const AudioSource& a) { return a.pitch(); }, 0},
+        {"huge pitch", [](AudioSource& a) { a.SetPitch(1e9f); },
+         [](const AudioSource& a) { return a.pitch(); }, 10},
         {"blend above 1", [](AudioSource& a) { a.SetSpatialBlend(3); },
          [](const AudioSource& a) { return a.spatialBlend(); }, 1},
-        {"max below min", [](AudioSource& a) { a.SetMinDistance(5); a.SetMaxDistance(2); },
+        {"max below min",
+         [](AudioSource& a) {
+             a.SetMinDistance(5);
+             a.SetMaxDistance(2);
+         },
          [](const AudioSource& a) { return a.maxDistance(); }, 5},
     };
     for (const auto& c : cases) {

@@ -34,11 +34,13 @@ inline std::vector<std::int16_t> SineSamples(double freq, double seconds, int ra
     const auto n = static_cast<size_t>(std::lround(seconds * rate));
     std::vector<std::int16_t> s(n);
     for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<std::int16_t>(std::lround(amp * 32767.0 * std::sin(2 * M_PI * freq * double(i) / rate)));
+        s[i] = static_cast<std::int16_t>(
+            std::lround(amp * 32767.0 * std::sin(2 * M_PI * freq * double(i) / rate)));
     return s;
 }
 
-inline std::shared_ptr<eng::AudioClip> SineClip(double freq, double seconds, int rate = 44100, double amp = 0.5) {
+inline std::shared_ptr<eng::AudioClip> SineClip(double freq, double seconds, int rate = 44100,
+                                                double amp = 0.5) {
     return std::make_shared<eng::AudioClip>("sine", SineSamples(freq, seconds, rate, amp), 1, rate);
 }
 

@@ -106,7 +106,8 @@ std::string EncodeOgg(const std::vector<float>& samples, int channels, int rate)
         if (chunk > 0) {
             float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(chunk));
             for (long i = 0; i < chunk; ++i)
-                for (int c = 0; c < channels; ++c) buf[c][i] = samples[static_cast<size_t>((done + i) * channels + c)];
+                for (int c = 0; c < channels; ++c)
+                    buf[c][i] = samples[static_cast<size_t>((done + i) * channels + c)];
             vorbis_analysis_wrote(&vd, static_cast<int>(chunk));
             done += chunk;
         } else {
@@ -155,7 +156,8 @@ int OggFixtures(const fs::path& dir) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: soundgen OUT_DIR | --check DIR | --ogg-fixtures DIR | --list\n"
-                 "Writes the game's sounds as 16-bit mono %d Hz WAV files.\n", kRate);
+                 "Writes the game's sounds as 16-bit mono %d Hz WAV files.\n",
+                 kRate);
     return 2;
 }
 

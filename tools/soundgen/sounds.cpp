@@ -5,7 +5,9 @@
 namespace soundgen {
 namespace {
 
-double T(int i) { return static_cast<double>(i) / kRate; }
+double T(int i) {
+    return static_cast<double>(i) / kRate;
+}
 
 // A hiss-like texture that still repeats exactly every `period` seconds: many sines at whole
 // multiples of 1/period with random phases, instead of noise that would leave a seam.
@@ -14,7 +16,8 @@ struct PeriodicNoise {
     PeriodicNoise(std::uint32_t seed, int count, double lo, double hi, double period, double level) {
         Noise n(seed);
         for (int k = 0; k < count; ++k) {
-            double f = std::round(n.Uniform(static_cast<float>(lo), static_cast<float>(hi)) * period) / period;
+            double f =
+                std::round(n.Uniform(static_cast<float>(lo), static_cast<float>(hi)) * period) / period;
             freq.push_back(f);
             amp.push_back(level * n.Uniform(0.5f, 1.0f));
             phase.push_back(n.Uniform(0.0f, static_cast<float>(2 * kPi)));
@@ -93,8 +96,12 @@ Buffer Door(std::uint32_t seed, double hold, double thudAt, double thudHz, doubl
     FadeEnds(b, 0.002, 0.05);
     return b;
 }
-Buffer DoorOpen() { return Door(21, 0.9, 1.15, 65, 0.07, false); }
-Buffer DoorClose() { return Door(22, 0.7, 0.95, 55, 0.1, true); }
+Buffer DoorOpen() {
+    return Door(21, 0.9, 1.15, 65, 0.07, false);
+}
+Buffer DoorClose() {
+    return Door(22, 0.7, 0.95, 55, 0.1, true);
+}
 
 // Contactor: a hard click and its bounce.
 Buffer Contactor() {
@@ -160,7 +167,8 @@ Buffer Switch() {
     auto hit = [&](double td, double f0, float hf) {
         if (td < 0) return 0.0f;
         float s = 0;
-        for (size_t k = 0; k < ratio.size(); ++k) s += amp[k] * Sine(f0 * ratio[k], td, 0.7 * k) * Decay(td, tau[k]);
+        for (size_t k = 0; k < ratio.size(); ++k)
+            s += amp[k] * Sine(f0 * ratio[k], td, 0.7 * k) * Decay(td, tau[k]);
         return s + 1.5f * hf * Decay(td, 0.003) + 0.5f * Sine(140, td) * Decay(td, 0.03);
     };
     Buffer b(static_cast<size_t>(n));
@@ -198,7 +206,8 @@ Buffer UiClick() {
         const double f = 900 + 500 * std::exp(-t / 0.01);  // a quick downward blip
         phase += 2 * kPi * f / kRate;
         const float env = (t < 0.001 ? static_cast<float>(t / 0.001) : 1.0f) * Decay(t, 0.02);
-        b[static_cast<size_t>(i)] = env * static_cast<float>(std::sin(phase)) + 0.5f * hp(noise.Next()) * Decay(t, 0.002);
+        b[static_cast<size_t>(i)] =
+            env * static_cast<float>(std::sin(phase)) + 0.5f * hp(noise.Next()) * Decay(t, 0.002);
     }
     Normalize(b, 0.45f);
     FadeEnds(b, 0.0005, 0.01);
@@ -237,7 +246,8 @@ Buffer DepotMusic() {
                 return 0.25f * env * (Sine(f, t) + 0.4f * Sine(2 * f, t) + 0.15f * Sine(3 * f, t));
             });
         }
-        const int tones[4] = {chords[bar][0] + 12, chords[bar][1] + 12, chords[bar][2] + 12, chords[bar][0] + 24};
+        const int tones[4] = {chords[bar][0] + 12, chords[bar][1] + 12, chords[bar][2] + 12,
+                              chords[bar][0] + 24};
         constexpr int pattern[8] = {0, 1, 2, 3, 2, 1, 0, 1};
         for (int e = 0; e < 8; ++e) {
             const double f = Note(tones[pattern[e]]);

@@ -14,7 +14,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 using Buffer = std::vector<float>;
 
-inline int Samples(double seconds) { return static_cast<int>(std::lround(seconds * kRate)); }
+inline int Samples(double seconds) {
+    return static_cast<int>(std::lround(seconds * kRate));
+}
 
 // xorshift32: tiny, fast and the same everywhere.
 class Noise {
@@ -82,7 +84,9 @@ inline float Sine(double freq, double t, double phase = 0) {
 }
 
 // Exponential decay with time constant tau (seconds), 1 at t = 0, 0 before.
-inline float Decay(double t, double tau) { return t < 0 ? 0.0f : static_cast<float>(std::exp(-t / tau)); }
+inline float Decay(double t, double tau) {
+    return t < 0 ? 0.0f : static_cast<float>(std::exp(-t / tau));
+}
 
 // Linear attack, flat hold, linear release; 0 outside [0, attack + hold + release].
 inline float Envelope(double t, double attack, double hold, double release) {
@@ -156,6 +160,8 @@ inline std::vector<std::int16_t> ToPcm16(const Buffer& b) {
 }
 
 // Equal-tempered pitch of a MIDI note number (69 = A4 = 440 Hz).
-inline double Note(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+inline double Note(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 }  // namespace soundgen
