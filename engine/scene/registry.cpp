@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 struct RegistryState {
     std::deque<ComponentRegistry::Entry> entries;  // deque: entries keep their address
+    std::unordered_map<std::string, const ComponentRegistry::Entry*> byName;
+    std::unordered_map<std::type_index, const ComponentRegistry::Entry*> byType;  // the first name
     std::vector<ComponentRegistry::Module> modules;
 };
 
@@ -22,27 +25,29 @@ RegistryState& State() {
 
 const ComponentRegistry::Entry& ComponentRegistry::Add(Entry e) {
     RegistryState& s = State();
-    for (const Entry& old : s.entries) {
-        if (old.name != e.name) continue;
-        if (old.type != e.type)
+    if (auto it = s.byName.find(e.name); it != s.byName.end()) {
+        if (it->second->type != e.type)
             Log::Error("component name \"" + e.name +
                        "\" is already registered for another type; kept the first");
-        return old;
+        return *it->second;
     }
     s.entries.push_back(std::move(e));
-    return s.entries.back();
+    const Entry* added = &s.entries.back();
+    s.byName.emplace(added->name, added);
+    s.byType.emplace(added->type, added);
+    return *added;
 }
 
 const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view name) {
-    for (const Entry& e : State().entries)
-        if (e.name == name) return &e;
-    return nullptr;
+    auto& m = State().byName;
+    auto it = m.find(std::string(name));
+    return it == m.end() ? nullptr : it->second;
 }
 
 const ComponentRegistry::Entry* ComponentRegistry::Find(std::type_index type) {
-    for (const Entry& e : State().entries)
-        if (e.type == type) return &e;
-    return nullptr;
+    auto& m = State().byType;
+    auto it = m.find(type);
+    return it == m.end() ? nullptr : it->second;
 }
 
 std::vector<std::string> ComponentRegistry::Names() {

@@ -314,17 +314,19 @@ SceneObject* Builder::Build(const Json& spec, Transform* parent, Scope& scope, c
 void Builder::Finish() {
     for (const FieldJob& job : jobs_) {
         const ComponentRegistry::Entry* e = ComponentRegistry::FindFor(*job.component);
-        std::string where =
-            At(ObjectPath(job.component->gameObject())) + ", component " + ComponentSpecOf(*job.component);
+        auto where = [&] {
+            return At(ObjectPath(job.component->gameObject())) + ", component " +
+                   ComponentSpecOf(*job.component);
+        };
         ScopeResolver refs(*job.scope);
         ReadContext ctx(&refs);
         try {
             e->read(*job.component, *job.fields, ctx);
         } catch (const FieldError& fe) {
-            Fail(*job.scope, fe.field().empty() ? where : where + ", field " + Quote(fe.field()),
+            Fail(*job.scope, fe.field().empty() ? where() : where() + ", field " + Quote(fe.field()),
                  fe.message());
         } catch (const std::exception& ex) {
-            Fail(*job.scope, where, ex.what());
+            Fail(*job.scope, where(), ex.what());
         }
     }
     // Switched off last and only to off: switching an object on would wake it now.
