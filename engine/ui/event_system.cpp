@@ -99,6 +99,7 @@ void EventSystem::SetSelectedObject(SceneObject* o) {
 
 void EventSystem::BeginFrame() {
     auto* ui = world_.FindSubsystem<UiSystem>();
+    if (ui) ui->UpdateLayout();
     layers_ = ui ? ui->BuildLayers() : std::vector<UiLayer>{};
     ProcessTouches();
     ProcessMouse();

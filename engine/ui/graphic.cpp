@@ -7,7 +7,13 @@ namespace eng {
 
 Color Graphic::EffectiveColor(float groupAlpha) const {
     Color c = color;
-    if (Selectable* s = tintSource_.get(); s && s->isActiveAndEnabled()) c = c * s->TintColor();
+    Selectable* s = tintSource_.get();
+    // A widget on the same object tints this graphic unless it names another one, whichever of the
+    // two was added first.
+    if (!s)
+        if (auto* own = GetComponent<Selectable>(); own && (!own->targetGraphic || own->targetGraphic.get() == this))
+            s = own;
+    if (s && s->isActiveAndEnabled()) c = c * s->TintColor();
     c.a *= groupAlpha;
     return c;
 }

@@ -22,6 +22,8 @@ void RegisterAll() {
     R::Register<Dropdown>("Dropdown");
     R::Register<ScrollRect>("ScrollRect");
     R::Register<InputField>("InputField");
+    R::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
+    R::Register<ContentSizeFitter>("ContentSizeFitter");
     R::Register<OnScreenButton>("OnScreenButton");
     R::Register<OnScreenAxisButton>("OnScreenAxisButton");
     R::Register<SteeringWheel>("SteeringWheel");

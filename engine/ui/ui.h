@@ -5,6 +5,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/on_screen_controls.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"

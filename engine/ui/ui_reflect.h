@@ -3,6 +3,7 @@
 #include "engine/scene/reflect.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/painter.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -56,6 +57,10 @@ struct EnumNames<Slider::Direction> {
 template <>
 struct EnumNames<ScrollRect::MovementType> {
     static constexpr const char* names[] = {"Clamped", "Unrestricted"};
+};
+template <>
+struct EnumNames<ContentSizeFitter::FitMode> {
+    static constexpr const char* names[] = {"Unconstrained", "PreferredSize"};
 };
 template <>
 struct EnumNames<UiArgumentMode> {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 
 namespace eng {
@@ -101,7 +102,14 @@ std::vector<UiLayer> UiSystem::BuildLayers() const {
     return layers;
 }
 
-void UiSystem::Paint(UiPainter& painter) const {
+void UiSystem::UpdateLayout() {
+    if (layoutComponents_ <= 0) return;
+    for (Canvas* c : std::vector<Canvas*>(canvases_))
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) RebuildLayout(c->gameObject());
+}
+
+void UiSystem::Paint(UiPainter& painter) {
+    UpdateLayout();
     painter.Begin(screenSize());
     for (const UiLayer& layer : BuildLayers()) {
         for (const UiDrawItem& item : layer.items) {

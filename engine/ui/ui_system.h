@@ -47,10 +47,14 @@ public:
     void SetTextMetrics(const UiTextMetrics* metrics) { metrics_ = metrics ? metrics : &fixed_; }
     const UiTextMetrics& textMetrics() const { return *metrics_; }
 
+    // Runs the layout components of every active canvas (nothing to do without any).
+    void UpdateLayout();
+    void NoteLayout(int delta) { layoutComponents_ += delta; }
+
     // Every active canvas's graphics, layers in drawing order.
     std::vector<UiLayer> BuildLayers() const;
     // Paints every canvas with `painter`.
-    void Paint(UiPainter& painter) const;
+    void Paint(UiPainter& painter);
     // Paints with the installed painter, unless the renderer's overlay pass does the painting
     // (then after every camera, with the installed painter or the renderer's 2-D layer).
     void Render() override;
@@ -73,6 +77,7 @@ private:
     const UiTextMetrics* metrics_ = &fixed_;
     std::vector<Canvas*> canvases_;  // enabled canvases, in enabling order
     bool paintedByOverlay_ = false;
+    int layoutComponents_ = 0;  // enabled layout groups and fitters
     std::vector<std::shared_ptr<void>> keepAlive_;
 };
 

@@ -146,3 +146,55 @@ TEST_F(LayoutTest, RotationAndScaleTurnAboutThePivot) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(LayoutTest, AColumnStacksItsChildrenAndTheContentFitsThem) {
+    ui().SetTextMetrics(nullptr);  // 20 px text: 10 px per code point, 24 px lines
+    eng::SceneObject* content = Make("content", nullptr, {0, 0}, {200, 10}, {0.5f, 1});
+    auto* crt = content->GetComponent<eng::RectTransform>();
+    crt->pivot = {0.5f, 1};
+    auto* column = content->AddComponent<eng::VerticalLayoutGroup>();
+    column->paddingTop = 5;
+    column->paddingBottom = 5;
+    column->paddingLeft = 10;
+    column->paddingRight = 20;
+    column->spacing = 2;
+    column->childControlHeight = true;
+    content->AddComponent<eng::ContentSizeFitter>();
+
+    std::vector<eng::Text*> rows;
+    for (const char* s : {"Маршрут 1", "Очень длинное название маршрута", "Депо"}) {
+        eng::SceneObject* row = Make("row", content, {0, 0}, {50, 50});
+        auto* t = row->AddComponent<eng::Text>();
+        t->text = s;
+        t->fontSize = 20;
+        rows.push_back(t);
+    }
+    eng::ForceRebuildLayoutImmediate(*crt);
+
+    // Rows are 170 wide (200 less the paddings): the long name wraps onto two lines.
+    float top = crt->screenRect().yMax();
+    EXPECT_FLOAT_EQ(top, 600);
+    const float heights[] = {24, 48, 24};
+    float y = top - 5;
+    for (int i = 0; i < 3; ++i) {
+        eng::Rect r = rows[static_cast<size_t>(i)]->GetComponent<eng::RectTransform>()->screenRect();
+        EXPECT_FLOAT_EQ(r.x, 300 + 10) << i;
+        EXPECT_FLOAT_EQ(r.width, 170) << i;
+        EXPECT_FLOAT_EQ(r.yMax(), y) << i;
+        EXPECT_FLOAT_EQ(r.height, heights[i]) << i;
+        y -= heights[i] + 2;
+    }
+    EXPECT_FLOAT_EQ(crt->rect().height, 5 + 24 + 2 + 48 + 2 + 24 + 5);
+
+    // Hidden rows take no room; frames keep the layout up to date by themselves.
+    rows[1]->gameObject().SetActive(false);
+    rows[2]->text = "Депо\nПарк";
+    Frame();
+    EXPECT_FLOAT_EQ(crt->rect().height, 5 + 24 + 2 + 48 + 5);
+}
+
+}  // namespace
+}  // namespace uitest
