@@ -13,7 +13,7 @@ public:
     static double timeAsDouble() { return World::Current().time().time; }
     static float fixedTime() { return static_cast<float>(World::Current().time().fixedTime); }
     static float timeScale() { return World::Current().time().timeScale; }
-    static void SetTimeScale(float s) { World::Current().time().timeScale = s < 0 ? 0 : s; }
+    static void SetTimeScale(float s) { World::Current().time().timeScale = s > 0 ? s : 0; }  // NaN too
     static float unscaledDeltaTime() { return World::Current().time().unscaledDeltaTime; }
     static float realtimeSinceStartup() {
         return static_cast<float>(World::Current().time().realtimeSinceStartup);

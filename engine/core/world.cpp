@@ -444,7 +444,10 @@ void World::Frame(float realDt) {
     ++t.frameCount;
     t.unscaledDeltaTime = realDt;
     t.realtimeSinceStartup += realDt;
-    float dt = std::min(realDt, t.maximumDeltaTime) * t.timeScale;
+    // A time scale that is not a number (a broken setting) stops game time rather than poisoning it.
+    const float scale = (std::isfinite(t.timeScale) && t.timeScale > 0.0f) ? t.timeScale : 0.0f;
+    float dt = std::min(realDt, t.maximumDeltaTime) * scale;
+    if (!std::isfinite(dt)) dt = 0.0f;
 
     input_.BeginFrame(realDt);
     // By index: a hook may create a subsystem or add a hook.
@@ -452,7 +455,7 @@ void World::Frame(float realDt) {
         Guard(nullptr, "subsystem frame start", [&] { subsystemOrder_[i]->BeginFrame(); });
     RunPendingStarts();
 
-    if (t.timeScale > 0.0f && t.fixedDeltaTime > 0.0f) {
+    if (scale > 0.0f && t.fixedDeltaTime > 0.0f) {
         t.accumulator += dt;
         // A hair of tolerance, so frames of exactly the fixed step give exactly one step each.
         const double eps = 1e-7;

@@ -282,13 +282,26 @@ TEST_F(FrameLoop, AHugeTimeScaleDoesNotPileUpSteps) {
     EXPECT_EQ(world.time().physicsStepCount, 65);
 }
 
-TEST_F(FrameLoop, BadFrameTimesCountAsZero) {
+TEST_F(FrameLoop, BadFrameTimesAndTimeScalesCountAsZero) {
     world.Frame(-1.0f);
     world.Frame(std::nanf(""));
     world.Frame(INFINITY);
     EXPECT_EQ(world.time().frameCount, 3);
     EXPECT_EQ(world.time().frameTime, 0.0);
     EXPECT_EQ(world.time().physicsStepCount, 0);
+    for (float bad : {std::nanf(""), INFINITY, -2.0f}) {
+        world.time().timeScale = bad;
+        world.Frame(0.02f);
+    }
+    EXPECT_EQ(world.time().frameTime, 0.0);
+    EXPECT_EQ(world.time().physicsStepCount, 0);
+    Time::SetTimeScale(std::nanf(""));
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    Time::SetTimeScale(-1);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    Time::SetTimeScale(1);
+    world.Frame(0.02f);
+    EXPECT_EQ(world.time().physicsStepCount, 1);
 }
 
 TEST_F(FrameLoop, ThrowingHooksAndSubsystemsAreLoggedAndTheFrameGoesOn) {
