@@ -393,7 +393,7 @@ const Template* LoadTemplate(std::string_view name, std::string& error) {
     } pop;
 
     Json doc;
-    if (!ReadJsonFile(file, doc, error)) return nullptr;
+    if (!ReadContentJson(file, doc, error)) return nullptr;
     std::string display = DisplayPath(file);
     if (!doc.is_object()) {
         error = display + ": a template file is one object, got " + JsonTypeName(doc);
@@ -575,7 +575,7 @@ std::string DisplayPath(const fs::path& file) {
     return f.generic_string();
 }
 
-bool ReadJsonFile(const fs::path& file, Json& out, std::string& error) {
+bool ReadContentJson(const fs::path& file, Json& out, std::string& error) {
     std::string display = DisplayPath(file);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
@@ -634,7 +634,7 @@ SceneBuild BuildSceneJson(World& world, const Json& doc, const std::string& file
 SceneBuild BuildSceneFile(World& world, const fs::path& file) {
     Json doc;
     SceneBuild result;
-    if (!ReadJsonFile(file, doc, result.error)) return result;
+    if (!ReadContentJson(file, doc, result.error)) return result;
     return BuildSceneJson(world, doc, DisplayPath(file));
 }
 

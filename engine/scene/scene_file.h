@@ -72,8 +72,8 @@ SceneBuild BuildSceneJson(World& world, const Json& doc, const std::string& file
 // Builds and wakes (every wake, then every enable): adds a scene file's objects to the world.
 SceneBuild LoadSceneObjects(World& world, const std::filesystem::path& file);
 
-// Reads a JSON file (comments allowed). On failure `error` is "<file>: <reason>".
-bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& error);
+// Reads a content JSON file (comments allowed). On failure `error` is "<file>: <reason>".
+bool ReadContentJson(const std::filesystem::path& file, Json& out, std::string& error);
 // How messages name a file: relative to the content folder when inside it.
 std::string DisplayPath(const std::filesystem::path& file);
 

@@ -25,7 +25,7 @@ std::vector<std::string> SceneManager::sceneList() const {
     Json doc;
     std::string error;
     std::vector<std::string> out;
-    if (!ReadJsonFile(file, doc, error)) {
+    if (!ReadContentJson(file, doc, error)) {
         Log::Error("scene list: " + error);
         return out;
     }
