@@ -23,6 +23,7 @@ void RegisterAll() {
     R::Register<ScrollRect>("ScrollRect");
     R::Register<InputField>("InputField");
     R::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
+    R::Register<EventTrigger>("EventTrigger");
     R::Register<ContentSizeFitter>("ContentSizeFitter");
     R::Register<OnScreenButton>("OnScreenButton");
     R::Register<OnScreenAxisButton>("OnScreenAxisButton");

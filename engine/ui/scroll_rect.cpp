@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/ui/canvas.h"
+
 namespace eng {
 
 RectTransform* ScrollRect::view() const {
@@ -103,6 +105,12 @@ void ScrollRect::SetHorizontalNormalizedPosition(float t) {
     if (hidden > 0) Move({(r.xMin() - mathf::Clamp01(t) * hidden) - b.xMin(), 0});
     Clamp();
     Notify(before);
+}
+
+void ScrollRect::Awake() {
+    EnsureRectTransform(gameObject());
+    SceneObject& v = view()->gameObject();
+    if (!v.GetComponent<RectMask>()) v.AddComponent<RectMask>();
 }
 
 void ScrollRect::LateUpdate() { Clamp(); }

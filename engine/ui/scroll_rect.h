@@ -1,6 +1,6 @@
 #pragma once
 // A view onto content larger than itself, moved by dragging and the mouse wheel and kept inside
-// the view (the content never leaves a gap at an edge it could fill).
+// the view (the content never leaves a gap at an edge it could fill), clipped to the view.
 #include "engine/ui/pointer.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_event.h"
@@ -46,6 +46,7 @@ public:
     void Clamp();
     bool isDragging() const { return dragging_; }
 
+    void Awake() override;  // the view clips its content (a RectMask is added when it has none)
     void LateUpdate() override;
     void OnDisable() override { dragging_ = false; }
     void OnBeginDrag(const PointerEvent& e) override;

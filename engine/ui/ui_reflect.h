@@ -2,6 +2,7 @@
 // Names of the interface's enums in scene files ("alignment": "MiddleCenter").
 #include "engine/scene/reflect.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/painter.h"
@@ -61,6 +62,10 @@ struct EnumNames<ScrollRect::MovementType> {
 template <>
 struct EnumNames<ContentSizeFitter::FitMode> {
     static constexpr const char* names[] = {"Unconstrained", "PreferredSize"};
+};
+template <>
+struct EnumNames<EventTriggerType> {
+    static constexpr const char* names[] = {"PointerEnter", "PointerExit", "PointerDown", "PointerUp", "PointerClick"};
 };
 template <>
 struct EnumNames<UiArgumentMode> {

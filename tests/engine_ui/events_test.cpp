@@ -210,3 +210,27 @@ TEST_F(EventsTest, InteractionStopsWhenNotInteractable) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(EventsTest, AnEventTriggerCallsItsEntriesAndLeavesDragsToTheList) {
+    eng::SceneObject* view = MakeImage("view", nullptr, {0, 0}, {200, 200});
+    eng::SceneObject* content = Make("content", view, {0, 0}, {200, 600});
+    view->AddComponent<eng::ScrollRect>()->content = content->GetComponent<eng::RectTransform>();
+    EXPECT_NE(view->GetComponent<eng::RectMask>(), nullptr);  // a scroll view clips by itself
+    eng::SceneObject* button = MakeImage("button", content, {0, 0}, {200, 50});
+    auto* trigger = button->AddComponent<eng::EventTrigger>();
+    trigger->Add(eng::EventTriggerType::PointerEnter, [&] { trace.push_back("hover"); });
+    trigger->Add(eng::EventTriggerType::PointerClick, [&] { trace.push_back("click"); });
+
+    ClickMouse(Centre());
+    EXPECT_EQ(trace, (Trace{"hover", "click"}));
+    float top = content->GetComponent<eng::RectTransform>()->screenRect().yMax();
+    DragMouse(Centre(), Centre({0, 50}));
+    EXPECT_FLOAT_EQ(content->GetComponent<eng::RectTransform>()->screenRect().yMax(), top + 50);
+    EXPECT_EQ(trace.size(), 2u);
+}
+
+}  // namespace
+}  // namespace uitest
