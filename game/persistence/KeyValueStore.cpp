@@ -36,6 +36,7 @@ void KeyValueStore::LoadConfig() {
         eng::Log::Error("Cannot create the data folder " + filePath_.parent_path().string() + ": " +
                         ec.message());
     }
+    eng::io::RemoveStaleTemporaryFiles(filePath_);
 }
 
 void KeyValueStore::SetAside(const std::string& why) {
