@@ -582,6 +582,12 @@ bool ReadContentJson(const fs::path& file, Json& out, std::string& error) {
         error = display + ": file not found";
         return false;
     }
+    // Generated maps are large, but nothing we ship comes near this; a bigger file is a mistake.
+    constexpr std::uintmax_t kMaxBytes = 256u << 20;
+    if (fs::file_size(file, ec) > kMaxBytes) {
+        error = display + ": larger than 256 MB";
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
