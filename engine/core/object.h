@@ -227,15 +227,12 @@ public:
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return nullptr;
-        if (auto* t = GetComponent<T>()) return t;
-        for (Transform* ch : transform_.children())
-            if (auto* t = ch->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
-        return nullptr;
+        return FindBelow<T>(includeInactive);
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
-        CollectInChildren<T>(out, includeInactive);
+        if (includeInactive || activeInHierarchy()) CollectInChildren<T>(out, includeInactive);
         return out;
     }
     template <class T>
@@ -250,13 +247,26 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    // The walks below start from an object known to be active in the hierarchy (or with
+    // includeInactive), so each child needs only its own flag, not a walk up to the root.
+    template <class T>
+    T* FindBelow(bool includeInactive) const {
+        if (auto* t = GetComponent<T>()) return t;
+        for (Transform* ch : transform_.children()) {
+            const SceneObject& o = ch->gameObject();
+            if (!includeInactive && !o.activeSelf_) continue;
+            if (auto* t = o.FindBelow<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) out.push_back(t);
-        for (Transform* ch : transform_.children())
-            ch->gameObject().CollectInChildren<T>(out, includeInactive);
+        for (Transform* ch : transform_.children()) {
+            const SceneObject& o = ch->gameObject();
+            if (includeInactive || o.activeSelf_) o.CollectInChildren<T>(out, includeInactive);
+        }
     }
 
     World* world_;
