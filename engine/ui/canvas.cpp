@@ -11,12 +11,16 @@ namespace eng {
 
 float CanvasScaler::ComputeScale(Vector2 screen) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
+        return 1.0f;
     float sx = screen.x / referenceResolution.x, sy = screen.y / referenceResolution.y;
     switch (screenMatchMode) {
-        case ScreenMatchMode::Expand: return std::min(sx, sy);
-        case ScreenMatchMode::Shrink: return std::max(sx, sy);
-        case ScreenMatchMode::MatchWidthOrHeight: break;
+        case ScreenMatchMode::Expand:
+            return std::min(sx, sy);
+        case ScreenMatchMode::Shrink:
+            return std::max(sx, sy);
+        case ScreenMatchMode::MatchWidthOrHeight:
+            break;
     }
     // Blending the logarithms keeps 2x wider and 2x narrower screens symmetric.
     float m = mathf::Clamp01(matchWidthOrHeight);

@@ -56,7 +56,9 @@ int Dropdown::Clamp(int v) const {
     return std::clamp(v, 0, static_cast<int>(options.size()) - 1);
 }
 
-int Dropdown::value() const { return Clamp(value_); }
+int Dropdown::value() const {
+    return Clamp(value_);
+}
 
 void Dropdown::SetValue(int v) {
     int nv = Clamp(v);
@@ -93,7 +95,9 @@ void Dropdown::RefreshShownValue() {
     }
 }
 
-void Dropdown::Start() { RefreshShownValue(); }
+void Dropdown::Start() {
+    RefreshShownValue();
+}
 
 void Dropdown::OnDisable() {
     Selectable::OnDisable();
@@ -102,8 +106,10 @@ void Dropdown::OnDisable() {
 
 void Dropdown::OnPointerClick(const PointerEvent&) {
     if (!IsInteractable()) return;
-    if (isExpanded()) Hide();
-    else Show();
+    if (isExpanded())
+        Hide();
+    else
+        Show();
 }
 
 void Dropdown::OnItemChosen(int index) {
@@ -188,7 +194,8 @@ void Dropdown::Show() {
     }
     // Show the chosen option: scroll so that it is in view.
     if (contentHeight > listHeight)
-        scroll->SetVerticalNormalizedPosition(1.0f - static_cast<float>(value()) / static_cast<float>(std::max(1, n - 1)));
+        scroll->SetVerticalNormalizedPosition(1.0f - static_cast<float>(value()) /
+                                                         static_cast<float>(std::max(1, n - 1)));
 
     list_ = list;
     blocker_ = blocker;

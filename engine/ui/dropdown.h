@@ -12,10 +12,10 @@ namespace eng {
 class Dropdown : public Selectable, public IPointerClickHandler {
 public:
     std::vector<std::string> options;
-    Ref<Text> captionText;       // shows the chosen option
-    Ref<Text> itemText;          // font, size, style and colour of the list's items (the caption's when none)
-    float itemHeight = 30;       // canvas units
-    float maxListHeight = 300;   // a longer list scrolls
+    Ref<Text> captionText;      // shows the chosen option
+    Ref<Text> itemText;         // font, size, style and colour of the list's items (the caption's when none)
+    float itemHeight = 30;      // canvas units
+    float maxListHeight = 300;  // a longer list scrolls
     Color listColor{1, 1, 1, 1};
     Color itemColor{1, 1, 1, 1};
     Color itemHighlightColor{0.8f, 0.8f, 0.8f, 1};

@@ -14,7 +14,8 @@ UiHit RaycastIn(const std::vector<UiLayer>& layers, Vector2 screen, std::vector<
             if (!g || !g->raycastTarget || !item->blocksRaycasts || !g->isActiveAndEnabled()) continue;
             if (!item->clip.Contains(screen)) continue;
             Vector2 local;
-            if (!item->geometry.ScreenToLocal(screen, local) || !g->HitTest(local, item->geometry.local)) continue;
+            if (!item->geometry.ScreenToLocal(screen, local) || !g->HitTest(local, item->geometry.local))
+                continue;
             UiHit hit{g, &g->gameObject()};
             if (!all) return hit;
             all->push_back(hit);
@@ -25,7 +26,8 @@ UiHit RaycastIn(const std::vector<UiLayer>& layers, Vector2 screen, std::vector<
 
 std::vector<Ref<SceneObject>> ChainFrom(SceneObject* o) {
     std::vector<Ref<SceneObject>> chain;
-    for (Transform* t = o ? &o->transform() : nullptr; t; t = t->parent()) chain.emplace_back(&t->gameObject());
+    for (Transform* t = o ? &o->transform() : nullptr; t; t = t->parent())
+        chain.emplace_back(&t->gameObject());
     return chain;
 }
 
@@ -36,7 +38,8 @@ bool Contains(const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& o)
 // The first enabled drag handler of the object decides whether the drag waits for the threshold.
 bool UsesDragThreshold(SceneObject* o) {
     for (auto& c : o->components())
-        if (auto* h = dynamic_cast<IDragHandler*>(c.get()); h && c->isActiveAndEnabled()) return h->useDragThreshold();
+        if (auto* h = dynamic_cast<IDragHandler*>(c.get()); h && c->isActiveAndEnabled())
+            return h->useDragThreshold();
     return true;
 }
 
@@ -65,7 +68,9 @@ std::vector<UiHit> EventSystem::RaycastAll(Vector2 screen) const {
     return all;
 }
 
-UiHit EventSystem::RaycastLayers(Vector2 screen) const { return RaycastIn(layers_, screen, nullptr); }
+UiHit EventSystem::RaycastLayers(Vector2 screen) const {
+    return RaycastIn(layers_, screen, nullptr);
+}
 
 bool EventSystem::IsPointerOverUI(int pointerId) const {
     auto it = pointers_.find(pointerId);
@@ -118,7 +123,8 @@ void EventSystem::ProcessMouse() {
     if (in.touchCount() > 0) return;
     Pointer& p = pointers_[kMousePointerId];
     p.id = kMousePointerId;
-    Step(p, in.mousePosition(), in.GetMouseButtonDown(0), in.GetMouseButtonUp(0), false, in.mouseScrollDelta());
+    Step(p, in.mousePosition(), in.GetMouseButtonDown(0), in.GetMouseButtonUp(0), false,
+         in.mouseScrollDelta());
 }
 
 void EventSystem::ProcessTouches() {
@@ -188,8 +194,10 @@ void EventSystem::Step(Pointer& p, Vector2 pos, bool pressNow, bool releaseNow, 
     };
     if (pressNow && releaseNow) {
         // Both edges in one frame: held before means it went up and down again, else a quick click.
-        if (p.pressed) release(), press();
-        else press(), release();
+        if (p.pressed)
+            release(), press();
+        else
+            press(), release();
     } else if (pressNow && !p.pressed) {
         press();
     } else if (releaseNow && p.pressed) {
@@ -212,7 +220,8 @@ void EventSystem::UpdateHover(Pointer& p, const PointerEvent& e) {
     // Left objects hear it innermost first; entered ones outermost first.
     for (auto& o : old)
         if (!Contains(now, o))
-            ExecuteEvent<IPointerExitHandler>(o.get(), "OnPointerExit", [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
+            ExecuteEvent<IPointerExitHandler>(o.get(), "OnPointerExit",
+                                              [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
     for (auto it = now.rbegin(); it != now.rend(); ++it)
         if (!Contains(old, *it))
             ExecuteEvent<IPointerEnterHandler>(it->get(), "OnPointerEnter",
@@ -226,7 +235,8 @@ void EventSystem::ExitAll(Pointer& p) {
     auto old = std::move(p.hovered);
     p.hovered.clear();
     for (auto& o : old)
-        ExecuteEvent<IPointerExitHandler>(o.get(), "OnPointerExit", [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
+        ExecuteEvent<IPointerExitHandler>(o.get(), "OnPointerExit",
+                                          [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
 }
 
 void EventSystem::Press(Pointer& p, PointerEvent& e) {
@@ -242,8 +252,11 @@ void EventSystem::Press(Pointer& p, PointerEvent& e) {
     SetSelectedObject(FindEventHandler<ISelectHandler>(hit));
     SceneObject* target = FindEventHandler<IPointerDownHandler>(hit);
     e.pressObject = target;
-    if (target) ExecuteEvent<IPointerDownHandler>(target, "OnPointerDown", [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
-    else target = FindEventHandler<IPointerClickHandler>(hit);
+    if (target)
+        ExecuteEvent<IPointerDownHandler>(target, "OnPointerDown",
+                                          [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+    else
+        target = FindEventHandler<IPointerClickHandler>(hit);
     p.press = target;
     p.drag = FindEventHandler<IDragHandler>(hit);
 }
@@ -251,10 +264,13 @@ void EventSystem::Press(Pointer& p, PointerEvent& e) {
 void EventSystem::Release(Pointer& p, PointerEvent& e, bool cancel) {
     SceneObject* press = p.press.get();
     e.pressObject = press;
-    if (press) ExecuteEvent<IPointerUpHandler>(press, "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+    if (press)
+        ExecuteEvent<IPointerUpHandler>(press, "OnPointerUp",
+                                        [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
     SceneObject* clickTarget = FindEventHandler<IPointerClickHandler>(p.hitObject.get());
     if (!cancel && press && p.eligibleForClick && clickTarget == press)
-        ExecuteEvent<IPointerClickHandler>(press, "OnPointerClick", [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
+        ExecuteEvent<IPointerClickHandler>(press, "OnPointerClick",
+                                           [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
     if (p.dragging)
         if (SceneObject* d = p.drag.get())
             ExecuteEvent<IEndDragHandler>(d, "OnEndDrag", [&](IEndDragHandler& h) { h.OnEndDrag(e); });
@@ -276,7 +292,8 @@ void EventSystem::Drag(Pointer& p, PointerEvent& e, Vector2) {
         ExecuteEvent<IBeginDragHandler>(d, "OnBeginDrag", [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
         // Another object took the gesture over: the pressed one lets go and is not clicked.
         if (SceneObject* press = p.press.get(); press && press != d) {
-            ExecuteEvent<IPointerUpHandler>(press, "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+            ExecuteEvent<IPointerUpHandler>(press, "OnPointerUp",
+                                            [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
             p.press = nullptr;
             p.eligibleForClick = false;
             e.pressObject = nullptr;

@@ -11,14 +11,17 @@ Color Graphic::EffectiveColor(float groupAlpha) const {
     // A widget on the same object tints this graphic unless it names another one, whichever of the
     // two was added first.
     if (!s)
-        if (auto* own = GetComponent<Selectable>(); own && (!own->targetGraphic || own->targetGraphic.get() == this))
+        if (auto* own = GetComponent<Selectable>();
+            own && (!own->targetGraphic || own->targetGraphic.get() == this))
             s = own;
     if (s && s->isActiveAndEnabled()) c = c * s->TintColor();
     c.a *= groupAlpha;
     return c;
 }
 
-void Graphic::Awake() { EnsureRectTransform(gameObject()); }
+void Graphic::Awake() {
+    EnsureRectTransform(gameObject());
+}
 
 void Image::Paint(const UiDrawContext& ctx) const {
     Rect r = ctx.geometry.local;

@@ -44,12 +44,12 @@ public:
     enum class Type { Simple, Filled };
     enum class FillMethod { Horizontal, Vertical };
 
-    std::string sprite;           // texture under content/, loaded by the painter
+    std::string sprite;                // texture under content/, loaded by the painter
     const Texture* texture = nullptr;  // a texture made at run time (or a render texture); wins over `sprite`
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1;        // 0..1 of the rectangle shown, for Filled images
-    bool fillFromEnd = false;    // fill from the right (or top) instead of the left (or bottom)
+    float fillAmount = 1;         // 0..1 of the rectangle shown, for Filled images
+    bool fillFromEnd = false;     // fill from the right (or top) instead of the left (or bottom)
     bool preserveAspect = false;  // needs the texture's size: left to the painter
 
     template <class V>

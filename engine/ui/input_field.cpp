@@ -56,7 +56,9 @@ void InputField::Update() {
     }
 }
 
-void InputField::LateUpdate() { Refresh(); }
+void InputField::LateUpdate() {
+    Refresh();
+}
 
 void InputField::Refresh() {
     if (Text* t = textComponent.get()) t->text = text_;

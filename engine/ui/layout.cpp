@@ -38,10 +38,18 @@ void HeightsUp(SceneObject& o) {
 
 }  // namespace
 
-void VerticalLayoutGroup::OnEnable() { world().GetSubsystem<UiSystem>().NoteLayout(+1); }
-void VerticalLayoutGroup::OnDisable() { world().GetSubsystem<UiSystem>().NoteLayout(-1); }
-void ContentSizeFitter::OnEnable() { world().GetSubsystem<UiSystem>().NoteLayout(+1); }
-void ContentSizeFitter::OnDisable() { world().GetSubsystem<UiSystem>().NoteLayout(-1); }
+void VerticalLayoutGroup::OnEnable() {
+    world().GetSubsystem<UiSystem>().NoteLayout(+1);
+}
+void VerticalLayoutGroup::OnDisable() {
+    world().GetSubsystem<UiSystem>().NoteLayout(-1);
+}
+void ContentSizeFitter::OnEnable() {
+    world().GetSubsystem<UiSystem>().NoteLayout(+1);
+}
+void ContentSizeFitter::OnDisable() {
+    world().GetSubsystem<UiSystem>().NoteLayout(-1);
+}
 
 float PreferredHeightOf(const SceneObject& o) {
     if (auto* g = Enabled<VerticalLayoutGroup>(o)) return g->preferredHeight();
@@ -88,9 +96,12 @@ void ContentSizeFitter::Fit() {
     if (!rt) return;
     if (verticalFit == FitMode::PreferredSize) {
         float h = 0;
-        if (auto* g = Enabled<VerticalLayoutGroup>(gameObject())) h = g->preferredHeight();
-        else if (auto* t = Enabled<Text>(gameObject())) h = t->preferredHeight();
-        else return;
+        if (auto* g = Enabled<VerticalLayoutGroup>(gameObject()))
+            h = g->preferredHeight();
+        else if (auto* t = Enabled<Text>(gameObject()))
+            h = t->preferredHeight();
+        else
+            return;
         rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, h);
     }
     if (horizontalFit == FitMode::PreferredSize)
@@ -103,6 +114,8 @@ void RebuildLayout(SceneObject& root) {
     HeightsUp(root);
 }
 
-void ForceRebuildLayoutImmediate(RectTransform& root) { RebuildLayout(root.gameObject()); }
+void ForceRebuildLayoutImmediate(RectTransform& root) {
+    RebuildLayout(root.gameObject());
+}
 
 }  // namespace eng

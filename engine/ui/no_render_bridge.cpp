@@ -3,5 +3,7 @@
 #include "engine/ui/ui_system.h"
 
 namespace eng::detail {
-bool ConnectUiToRenderer(UiSystem&, World&) { return false; }
+bool ConnectUiToRenderer(UiSystem&, World&) {
+    return false;
+}
 }  // namespace eng::detail

@@ -43,7 +43,9 @@ void OnScreenButton::OnDisable() {
 
 // ---------------------------------------------------------------- OnScreenAxisButton
 
-void OnScreenAxisButton::OnEnable() { AxisButtons().push_back(this); }
+void OnScreenAxisButton::OnEnable() {
+    AxisButtons().push_back(this);
+}
 
 void OnScreenAxisButton::OnPointerDown(const PointerEvent& e) {
     bool was = isHeld();

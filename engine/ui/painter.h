@@ -10,7 +10,7 @@
 namespace eng {
 
 class Texture;  // engine/render (a Texture2D or a RenderTexture)
-class Font;       // engine/render
+class Font;     // engine/render
 
 enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
 

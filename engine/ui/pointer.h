@@ -26,9 +26,9 @@ struct PointerEvent {
     float scrollDelta = 0;            // mouse wheel notches this frame (positive: away from the user)
     bool dragging = false;
     bool eligibleForClick = false;
-    SceneObject* hitObject = nullptr;     // the object of the topmost graphic under the pointer
+    SceneObject* hitObject = nullptr;  // the object of the topmost graphic under the pointer
     Graphic* hitGraphic = nullptr;
-    SceneObject* pressObject = nullptr;   // the object that received the down
+    SceneObject* pressObject = nullptr;  // the object that received the down
 };
 
 class IPointerEnterHandler {

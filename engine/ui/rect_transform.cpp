@@ -16,7 +16,9 @@ UiGeometry ScreenGeometry(const World& w) {
     return {Affine2{}, Rect{0, 0, s.x, s.y}};
 }
 
-Vector2 Mul(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+Vector2 Mul(Vector2 a, Vector2 b) {
+    return {a.x * b.x, a.y * b.y};
+}
 
 }  // namespace
 
@@ -37,7 +39,9 @@ UiGeometry RectTransform::ComputeGeometry(const UiGeometry& parent) const {
     return {parent.toScreen * local, Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
 }
 
-UiGeometry RectTransform::geometry() const { return GeometryOf(gameObject()); }
+UiGeometry RectTransform::geometry() const {
+    return GeometryOf(gameObject());
+}
 
 UiGeometry GeometryOf(const SceneObject& o) {
     // The chain from the outermost canvas (or the root) down to o.
@@ -76,10 +80,14 @@ void RectTransform::SetOffsetMax(Vector2 v) {
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     // The anchor box's extent along the axis comes from the parent's rectangle.
     UiGeometry parent;
-    if (const Transform* p = gameObject().transform().parent()) parent = GeometryOf(p->gameObject());
-    else parent = ScreenGeometry(gameObject().world());
-    if (axis == Axis::Horizontal) sizeDelta.x = size - parent.local.width * (anchorMax.x - anchorMin.x);
-    else sizeDelta.y = size - parent.local.height * (anchorMax.y - anchorMin.y);
+    if (const Transform* p = gameObject().transform().parent())
+        parent = GeometryOf(p->gameObject());
+    else
+        parent = ScreenGeometry(gameObject().world());
+    if (axis == Axis::Horizontal)
+        sizeDelta.x = size - parent.local.width * (anchorMax.x - anchorMin.x);
+    else
+        sizeDelta.y = size - parent.local.height * (anchorMax.y - anchorMin.y);
 }
 
 Canvas* RectTransform::rootCanvas() const {

@@ -49,7 +49,9 @@ public:
     }
 
     // Offsets of the lower-left and upper-right corners from their anchors.
-    Vector2 offsetMin() const { return anchoredPosition - Vector2{sizeDelta.x * pivot.x, sizeDelta.y * pivot.y}; }
+    Vector2 offsetMin() const {
+        return anchoredPosition - Vector2{sizeDelta.x * pivot.x, sizeDelta.y * pivot.y};
+    }
     Vector2 offsetMax() const {
         return anchoredPosition + Vector2{sizeDelta.x * (1 - pivot.x), sizeDelta.y * (1 - pivot.y)};
     }

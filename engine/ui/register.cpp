@@ -43,6 +43,8 @@ void RegisterAll() {
 
 }  // namespace
 
-void RegisterUiComponents() { ComponentRegistry::AddModule(&RegisterAll); }
+void RegisterUiComponents() {
+    ComponentRegistry::AddModule(&RegisterAll);
+}
 
 }  // namespace eng

@@ -39,7 +39,8 @@ public:
         try {
             std::string bytes = Content::ReadFile(path);
             std::string error;
-            tex = Texture2D::FromPNG({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, &error);
+            tex = Texture2D::FromPNG({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                     &error);
             if (!tex) Log::Warning("UI image \"" + std::string(path) + "\" not loaded: " + error);
         } catch (const std::exception& e) {
             Log::Warning(std::string("UI image not loaded: ") + e.what());
@@ -68,7 +69,8 @@ private:
         }
         std::string name = relative.substr(relative.rfind('/') + 1);
         std::error_code ec;
-        if (std::filesystem::exists(std::string(kSystemFontDir) + name, ec)) return Font::Load(kSystemFontDir + name);
+        if (std::filesystem::exists(std::string(kSystemFontDir) + name, ec))
+            return Font::Load(kSystemFontDir + name);
         return nullptr;
     }
 
@@ -76,15 +78,23 @@ private:
         // DejaVu names its styles "-Bold", "-Oblique" and "-BoldOblique"; others use "-Italic".
         std::vector<const char*> suffixes;
         switch (spec.style) {
-            case FontStyle::Bold: suffixes = {"-Bold"}; break;
-            case FontStyle::Italic: suffixes = {"-Oblique", "-Italic"}; break;
-            case FontStyle::BoldAndItalic: suffixes = {"-BoldOblique", "-BoldItalic", "-Bold"}; break;
-            case FontStyle::Normal: break;
+            case FontStyle::Bold:
+                suffixes = {"-Bold"};
+                break;
+            case FontStyle::Italic:
+                suffixes = {"-Oblique", "-Italic"};
+                break;
+            case FontStyle::BoldAndItalic:
+                suffixes = {"-BoldOblique", "-BoldItalic", "-Bold"};
+                break;
+            case FontStyle::Normal:
+                break;
         }
         for (const char* s : suffixes)
             if (auto f = FromFile(Variant(spec.path, spec.style, s))) return f;
         if (auto f = FromFile(std::string(spec.path))) return f;
-        if (!spec.path.empty()) Log::Warning("UI font \"" + std::string(spec.path) + "\" not found; the default font is used");
+        if (!spec.path.empty())
+            Log::Warning("UI font \"" + std::string(spec.path) + "\" not found; the default font is used");
         return nullptr;
     }
 
@@ -158,7 +168,9 @@ bool ConnectUiToRenderer(UiSystem& ui, World& world) {
     auto link = std::make_shared<RendererLink>();
     link->world = &world;
     ui.SetTextMetrics(&link->metrics);
-    ui.SetScreenSizeSource([] { return Vector2{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; });
+    ui.SetScreenSizeSource([] {
+        return Vector2{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+    });
     RendererLink* raw = link.get();
     UiSystem* uip = &ui;
     link->overlay = world.GetSubsystem<Renderer>().AddOverlayPass(

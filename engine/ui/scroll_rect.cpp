@@ -113,7 +113,9 @@ void ScrollRect::Awake() {
     if (!v.GetComponent<RectMask>()) v.AddComponent<RectMask>();
 }
 
-void ScrollRect::LateUpdate() { Clamp(); }
+void ScrollRect::LateUpdate() {
+    Clamp();
+}
 
 void ScrollRect::OnBeginDrag(const PointerEvent& e) {
     RectTransform* v = view();
@@ -126,7 +128,8 @@ void ScrollRect::OnBeginDrag(const PointerEvent& e) {
 void ScrollRect::OnDrag(const PointerEvent& e) {
     RectTransform* v = view();
     Vector2 local;
-    if (!dragging_ || e.pointerId != dragPointer_ || !v || !v->ScreenPointToLocalPoint(e.position, local)) return;
+    if (!dragging_ || e.pointerId != dragPointer_ || !v || !v->ScreenPointToLocalPoint(e.position, local))
+        return;
     ScrollBy(local - lastLocal_);
     lastLocal_ = local;
 }
@@ -138,8 +141,10 @@ void ScrollRect::OnEndDrag(const PointerEvent& e) {
 void ScrollRect::OnScroll(const PointerEvent& e) {
     // The wheel away from the user shows what lies above: the content moves down.
     float d = -e.scrollDelta * scrollSensitivity;
-    if (vertical) ScrollBy({0, d});
-    else if (horizontal) ScrollBy({-d, 0});
+    if (vertical)
+        ScrollBy({0, d});
+    else if (horizontal)
+        ScrollBy({-d, 0});
 }
 
 }  // namespace eng

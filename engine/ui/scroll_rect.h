@@ -20,7 +20,7 @@ public:
     bool horizontal = false;
     bool vertical = true;
     MovementType movementType = MovementType::Clamped;
-    float scrollSensitivity = 30;  // canvas units per wheel notch
+    float scrollSensitivity = 30;     // canvas units per wheel notch
     UiEvent<Vector2> onValueChanged;  // the normalised position
 
     template <class V>
@@ -39,7 +39,9 @@ public:
     void SetVerticalNormalizedPosition(float t);
     float horizontalNormalizedPosition() const;
     void SetHorizontalNormalizedPosition(float t);
-    Vector2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+    Vector2 normalizedPosition() const {
+        return {horizontalNormalizedPosition(), verticalNormalizedPosition()};
+    }
     // Moves the content by `delta` in the view's own space, then keeps it in bounds.
     void ScrollBy(Vector2 delta);
     // Puts the content back in bounds (after its size changed); done every frame anyway.

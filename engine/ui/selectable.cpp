@@ -28,10 +28,18 @@ Color Selectable::TintColor() const {
     if (transition != Transition::ColorTint) return Color::white();
     Color c;
     switch (currentState()) {
-        case State::Normal: c = colors.normalColor; break;
-        case State::Highlighted: c = colors.highlightedColor; break;
-        case State::Pressed: c = colors.pressedColor; break;
-        case State::Disabled: c = colors.disabledColor; break;
+        case State::Normal:
+            c = colors.normalColor;
+            break;
+        case State::Highlighted:
+            c = colors.highlightedColor;
+            break;
+        case State::Pressed:
+            c = colors.pressedColor;
+            break;
+        case State::Disabled:
+            c = colors.disabledColor;
+            break;
     }
     return c * colors.colorMultiplier;
 }
@@ -52,12 +60,18 @@ void Selectable::OnDisable() {
     if (Graphic* g = targetGraphic.get(); g && g->tintSource_.get() == this) g->tintSource_ = nullptr;
 }
 
-void Selectable::OnPointerEnter(const PointerEvent& e) { inside_.insert(e.pointerId); }
-void Selectable::OnPointerExit(const PointerEvent& e) { inside_.erase(e.pointerId); }
+void Selectable::OnPointerEnter(const PointerEvent& e) {
+    inside_.insert(e.pointerId);
+}
+void Selectable::OnPointerExit(const PointerEvent& e) {
+    inside_.erase(e.pointerId);
+}
 void Selectable::OnPointerDown(const PointerEvent& e) {
     if (IsInteractable()) pressing_.insert(e.pointerId);
 }
-void Selectable::OnPointerUp(const PointerEvent& e) { pressing_.erase(e.pointerId); }
+void Selectable::OnPointerUp(const PointerEvent& e) {
+    pressing_.erase(e.pointerId);
+}
 
 // ---------------------------------------------------------------- Button
 
@@ -65,11 +79,15 @@ void Button::Press() {
     if (isActiveAndEnabled() && IsInteractable()) onClick.Invoke(this, "onClick");
 }
 
-void Button::OnPointerClick(const PointerEvent&) { Press(); }
+void Button::OnPointerClick(const PointerEvent&) {
+    Press();
+}
 
 // ---------------------------------------------------------------- Toggle
 
-std::vector<Toggle*> ToggleGroup::toggles() const { return members_; }
+std::vector<Toggle*> ToggleGroup::toggles() const {
+    return members_;
+}
 
 bool ToggleGroup::AnyTogglesOn() const {
     return std::any_of(members_.begin(), members_.end(), [](Toggle* t) { return t->isOn(); });
@@ -79,8 +97,10 @@ void ToggleGroup::SetAllTogglesOff(bool notify) {
     bool keep = allowSwitchOff;
     allowSwitchOff = true;  // let the group go fully off for this call
     for (Toggle* t : std::vector<Toggle*>(members_)) {
-        if (notify) t->SetIsOn(false);
-        else t->SetIsOnWithoutNotify(false);
+        if (notify)
+            t->SetIsOn(false);
+        else
+            t->SetIsOnWithoutNotify(false);
     }
     allowSwitchOff = keep;
 }
@@ -88,7 +108,9 @@ void ToggleGroup::SetAllTogglesOff(bool notify) {
 void ToggleGroup::Add(Toggle* t) {
     if (std::find(members_.begin(), members_.end(), t) == members_.end()) members_.push_back(t);
 }
-void ToggleGroup::Remove(Toggle* t) { std::erase(members_, t); }
+void ToggleGroup::Remove(Toggle* t) {
+    std::erase(members_, t);
+}
 
 void ToggleGroup::TurnOthersOff(Toggle& on) {
     for (Toggle* t : std::vector<Toggle*>(members_))
@@ -117,8 +139,12 @@ void Toggle::OnDisable() {
     joined_ = nullptr;
 }
 
-void Toggle::SetIsOn(bool on) { Set(on, true); }
-void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
+void Toggle::SetIsOn(bool on) {
+    Set(on, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    Set(on, false);
+}
 
 void Toggle::Set(bool on, bool notify) {
     ToggleGroup* g = group.get();

@@ -11,8 +11,12 @@ float Slider::Clamp(float v) const {
     return wholeNumbers ? static_cast<float>(mathf::RoundToInt(v)) : v;
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
 void Slider::Set(float v, bool notify) {
     float nv = Clamp(v);
@@ -31,7 +35,9 @@ float Slider::normalizedValue() const {
     return mathf::InverseLerp(minValue, maxValue, value());
 }
 
-void Slider::SetNormalizedValue(float t) { SetValue(mathf::Lerp(minValue, maxValue, t)); }
+void Slider::SetNormalizedValue(float t) {
+    SetValue(mathf::Lerp(minValue, maxValue, t));
+}
 
 void Slider::Start() {
     value_ = Clamp(value_);
@@ -39,7 +45,9 @@ void Slider::Start() {
 }
 
 // The range may have changed since the last frame; the visuals follow without an event.
-void Slider::LateUpdate() { UpdateVisuals(); }
+void Slider::LateUpdate() {
+    UpdateVisuals();
+}
 
 void Slider::UpdateVisuals() {
     float t = normalizedValue();
@@ -47,8 +55,10 @@ void Slider::UpdateVisuals() {
     auto set = [axis](Vector2& v, float x) { (axis == 0 ? v.x : v.y) = x; };
     if (RectTransform* f = fillRect.get()) {
         Vector2 mn = f->anchorMin, mx = f->anchorMax;
-        if (reversed()) set(mn, 1 - t), set(mx, 1);
-        else set(mn, 0), set(mx, t);
+        if (reversed())
+            set(mn, 1 - t), set(mx, 1);
+        else
+            set(mn, 0), set(mx, t);
         f->anchorMin = mn, f->anchorMax = mx;
     }
     if (RectTransform* h = handleRect.get()) {

@@ -50,8 +50,12 @@ private:
     void Set(float v, bool notify);
     void SetFromPointer(Vector2 screen);
     void UpdateVisuals();
-    bool reversed() const { return direction == Direction::RightToLeft || direction == Direction::TopToBottom; }
-    bool vertical() const { return direction == Direction::BottomToTop || direction == Direction::TopToBottom; }
+    bool reversed() const {
+        return direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    }
+    bool vertical() const {
+        return direction == Direction::BottomToTop || direction == Direction::TopToBottom;
+    }
     float value_ = 0;
     int dragPointer_ = kMousePointerId;
 };

@@ -26,8 +26,8 @@ void BreakWord(std::string_view word, float maxWidth, const UiTextMetrics& m, co
     }
 }
 
-void WrapParagraph(std::string_view para, float maxWidth, const UiTextMetrics& m, const UiFontSpec& f, float size,
-                   std::vector<std::string>& lines) {
+void WrapParagraph(std::string_view para, float maxWidth, const UiTextMetrics& m, const UiFontSpec& f,
+                   float size, std::vector<std::string>& lines) {
     if (maxWidth <= 0) {
         lines.emplace_back(para);
         return;
@@ -47,8 +47,10 @@ void WrapParagraph(std::string_view para, float maxWidth, const UiTextMetrics& m
                 lines.push_back(current);
                 current.clear();
             }
-            if (m.LineWidth(word, f, size) <= maxWidth) current = std::string(word);
-            else BreakWord(word, maxWidth, m, f, size, lines, current);
+            if (m.LineWidth(word, f, size) <= maxWidth)
+                current = std::string(word);
+            else
+                BreakWord(word, maxWidth, m, f, size, lines, current);
         }
         first = false;
         i = sp + 1;
@@ -70,7 +72,8 @@ std::vector<std::string> WrapText(std::string_view text, float maxWidth, const U
     size_t i = 0;
     while (true) {
         size_t nl = text.find('\n', i);
-        std::string_view para = text.substr(i, nl == std::string_view::npos ? std::string_view::npos : nl - i);
+        std::string_view para =
+            text.substr(i, nl == std::string_view::npos ? std::string_view::npos : nl - i);
         if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         WrapParagraph(para, maxWidth, metrics, font, size, lines);
         if (nl == std::string_view::npos) break;
@@ -81,7 +84,8 @@ std::vector<std::string> WrapText(std::string_view text, float maxWidth, const U
 
 void Text::SetBold(bool on) {
     bool italic = fontStyle == FontStyle::Italic || fontStyle == FontStyle::BoldAndItalic;
-    fontStyle = on ? (italic ? FontStyle::BoldAndItalic : FontStyle::Bold) : (italic ? FontStyle::Italic : FontStyle::Normal);
+    fontStyle = on ? (italic ? FontStyle::BoldAndItalic : FontStyle::Bold)
+                   : (italic ? FontStyle::Italic : FontStyle::Normal);
 }
 
 float Text::preferredWidth() const {

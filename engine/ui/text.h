@@ -8,15 +8,21 @@
 namespace eng {
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 struct TextLayoutLine {
     std::string text;
-    float width = 0;       // canvas units
-    Vector2 topLeft;       // in the text's own space
+    float width = 0;  // canvas units
+    Vector2 topLeft;  // in the text's own space
 };
 
 struct TextLayout {
@@ -32,7 +38,7 @@ public:
 
     std::string text;
     std::string font = "Fonts/DejaVuSans.ttf";  // under content/
-    Font* fontHandle = nullptr;                  // a loaded font; wins over `font`
+    Font* fontHandle = nullptr;                 // a loaded font; wins over `font`
     int fontSize = 14;
     FontStyle fontStyle = FontStyle::Normal;
     TextAnchor alignment = TextAnchor::UpperLeft;

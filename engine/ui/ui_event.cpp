@@ -26,12 +26,18 @@ void WarnOnce(const std::string& text) {
 
 UiArgument ArgumentFor(const UiPersistentCall& call, const UiArgument& eventValue) {
     switch (call.mode) {
-        case UiArgumentMode::EventValue: return eventValue;
-        case UiArgumentMode::None: return {};
-        case UiArgumentMode::Int: return call.intArgument;
-        case UiArgumentMode::Float: return call.floatArgument;
-        case UiArgumentMode::String: return call.stringArgument;
-        case UiArgumentMode::Bool: return call.boolArgument;
+        case UiArgumentMode::EventValue:
+            return eventValue;
+        case UiArgumentMode::None:
+            return {};
+        case UiArgumentMode::Int:
+            return call.intArgument;
+        case UiArgumentMode::Float:
+            return call.floatArgument;
+        case UiArgumentMode::String:
+            return call.stringArgument;
+        case UiArgumentMode::Bool:
+            return call.boolArgument;
     }
     return {};
 }
@@ -82,7 +88,7 @@ bool UiMethods::Convert(const UiArgument& a, std::string& out) {
 namespace detail {
 
 void GuardedCall(const Component* source, const char* eventName, const std::function<void()>& fn) {
-    if (World* w = World::CurrentOrNull()) {
+    if (World* w = source ? &source->world() : World::CurrentOrNull()) {
         w->Guard(source, eventName, fn);
         return;
     }

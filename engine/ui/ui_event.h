@@ -100,11 +100,21 @@ void InvokePersistent(const Component* source, const char* eventName, const UiPe
                       const UiArgument& eventValue);
 void GuardedCall(const Component* source, const char* eventName, const std::function<void()>& fn);
 
-inline UiArgument ToArgument() { return {}; }
-inline UiArgument ToArgument(int v) { return v; }
-inline UiArgument ToArgument(float v) { return v; }
-inline UiArgument ToArgument(bool v) { return v; }
-inline UiArgument ToArgument(const std::string& v) { return v; }
+inline UiArgument ToArgument() {
+    return {};
+}
+inline UiArgument ToArgument(int v) {
+    return v;
+}
+inline UiArgument ToArgument(float v) {
+    return v;
+}
+inline UiArgument ToArgument(bool v) {
+    return v;
+}
+inline UiArgument ToArgument(const std::string& v) {
+    return v;
+}
 template <class T>
 UiArgument ToArgument(const T&) {
     return {};  // values scene bindings cannot take (a scroll position) are not passed on

@@ -16,8 +16,9 @@ namespace eng {
 
 template <>
 struct EnumNames<TextAnchor> {
-    static constexpr const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                            "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static constexpr const char* names[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                            "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                            "LowerLeft",  "LowerCenter",  "LowerRight"};
 };
 template <>
 struct EnumNames<FontStyle> {
@@ -65,7 +66,8 @@ struct EnumNames<ContentSizeFitter::FitMode> {
 };
 template <>
 struct EnumNames<EventTriggerType> {
-    static constexpr const char* names[] = {"PointerEnter", "PointerExit", "PointerDown", "PointerUp", "PointerClick"};
+    static constexpr const char* names[] = {"PointerEnter", "PointerExit", "PointerDown", "PointerUp",
+                                            "PointerClick"};
 };
 template <>
 struct EnumNames<UiArgumentMode> {

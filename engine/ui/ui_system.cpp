@@ -69,7 +69,9 @@ private:
 
 }  // namespace
 
-UiSystem::UiSystem(World& world) : world_(world) { paintedByOverlay_ = detail::ConnectUiToRenderer(*this, world); }
+UiSystem::UiSystem(World& world) : world_(world) {
+    paintedByOverlay_ = detail::ConnectUiToRenderer(*this, world);
+}
 UiSystem::~UiSystem() = default;
 
 Vector2 UiSystem::screenSize() const {
@@ -89,7 +91,9 @@ void UiSystem::AddCanvas(Canvas* c) {
     if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
 }
 
-void UiSystem::RemoveCanvas(Canvas* c) { std::erase(canvases_, c); }
+void UiSystem::RemoveCanvas(Canvas* c) {
+    std::erase(canvases_, c);
+}
 
 std::vector<UiLayer> UiSystem::BuildLayers() const {
     std::vector<UiLayer> layers;

@@ -124,8 +124,9 @@ TEST_F(EventsTest, AHandlerThatThrowsIsLoggedAndTheNextOneRuns) {
     EXPECT_EQ(trace.back(), "probe:Click");
     EXPECT_EQ(CountLogs(eng::LogLevel::Exception), 2);
     bool named = false;
-    for (auto& r : records) named |= r.message.find("broken handler") != std::string::npos &&
-                                     r.message.find("OnPointerClick") != std::string::npos;
+    for (auto& r : records)
+        named |= r.message.find("broken handler") != std::string::npos &&
+                 r.message.find("OnPointerClick") != std::string::npos;
     EXPECT_TRUE(named);
     // The world goes on: the next click works the same way.
     ClickMouse(Centre());

@@ -26,20 +26,55 @@ struct LayoutCase {
 
 const LayoutCase kCases[] = {
     // A fixed-size box, its centre 10 right and 20 up from the screen centre.
-    {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {10, 20},
-     [](float W, float H) { return Rect{W / 2 + 10 - 50, H / 2 + 20 - 25, 100, 50}; }},
+    {"centred",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {100, 50},
+     {10, 20},
+     [](float W, float H) {
+         return Rect{W / 2 + 10 - 50, H / 2 + 20 - 25, 100, 50};
+     }},
     // Pinned to the bottom-left corner by its own bottom-left corner.
-    {"bottom left", {0, 0}, {0, 0}, {0, 0}, {100, 40}, {5, 5},
-     [](float, float) { return Rect{5, 5, 100, 40}; }},
+    {"bottom left",
+     {0, 0},
+     {0, 0},
+     {0, 0},
+     {100, 40},
+     {5, 5},
+     [](float, float) {
+         return Rect{5, 5, 100, 40};
+     }},
     // Pinned to the top-right corner by its own top-right corner, 10 in from both edges.
-    {"top right", {1, 1}, {1, 1}, {1, 1}, {50, 50}, {-10, -10},
-     [](float W, float H) { return Rect{W - 60, H - 60, 50, 50}; }},
+    {"top right",
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {50, 50},
+     {-10, -10},
+     [](float W, float H) {
+         return Rect{W - 60, H - 60, 50, 50};
+     }},
     // Stretched over the screen, 10 in from the left, 20 from the bottom, 30 right, 40 top.
-    {"stretched", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -60}, {-10, -10},
-     [](float W, float H) { return Rect{10, 20, W - 40, H - 60}; }},
+    {"stretched",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {-40, -60},
+     {-10, -10},
+     [](float W, float H) {
+         return Rect{10, 20, W - 40, H - 60};
+     }},
     // A bar along the top edge, 80 high, 10 in from each side.
-    {"top bar", {0, 1}, {1, 1}, {0.5f, 1}, {-20, 80}, {0, 0},
-     [](float W, float H) { return Rect{10, H - 80, W - 20, 80}; }},
+    {"top bar",
+     {0, 1},
+     {1, 1},
+     {0.5f, 1},
+     {-20, 80},
+     {0, 0},
+     [](float W, float H) {
+         return Rect{10, H - 80, W - 20, 80};
+     }},
 };
 
 class LayoutTest : public UiTest {};
@@ -105,8 +140,8 @@ TEST_F(LayoutTest, ScalerKeepsAReferenceLayoutProportionate) {
     const ScaleCase cases[] = {
         {{800, 600}, M::MatchWidthOrHeight, 0, 1},
         {{1600, 1200}, M::MatchWidthOrHeight, 0, 2},
-        {{1600, 600}, M::MatchWidthOrHeight, 0, 2},                  // width only
-        {{1600, 600}, M::MatchWidthOrHeight, 1, 1},                  // height only
+        {{1600, 600}, M::MatchWidthOrHeight, 0, 2},                   // width only
+        {{1600, 600}, M::MatchWidthOrHeight, 1, 1},                   // height only
         {{1600, 600}, M::MatchWidthOrHeight, 0.5f, std::sqrt(2.0f)},  // blended in log space
         {{1600, 600}, M::Expand, 0, 1},
         {{1600, 600}, M::Shrink, 0, 2},

@@ -21,12 +21,21 @@ public:
     };
     std::vector<Call> calls;
     void DrawQuad(const eng::UiQuad& q, const eng::UiPaint& p) override {
-        calls.push_back({"quad", p.color, {q.corners[0].x, q.corners[0].y, q.corners[2].x - q.corners[0].x,
-                                           q.corners[2].y - q.corners[0].y}, p.clip.active, 0, p.clip.rect});
+        calls.push_back({"quad",
+                         p.color,
+                         {q.corners[0].x, q.corners[0].y, q.corners[2].x - q.corners[0].x,
+                          q.corners[2].y - q.corners[0].y},
+                         p.clip.active,
+                         0,
+                         p.clip.rect});
     }
     void DrawText(const eng::UiTextRun& r) override {
-        calls.push_back({std::string(r.utf8), r.color, {r.topLeft.x, r.topLeft.y, 0, r.lineHeight}, r.clip.active,
-                         r.size, r.clip.rect});
+        calls.push_back({std::string(r.utf8),
+                         r.color,
+                         {r.topLeft.x, r.topLeft.y, 0, r.lineHeight},
+                         r.clip.active,
+                         r.size,
+                         r.clip.rect});
     }
 };
 
@@ -81,10 +90,8 @@ TEST_F(TextTest, AlignmentPlacesTheBlockInTheBox) {
         Vector2 topLeft;
     };
     const Case cases[] = {
-        {eng::TextAnchor::UpperLeft, {-50, 50}},
-        {eng::TextAnchor::UpperRight, {30, 50}},
-        {eng::TextAnchor::MiddleCenter, {-10, 12}},
-        {eng::TextAnchor::LowerCenter, {-10, -26}},
+        {eng::TextAnchor::UpperLeft, {-50, 50}},    {eng::TextAnchor::UpperRight, {30, 50}},
+        {eng::TextAnchor::MiddleCenter, {-10, 12}}, {eng::TextAnchor::LowerCenter, {-10, -26}},
         {eng::TextAnchor::LowerRight, {30, -26}},
     };
     for (const Case& c : cases) {

@@ -94,9 +94,7 @@ protected:
         for (int i = 1; i <= steps; ++i) MoveMouse(from + (to - from) * (static_cast<float>(i) / steps));
         ReleaseMouse(to);
     }
-    void Touch(int finger, eng::Vector2 p, eng::TouchPhase phase) {
-        input().QueueTouch(finger, p, phase);
-    }
+    void Touch(int finger, eng::Vector2 p, eng::TouchPhase phase) { input().QueueTouch(finger, p, phase); }
     void Frame() { world.Frame(kDt); }
 
     int CountLogs(eng::LogLevel level) const {
@@ -116,6 +114,8 @@ private:
 };
 
 // Screen point of a position relative to the centre of an 800 x 600 screen.
-inline eng::Vector2 Centre(eng::Vector2 offset = {}) { return eng::Vector2{400, 300} + offset; }
+inline eng::Vector2 Centre(eng::Vector2 offset = {}) {
+    return eng::Vector2{400, 300} + offset;
+}
 
 }  // namespace uitest

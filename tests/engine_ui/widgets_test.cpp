@@ -109,7 +109,8 @@ TEST_F(WidgetsTest, TogglesFlipAndAGroupKeepsOneOn) {
         auto* t = o->AddComponent<eng::Toggle>();
         t->graphic = mark->GetComponent<eng::Image>();
         t->SetIsOnWithoutNotify(i == 0);
-        t->onValueChanged.AddListener([&log, i](bool on) { log.push_back(std::to_string(i) + (on ? "+" : "-")); });
+        t->onValueChanged.AddListener(
+            [&log, i](bool on) { log.push_back(std::to_string(i) + (on ? "+" : "-")); });
         toggles.push_back(t);
     }
     // Grouped only now, so joining happens as the toggles are enabled again.
@@ -164,7 +165,7 @@ protected:
 
 TEST_F(ScrollTest, ContentStaysInsideTheView) {
     EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1);  // showing the top
-    DragMouse(Centre({0, 0}), Centre({0, -150}));                 // pulling down past the top
+    DragMouse(Centre({0, 0}), Centre({0, -150}));              // pulling down past the top
     EXPECT_FLOAT_EQ(top(), 400);
     DragMouse(Centre({0, -50}), Centre({0, 50}));  // up 100: the content moves up 100
     EXPECT_FLOAT_EQ(top(), 500);
