@@ -8,10 +8,15 @@
 
 #include "engine/core/object.h"
 #include "engine/render/texture.h"
+#include "engine/scene/reflect.h"
 
 namespace eng {
 
-enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+template <>
+struct EnumNames<CameraClearFlags> {
+    static constexpr const char* names[] = {"Skybox", "SolidColor", "Depth", "Nothing"};
+};
 
 class Camera : public Component {
 public:

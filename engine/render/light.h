@@ -5,11 +5,20 @@
 
 #include "engine/core/object.h"
 #include "engine/render/material.h"
+#include "engine/scene/reflect.h"
 
 namespace eng {
 
 enum class LightType { Directional, Point, Spot };
 enum class LightShadows { None, Hard, Soft };
+template <>
+struct EnumNames<LightType> {
+    static constexpr const char* names[] = {"Directional", "Point", "Spot"};
+};
+template <>
+struct EnumNames<LightShadows> {
+    static constexpr const char* names[] = {"None", "Hard", "Soft"};
+};
 
 class Light : public Component {
 public:
@@ -22,7 +31,7 @@ public:
 
     template <class V>
     void Reflect(V& v) {
-        v("type", type);
+        v("lightType", type);  // "type" names the component in scene files
         v("color", color);
         v("intensity", intensity);
         v("shadows", shadows);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/render/gl_device.h"
 
 namespace eng {
@@ -35,9 +36,18 @@ Rect Intersect(Rect a, Rect b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+// Quads queued with no renderer to flush them (drawing outside a frame) must not pile up for ever.
+constexpr size_t kMaxQueuedVertices = 6u << 20;
+
 // Corners: bottom left, top left, top right, bottom right.
 void AddCorners(const Vector2 p[4], Rect uv, Color c, const Texture* tex) {
     State& s = S();
+    if (s.verts.size() >= kMaxQueuedVertices) {
+        Log::Warning("2-D quads dropped: nothing drew the queue (draw from a renderer overlay pass)");
+        s.verts.clear();
+        s.batches.clear();
+        s.quads = 0;
+    }
     bool clipped = !s.clips.empty();
     Rect clip = clipped ? s.clips.back() : Rect{};
     if (clipped) {

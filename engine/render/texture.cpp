@@ -136,6 +136,19 @@ bool DecodePNG(std::span<const std::uint8_t> bytes, int& w, int& h, std::vector<
                 std::to_string(Texture2D::kMaxEncodedBytes) + " accepted";
         return false;
     }
+    // The size is checked from the header before libpng allocates anything for the image.
+    if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+        auto be32 = [&](size_t at) {
+            return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+                   static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
+        };
+        std::uint32_t hw = be32(16), hh = be32(20);
+        if (hw > static_cast<std::uint32_t>(Texture2D::kMaxSize) || hh > static_cast<std::uint32_t>(Texture2D::kMaxSize)) {
+            error = "PNG of " + std::to_string(hw) + " x " + std::to_string(hh) + " pixels is larger than the " +
+                    std::to_string(Texture2D::kMaxSize) + " x " + std::to_string(Texture2D::kMaxSize) + " accepted";
+            return false;
+        }
+    }
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
