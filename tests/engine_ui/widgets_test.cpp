@@ -245,3 +245,27 @@ TEST_F(WidgetsTest, AnInputFieldTakesTypedTextWhileFocused) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(WidgetsTest, ADropdownAtTheBottomOpensUpwardsAndLongListsScroll) {
+    eng::SceneObject* o = MakeImage("dropdown", nullptr, {0, -270}, {200, 30});  // screen y 15..45
+    auto* d = o->AddComponent<eng::Dropdown>();
+    for (int i = 0; i < 20; ++i) d->options.push_back("Вариант " + std::to_string(i));
+    d->maxListHeight = 150;
+    d->SetValueWithoutNotify(19);
+    ClickMouse(Centre({0, -270}));
+    ASSERT_TRUE(d->isExpanded());
+    auto* list = d->listObject()->GetComponent<eng::RectTransform>();
+    eng::Rect r = list->screenRect();
+    EXPECT_FLOAT_EQ(r.yMin(), 45);  // on top of the caption
+    EXPECT_FLOAT_EQ(r.height, 150);
+    // Scrolled so that the chosen last option is in view, at the bottom of the list.
+    eng::UiHit hit = events().Raycast({400, 60});
+    ASSERT_NE(hit.object, nullptr);
+    EXPECT_EQ(hit.object->name(), "Item 19: Вариант 19");
+}
+
+}  // namespace
+}  // namespace uitest
