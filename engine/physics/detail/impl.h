@@ -1,0 +1,303 @@
+#pragma once
+// Inside of the physics world. Only engine/physics/*.cpp include this (it brings in Bullet).
+//
+// Two Bullet worlds share the shapes:
+//   - the dynamics world simulates bodies (one compound of solid colliders each) against static
+//     solid colliders;
+//   - the query world holds every enabled collider as its own object (trigger or solid, static or
+//     on a body, character capsules too). Ray casts, overlaps, sweeps and trigger detection run
+//     there, so every answer names one collider. Its broadphase keeps only pairs that can raise
+//     trigger events; exact overlap tests decide them.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/configurable_joint.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
+
+namespace eng::physics_detail {
+
+inline btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 Eng(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion Bt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion Eng(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform Pose(Vector3 p, Quaternion q) { return btTransform(Bt(q), Bt(p)); }
+inline btTransform Translation(const btVector3& t) { return btTransform(btQuaternion::getIdentity(), t); }
+
+enum class Kind : std::uint8_t { Box, Sphere, Capsule, Mesh, Character };
+
+// A collider's geometry in its own frame, in world units (scale applied).
+struct Geom {
+    Kind kind = Kind::Box;
+    btVector3 halfExtents{0, 0, 0};
+    float radius = 0;
+    float halfSegment = 0;  // capsule: half the distance between the cap centres
+    int axis = 1;           // capsule axis in the collider frame
+};
+
+struct BodyRec;
+struct Impl;
+
+struct ColliderRec {
+    std::uint64_t id = 0;
+    const Impl* owner = nullptr;
+    Collider* comp = nullptr;
+    Transform* transform = nullptr;
+    size_t index = 0;  // in Impl::colliders
+
+    Geom geom;
+    Vector3 scale{1, 1, 1};
+    std::unique_ptr<btCollisionShape> shape;  // shared by both worlds; nullptr for an empty mesh
+    std::vector<btScalar> meshVertices;
+    std::vector<int> meshTriangles;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+
+    btCollisionObject query;                  // in the query world
+    bool inQuery = false;
+    std::unique_ptr<btCollisionObject> sim;   // a static solid collider in the dynamics world
+    BodyRec* body = nullptr;
+    bool inCompound = false;
+    bool trigger = false;
+
+    btTransform bodyLocal = btTransform::getIdentity();  // collider frame in its body's transform frame
+    btTransform pose = btTransform::getIdentity();       // collider frame in the world
+    std::uint64_t lastVersion = 0;
+    long long hotUntil = -1;  // static collider moved lately: queries re-check it until this step
+
+    bool mover() const { return body != nullptr || geom.kind == Kind::Character; }
+    bool convex() const { return geom.kind != Kind::Mesh; }
+};
+
+struct BodyRec {
+    std::uint64_t id = 0;
+    Rigidbody* comp = nullptr;
+    Transform* transform = nullptr;
+    size_t index = 0;  // in Impl::bodies
+
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // keeps the compound from ever being empty
+    std::unique_ptr<btRigidBody> body;
+    bool inWorld = false;
+    bool kinematic = false;
+    std::vector<ColliderRec*> colliders;
+    std::vector<WheelCollider*> wheels;
+    btVector3 com{0, 0, 0};  // centre of mass in the transform frame
+    bool massDirty = true;
+    std::uint64_t lastVersion = 0;
+
+    // Interpolation: simulated poses (transform frame) before and after the last step.
+    btTransform prevPose = btTransform::getIdentity();
+    btTransform currPose = btTransform::getIdentity();
+    std::uint64_t shownVersion = 0;  // transform version after an interpolated pose was shown
+    bool showing = false;
+
+    // The pose of the body's transform as simulated.
+    btTransform TransformPose() const { return body->getWorldTransform() * Translation(-com); }
+    bool dynamic() const { return !kinematic; }
+};
+
+// What a joint was built from; a change rebuilds it.
+struct JointConfig {
+    std::uint64_t bodyA = 0, bodyB = 0;
+    Vector3 anchor, axis, secondaryAxis, connectedAnchor;
+    bool autoConfigure = true;
+    ConfigurableJointMotion motion[6]{};
+    float linearLimit = 0, lowX = 0, highX = 0, limitY = 0, limitZ = 0;
+    JointProjectionMode projection = JointProjectionMode::None;
+    float projectionDistance = 0, projectionAngle = 0;
+    bool enableCollision = false;
+    bool operator==(const JointConfig&) const = default;
+};
+
+struct JointRec {
+    ConfigurableJoint* comp = nullptr;
+    size_t index = 0;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    BodyRec* a = nullptr;
+    BodyRec* b = nullptr;
+    JointConfig built;
+    bool valid = false;     // `built` describes the current constraint (or a logged failure)
+    bool warned = false;
+};
+
+struct PairState {
+    std::uint64_t idA = 0, idB = 0;  // idA < idB
+    ColliderRec* a = nullptr;
+    ColliderRec* b = nullptr;
+};
+
+struct TriggerEvent {
+    enum Type { Enter, Stay, Exit } type;
+    Ref<Collider> a, b;
+};
+
+// Broadphase filter of the query world: only pairs that may raise trigger events.
+struct TriggerPairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct QueryFilter {
+    LayerMask mask = kAllLayers;
+    bool triggers = true;
+};
+
+struct Impl {
+    Impl(World& w, PhysicsWorld& owner);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    World& world;
+    PhysicsWorld& owner;
+
+    btDefaultCollisionConfiguration simConfig;
+    btCollisionDispatcher simDispatcher{&simConfig};
+    btDbvtBroadphase simBroadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dyn{&simDispatcher, &simBroadphase, &solver, &simConfig};
+
+    btDefaultCollisionConfiguration queryConfig;
+    btCollisionDispatcher queryDispatcher{&queryConfig};
+    btDbvtBroadphase queryBroadphase;
+    btCollisionWorld qworld{&queryDispatcher, &queryBroadphase, &queryConfig};
+    TriggerPairFilter pairFilter;
+
+    std::vector<std::unique_ptr<ColliderRec>> colliders;
+    std::vector<std::unique_ptr<BodyRec>> bodies;
+    std::vector<std::unique_ptr<JointRec>> joints;
+    std::vector<WheelCollider*> looseWheels;   // enabled wheels with no body yet
+    std::vector<ColliderRec*> characters;
+    std::vector<ColliderRec*> hotStatics;
+    std::uint64_t nextId = 1;
+
+    std::uint32_t collides[kLayerCount];  // bit b of collides[a]: layers a and b collide
+    bool queriesHitTriggers = true;
+    bool interpolationEnabled = true;
+    bool shuttingDown = false;
+    bool inSimulation = false;
+    long long steps = 0;
+    Vector3 gravity{0, -9.81f, 0};
+
+    std::vector<PairState> pairs;             // sorted by (idA, idB)
+    std::vector<TriggerEvent> pendingExits;   // from colliders that left the world
+
+    // ---- the step (physics_world.cpp) ----
+    void Step(float dt);
+    void SyncAll();
+    void SyncForQuery();
+    void SyncBody(BodyRec& b);
+    void SyncCollider(ColliderRec& c);
+    void WriteBack();
+    void BeginFrame();
+    void ShowInterpolated(float alpha);
+    void HideInterpolated();
+    bool LayersCollide(int a, int b) const {
+        return a >= 0 && a < kLayerCount && b >= 0 && b < kLayerCount && ((collides[a] >> b) & 1u);
+    }
+    void SetLayerCollision(int a, int b, bool collide);
+
+    // ---- colliders ----
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void ColliderChanged(Collider& c);  // shape or trigger flag
+    void ComputeFrame(ColliderRec& r);  // pose, geometry and scale from the component and transform
+    bool BuildShape(ColliderRec& r);
+    void Attach(ColliderRec& r);        // into the worlds, as static or as part of r.body
+    void Detach(ColliderRec& r);
+    void PlaceQuery(ColliderRec& r);    // query object to r.pose
+    BodyRec* FindBodyFor(const Transform& t, const BodyRec* exclude) const;
+    void Reattach(ColliderRec& r, BodyRec* body);
+
+    // ---- bodies ----
+    void AddBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb);
+    void AddBodyToWorld(BodyRec& b);
+    void RemoveBodyFromWorld(BodyRec& b);
+    void UpdateMass(BodyRec& b);
+    void ApplyBodySettings(BodyRec& b);  // damping, gravity flags
+    void SetKinematic(BodyRec& b, bool on);
+    void TeleportBody(BodyRec& b, const btTransform& transformPose);
+    void SetCom(BodyRec& b, const btVector3& com);
+
+    // ---- wheels (wheel_collider.cpp) ----
+    void AddWheel(WheelCollider& w);
+    void RemoveWheel(WheelCollider& w);
+    void ResolveLooseWheels();
+    void StepWheels(BodyRec& b, float dt);
+
+    // ---- joints (configurable_joint.cpp) ----
+    void AddJoint(ConfigurableJoint& j);
+    void RemoveJoint(ConfigurableJoint& j);
+    void SyncJoints();
+    void DropJointsOf(BodyRec& b);
+    void ProjectJoints();
+
+    // ---- queries (queries.cpp) ----
+    bool Accepts(const ColliderRec& r, const QueryFilter& f) const;
+    QueryFilter Filter(LayerMask mask, QueryTriggerInteraction t) const {
+        return {mask, t == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers
+                                                              : t == QueryTriggerInteraction::Collide};
+    }
+    bool Raycast(const btVector3& from, const btVector3& dir, float maxDistance, const QueryFilter& f,
+                 RaycastHit* hit);
+    std::vector<RaycastHit> RaycastAll(const btVector3& from, const btVector3& dir, float maxDistance,
+                                       const QueryFilter& f);
+    std::vector<Collider*> OverlapSphere(const btVector3& c, float r, const QueryFilter& f);
+    std::vector<Collider*> OverlapBox(const btTransform& pose, const btVector3& he, const QueryFilter& f);
+    btVector3 ClosestPoint(const ColliderRec& r, const btVector3& p) const;
+    // Nearest solid collider along a segment for a wheel of `self` (layer `layer`).
+    bool WheelRay(const btVector3& from, const btVector3& to, const BodyRec* self, int layer,
+                  btVector3& point, btVector3& normal, float& fraction, ColliderRec*& hitRec);
+
+    // ---- triggers (triggers.cpp) ----
+    void DetectTriggers();
+    void DropPairsOf(ColliderRec& r);
+    void Deliver(std::vector<TriggerEvent>& events);
+
+    // ---- character controllers (character_controller.cpp) ----
+    int MoveCharacter(CharacterController& cc, ColliderRec& r, Vector3 motion);
+
+    static ColliderRec* RecOf(const btCollisionObject* o) {
+        return o ? static_cast<ColliderRec*>(o->getUserPointer()) : nullptr;
+    }
+    static ColliderRec* RecOf(const Collider& c) { return c.rec_; }
+    static BodyRec* RecOf(const Rigidbody& rb) { return rb.rec_; }
+};
+
+// Exact geometry (geometry.cpp).
+namespace geo {
+// A convex shape for exact tests: an oriented box, or a segment swept by a radius (sphere, capsule).
+struct Probe {
+    bool box = false;
+    btTransform pose = btTransform::getIdentity();
+    btVector3 halfExtents{0, 0, 0};
+    btVector3 a{0, 0, 0}, b{0, 0, 0};
+    float radius = 0;
+};
+Probe ProbeOf(const ColliderRec& r);
+Probe BoxProbe(const btTransform& pose, const btVector3& he);
+Probe SphereProbe(const btVector3& c, float r);
+void ProbeAabb(const Probe& p, btVector3& min, btVector3& max);
+bool Contains(const Probe& p, const btVector3& point);
+btVector3 ClosestPoint(const Probe& p, const btVector3& point);  // the point itself when inside
+bool Overlap(const Probe& p, const Probe& q);
+bool OverlapTriangle(const Probe& p, const btVector3* tri);
+btVector3 ClosestPointOnSegment(const btVector3& p, const btVector3& a, const btVector3& b);
+btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c);
+// Meshes: `mesh` must be a mesh collider with a shape.
+bool MeshOverlaps(const ColliderRec& mesh, const Probe& p);
+btVector3 MeshClosestPoint(const ColliderRec& mesh, const btVector3& p);
+// Any two colliders (trigger detection); two meshes never overlap.
+bool Overlap(const ColliderRec& a, const ColliderRec& b);
+}  // namespace geo
+
+}  // namespace eng::physics_detail

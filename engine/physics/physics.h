@@ -1,0 +1,172 @@
+#pragma once
+// The physics of one world: rigid bodies, colliders, suspension wheels, joints and character
+// controllers, simulated at the fixed step, and the queries game code asks of them.
+//
+// One physics step (World calls PhysicsStep after every component's FixedUpdate):
+//   1. transforms moved by hand reach the physics world (kinematic bodies and static colliders follow
+//      their transforms, dynamic bodies are teleported, colliders on children re-placed)
+//   2. wheels cast their suspension rays and apply tyre forces
+//   3. the simulation advances one step
+//   4. dynamic bodies' poses are written back to their transforms
+//   5. trigger pairs are found; exits, then enters, then stays are delivered
+//
+// Queries see every hand-made move of a body, a character controller or a recently moved static
+// collider at once; the other static colliders, and colliders moved relative to their own body, are
+// re-read at the start of each physics step (or by SyncTransforms()).
+//
+// Layers are the objects' layers (0..31). A collider's layer is its own object's layer; a body
+// collides by the layers of its individual colliders.
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/math/math.h"
+
+namespace eng {
+
+class Collider;
+class Rigidbody;
+namespace physics_detail {
+struct Impl;
+}
+
+using LayerMask = std::uint32_t;
+inline constexpr int kLayerCount = 32;
+// Default ray casts skip this layer.
+inline constexpr int kIgnoreRaycastLayer = 2;
+inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
+inline constexpr LayerMask kDefaultRaycastLayers = ~(LayerMask{1} << kIgnoreRaycastLayer);
+inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// Whether a query sees trigger colliders; UseGlobal follows PhysicsWorld::queriesHitTriggers().
+enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
+
+struct RaycastHit {
+    Vector3 point;
+    Vector3 normal;       // of the surface hit, facing the ray's origin
+    float distance = 0;   // from the ray's origin, metres
+    Collider* collider = nullptr;
+    // The body the collider belongs to (nullptr for static colliders).
+    Rigidbody* rigidbody() const;
+    // The body's transform when the collider belongs to one, otherwise the collider's own.
+    Transform* transform() const;
+};
+
+class PhysicsWorld final : public Subsystem {
+public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    World& world() const { return world_; }
+
+    Vector3 gravity() const;
+    void SetGravity(Vector3 g);
+
+    // Layer collision matrix (contacts, wheels, character controllers and trigger events; queries
+    // use their own masks). Takes effect at once.
+    void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+
+    // Project-wide default of QueryTriggerInteraction::UseGlobal (on: queries hit triggers).
+    bool queriesHitTriggers() const;
+    void SetQueriesHitTriggers(bool on);
+
+    // Draw interpolated poses of bodies that ask for it between steps (on by default; a body asks
+    // with Rigidbody::SetInterpolation).
+    bool interpolationEnabled() const;
+    void SetInterpolationEnabled(bool on);
+
+    // Brings every transform change into the physics world now (queries already do this for
+    // bodies, character controllers and recently moved static colliders).
+    void SyncTransforms();
+
+    // ---- queries ----
+    // First hit along the ray. The direction need not be normalised; a zero direction hits nothing.
+    // A collider that contains the origin is not hit.
+    bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = kInfinity,
+                 LayerMask layerMask = kDefaultRaycastLayers,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
+                 LayerMask layerMask = kDefaultRaycastLayers,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // Every collider along the ray, one hit each, nearest first.
+    std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
+                                       LayerMask layerMask = kDefaultRaycastLayers,
+                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // Colliders touching or inside the sphere / the box, in the order they were enabled.
+    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask layerMask = kAllLayers,
+                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
+                                      Quaternion orientation = Quaternion::identity(),
+                                      LayerMask layerMask = kAllLayers,
+                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The point of the collider nearest to `point`: the point itself when it is inside a box, sphere
+    // or capsule; the nearest surface point of a mesh. A collider not in the world gives `point`.
+    Vector3 ClosestPoint(const Collider& collider, Vector3 point);
+
+    // ---- counters (tests, tools) ----
+    int bodyCount() const;
+    int colliderCount() const;
+    long long stepCount() const;
+
+    // ---- Subsystem ----
+    void BeginFrame() override;
+    void PhysicsStep(float dt) override;
+    void WorldShutdown() override;
+
+    // The implementation, for the physics components (opaque elsewhere).
+    physics_detail::Impl& impl() { return *impl_; }
+
+private:
+    World& world_;
+    std::unique_ptr<physics_detail::Impl> impl_;
+};
+
+// The physics of the current world, for game code.
+class Physics {
+public:
+    static PhysicsWorld& world() { return World::Current().GetSubsystem<PhysicsWorld>(); }
+
+    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = kInfinity,
+                        LayerMask layerMask = kDefaultRaycastLayers,
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+        return world().Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+    }
+    static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
+                        LayerMask layerMask = kDefaultRaycastLayers,
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+        return world().Raycast(origin, direction, maxDistance, layerMask, triggers);
+    }
+    static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
+                                              LayerMask layerMask = kDefaultRaycastLayers,
+                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+        return world().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
+    }
+    static std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask layerMask = kAllLayers,
+                                                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+        return world().OverlapSphere(center, radius, layerMask, triggers);
+    }
+    static std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
+                                             Quaternion orientation = Quaternion::identity(),
+                                             LayerMask layerMask = kAllLayers,
+                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+        return world().OverlapBox(center, halfExtents, orientation, layerMask, triggers);
+    }
+    static Vector3 ClosestPoint(const Collider& collider, Vector3 point) {
+        return world().ClosestPoint(collider, point);
+    }
+    static void IgnoreLayerCollision(int a, int b, bool ignore = true) { world().IgnoreLayerCollision(a, b, ignore); }
+    static bool GetIgnoreLayerCollision(int a, int b) { return world().GetIgnoreLayerCollision(a, b); }
+    static Vector3 gravity() { return world().gravity(); }
+    static void SetGravity(Vector3 g) { world().SetGravity(g); }
+    static void SyncTransforms() { world().SyncTransforms(); }
+};
+
+// Registers every physics component with the scene component registry.
+void RegisterPhysicsComponents();
+
+}  // namespace eng

@@ -1,0 +1,103 @@
+// Trigger events: which collider pairs overlap after a step, and the enter, stay and exit calls.
+#include <algorithm>
+
+#include "engine/physics/detail/impl.h"
+
+namespace eng::physics_detail {
+
+namespace {
+
+bool KeyLess(const PairState& x, const PairState& y) {
+    return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
+}
+
+int LayerOf(const ColliderRec& r) { return r.comp->gameObject().layer(); }
+
+const char* CallName(TriggerEvent::Type t) {
+    return t == TriggerEvent::Enter ? "OnTriggerEnter" : t == TriggerEvent::Stay ? "OnTriggerStay" : "OnTriggerExit";
+}
+
+}  // namespace
+
+void Impl::DetectTriggers() {
+    // The broadphase keeps only pairs that can raise events (TriggerPairFilter); exact tests decide.
+    qworld.computeOverlappingPairs();
+    btBroadphasePairArray& arr = queryBroadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    std::vector<PairState> now;
+    now.reserve(static_cast<size_t>(arr.size()));
+    for (int i = 0; i < arr.size(); ++i) {
+        ColliderRec* a = RecOf(static_cast<btCollisionObject*>(arr[i].m_pProxy0->m_clientObject));
+        ColliderRec* b = RecOf(static_cast<btCollisionObject*>(arr[i].m_pProxy1->m_clientObject));
+        if (!a || !b || !a->comp || !b->comp) continue;
+        if (!LayersCollide(LayerOf(*a), LayerOf(*b))) continue;
+        if (!geo::Overlap(*a, *b)) continue;
+        if (a->id > b->id) std::swap(a, b);
+        now.push_back({a->id, b->id, a, b});
+    }
+    std::sort(now.begin(), now.end(), KeyLess);
+
+    std::vector<TriggerEvent> events = std::move(pendingExits);
+    pendingExits.clear();
+    std::vector<TriggerEvent> enters, stays;
+    size_t i = 0, j = 0;
+    while (i < pairs.size() || j < now.size()) {
+        if (j == now.size() || (i < pairs.size() && KeyLess(pairs[i], now[j]))) {
+            events.push_back({TriggerEvent::Exit, pairs[i].a->comp, pairs[i].b->comp});
+            ++i;
+        } else if (i == pairs.size() || KeyLess(now[j], pairs[i])) {
+            enters.push_back({TriggerEvent::Enter, now[j].a->comp, now[j].b->comp});
+            ++j;
+        } else {
+            stays.push_back({TriggerEvent::Stay, now[j].a->comp, now[j].b->comp});
+            ++i;
+            ++j;
+        }
+    }
+    pairs = std::move(now);
+    events.insert(events.end(), enters.begin(), enters.end());
+    events.insert(events.end(), stays.begin(), stays.end());
+    Deliver(events);
+}
+
+void Impl::DropPairsOf(ColliderRec& r) {
+    auto keep = std::remove_if(pairs.begin(), pairs.end(), [&](const PairState& p) {
+        if (p.a != &r && p.b != &r) return false;
+        if (!shuttingDown) pendingExits.push_back({TriggerEvent::Exit, p.a->comp, p.b->comp});
+        return true;
+    });
+    pairs.erase(keep, pairs.end());
+}
+
+void Impl::Deliver(std::vector<TriggerEvent>& events) {
+    // Each side hears of the other: the collider's own object, and its body's object when that is
+    // another one. Inactive objects hear nothing; disabled components do (they may want to wake).
+    auto deliverSide = [&](const Ref<Collider>& self, const Ref<Collider>& other, TriggerEvent::Type type) {
+        Collider* s = self.get();
+        if (!s) return;
+        SceneObject* targets[2] = {&s->gameObject(), nullptr};
+        if (Rigidbody* rb = s->attachedRigidbody(); rb && &rb->gameObject() != targets[0])
+            targets[1] = &rb->gameObject();
+        for (SceneObject* obj : targets) {
+            if (!obj || !obj->activeInHierarchy()) continue;
+            std::vector<Ref<Component>> comps;
+            for (Component* c : obj->GetComponents<Component>()) comps.emplace_back(c);
+            for (auto& ref : comps) {
+                Component* c = ref.get();
+                Collider* o = other.get();
+                if (!c || !o || !obj->activeInHierarchy()) continue;
+                world.Guard(c, CallName(type), [&] {
+                    if (type == TriggerEvent::Enter) c->OnTriggerEnter(*o);
+                    else if (type == TriggerEvent::Stay) c->OnTriggerStay(*o);
+                    else c->OnTriggerExit(*o);
+                });
+            }
+        }
+    };
+    for (const TriggerEvent& e : events) {
+        if (!e.a.get() || !e.b.get()) continue;  // one side is gone: nothing left to name it by
+        deliverSide(e.a, e.b, e.type);
+        deliverSide(e.b, e.a, e.type);
+    }
+}
+
+}  // namespace eng::physics_detail

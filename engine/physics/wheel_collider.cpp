@@ -1,0 +1,299 @@
+// Suspension wheels: our own ray-cast suspension and tyre model on the Bullet body.
+//
+// All wheels of a body are solved together, before the Bullet step, as a small sequential-impulse
+// problem on the body's predicted velocity (its velocity after this step's gravity, suspension,
+// drive and user forces): per wheel one rigid row along the rolling direction (brake and rolling
+// resistance, bounded) and one soft row across it (the slip-angle force). Solving them on the
+// predicted velocity is what keeps a braked vehicle still on a slope and a free one from drifting;
+// the soft side row is implicit, so tyre stiffness at walking pace does not make it shake.
+//
+// Tuning a two-axle 11-12 t trolleybus (wheel radius 0.5 m, four wheels, 0.02 s step):
+//   suspensionDistance 0.3, spring 300000 N/m, damper 25000 N·s/m, targetPosition 0.2: the body
+//   settles mid-travel (about 1.6 Hz, damping ratio about 0.4); softer springs bottom out.
+//   Friction curves as default (forward grip 1.0, sideways peak 1.0 at 0.2 rad): about 5 N/rad of
+//   cornering stiffness per newton of load.
+//   Motor: force per driven wheel = torque / radius. 1.3 m/s² on 12 t with 1 % rolling resistance
+//   needs about 16.8 kN, so 4200 N·m on each of two driven wheels: maxMotorTorque about -4200 in the
+//   vehicle template (-130 × 32), or -2100 with four driven wheels.
+//   Brakes: 5000 N·m on four wheels of 0.5 m is 40 kN: 3.3 m/s² on 12 t, about 15 m from 10 m/s
+//   (emergency-like); service braking (1.5-2 m/s²) is 2300-3000 N·m per wheel, and stopping from
+//   10 m/s within 5-8 m (6-10 m/s²) needs 9000-15000 N·m and is more than tyres hold (grip 1.0).
+//   Steering 35° with a 6 m wheelbase turns on a radius of about 8.6 m at the rear axle at low
+//   speed, about 11-12 m at the outer front corner.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/detail/impl.h"
+
+namespace eng {
+
+using physics_detail::BodyRec;
+using physics_detail::Bt;
+using physics_detail::ColliderRec;
+using physics_detail::Eng;
+using physics_detail::Impl;
+
+float WheelFrictionCurve::Evaluate(float slip) const {
+    slip = std::fabs(slip);
+    float v;
+    if (slip <= extremumSlip) v = extremumSlip > 0 ? extremumValue * slip / extremumSlip : extremumValue;
+    else if (slip >= asymptoteSlip || asymptoteSlip <= extremumSlip) v = asymptoteValue;
+    else v = extremumValue + (asymptoteValue - extremumValue) * (slip - extremumSlip) / (asymptoteSlip - extremumSlip);
+    return std::max(0.0f, v * stiffness);
+}
+
+void WheelCollider::OnEnable() { world().GetSubsystem<PhysicsWorld>().impl().AddWheel(*this); }
+
+void WheelCollider::OnDisable() {
+    if (auto* pw = world().FindSubsystem<PhysicsWorld>()) pw->impl().RemoveWheel(*this);
+}
+
+float WheelCollider::rpm() const { return angularVelocity_ * 60.0f / (2.0f * mathf::Pi); }
+
+Rigidbody* WheelCollider::attachedRigidbody() const {
+    if (body_) return body_->comp;
+    return GetComponentInParent<Rigidbody>();
+}
+
+void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {
+    const Transform& t = transform();
+    float ext = extension_ < 0 ? std::max(suspensionDistance, 0.0f) : extension_;
+    position = t.TransformPoint(center) - t.up() * ext;
+    rotation = t.rotation() * Quaternion::AngleAxis(steerAngle, Vector3::up()) *
+               Quaternion::AngleAxis(spinAngle_, Vector3::right());
+}
+
+bool WheelCollider::GetGroundHit(WheelHit& hit) const {
+    if (!grounded_) return false;
+    hit = hit_;
+    return true;
+}
+
+namespace physics_detail {
+
+void Impl::AddWheel(WheelCollider& w) {
+    if (w.registered_) return;
+    w.registered_ = true;
+    w.body_ = FindBodyFor(w.transform(), nullptr);
+    if (w.body_) w.body_->wheels.push_back(&w);
+    else looseWheels.push_back(&w);
+}
+
+void Impl::RemoveWheel(WheelCollider& w) {
+    if (!w.registered_) return;
+    w.registered_ = false;
+    if (w.body_) std::erase(w.body_->wheels, &w);
+    else std::erase(looseWheels, &w);
+    w.body_ = nullptr;
+    w.grounded_ = false;
+}
+
+void Impl::ResolveLooseWheels() {
+    if (looseWheels.empty()) return;
+    std::vector<WheelCollider*> loose = std::move(looseWheels);
+    looseWheels.clear();
+    for (WheelCollider* w : loose) {
+        w->registered_ = false;
+        AddWheel(*w);
+    }
+}
+
+namespace {
+
+// Spring of the bump stop when a wheel is pushed up past full compression, relative to the spring.
+constexpr float kBumpStopFactor = 10.0f;
+// Below this speed along the rolling direction the slip angle is taken at this speed.
+constexpr float kSlipSpeedFloor = 0.1f;
+constexpr int kIterations = 8;
+
+struct WheelRow {
+    WheelCollider* wheel;
+    btVector3 r, up, f, s;
+    btVector3 rxf, rxs, angF, angS;  // r × dir and inverse inertia times it
+    float kf, ks;                    // inverse effective masses
+    float load;                      // N
+    float drive;                     // N along f
+    float holdImpulse;               // bound of the rolling row, N·s
+    float gripImpulse;               // friction-circle bound, N·s
+    float sideImpulse;               // bound of the side row alone, N·s
+    float gamma;                     // softness of the side row (1 / (c dt)), or < 0 for none
+    float accF = 0, accS = 0;
+    btVector3 groundVel{0, 0, 0};
+    btRigidBody* ground = nullptr;
+    btVector3 point;
+};
+
+}  // namespace
+
+void Impl::StepWheels(BodyRec& b, float dt) {
+    static thread_local std::vector<WheelRow> rows;
+    rows.clear();
+    btRigidBody& body = *b.body;
+    const bool simulate = b.dynamic();
+    const int layer = b.comp->gameObject().layer();
+    const btVector3 com = body.getCenterOfMassPosition();
+    const btVector3 v0 = body.getLinearVelocity(), w0 = body.getAngularVelocity();
+    const btScalar invM = simulate ? body.getInvMass() : 0;
+    const btMatrix3x3& invI = body.getInvInertiaTensorWorld();
+
+    btVector3 force = simulate ? body.getTotalForce() : btVector3(0, 0, 0);
+    btVector3 torque = simulate ? body.getTotalTorque() : btVector3(0, 0, 0);
+    if (simulate && !(body.getFlags() & BT_DISABLE_WORLD_GRAVITY) && invM > 0) force += body.getGravity() / invM;
+
+    for (WheelCollider* wc : b.wheels) {
+        WheelCollider& w = *wc;
+        Transform& t = w.transform();
+        const float radius = std::max(w.radius, 0.01f);
+        const float travel = std::max(w.suspensionDistance, 0.0f);
+        btVector3 up = Bt(t.up());
+        btVector3 mount = Bt(t.TransformPoint(w.center));
+        btVector3 point, normal;
+        float fraction = 1;
+        ColliderRec* hitRec = nullptr;
+        bool hit = WheelRay(mount, mount - up * (travel + radius), &b, layer, point, normal, fraction, hitRec);
+        float steerRad = w.steerAngle * mathf::Deg2Rad;
+        if (!hit || normal.dot(up) < btScalar(0.05)) {
+            // In the air: the wheel hangs out and spins on its own inertia.
+            w.grounded_ = false;
+            w.extension_ = travel;
+            w.hit_ = WheelHit{};
+            float inertia = std::max(0.5f * std::max(w.mass, 0.1f) * radius * radius, 1e-3f);
+            float spin = w.angularVelocity_;
+            spin += (w.motorTorque - w.wheelDampingRate * spin) * dt / inertia;
+            float brake = std::max(w.brakeTorque, 0.0f) * dt / inertia;
+            spin = std::fabs(spin) <= brake ? 0.0f : spin - std::copysign(brake, spin);
+            w.angularVelocity_ = spin;
+            w.spinAngle_ = std::fmod(w.spinAngle_ + spin * dt * mathf::Rad2Deg, 360.0f);
+            continue;
+        }
+        float ext = fraction * (travel + radius) - radius;
+        float bump = 0;
+        if (ext < 0) {
+            bump = -ext;
+            ext = 0;
+        }
+        w.grounded_ = true;
+        w.extension_ = ext;
+
+        WheelRow row{};
+        row.wheel = &w;
+        row.up = up;
+        if (hitRec && hitRec->body && hitRec->body->dynamic() && hitRec->body->inWorld && hitRec->body != &b) {
+            row.ground = hitRec->body->body.get();
+            row.groundVel = row.ground->getVelocityInLocalPoint(point - row.ground->getCenterOfMassPosition());
+        }
+
+        // Suspension load.
+        const JointSpring& sp = w.suspensionSpring;
+        float rest = (1.0f - std::clamp(sp.targetPosition, 0.0f, 1.0f)) * travel;
+        btVector3 vMount = v0 + w0.cross(mount - com) - row.groundVel;
+        float compressionSpeed = -static_cast<float>(vMount.dot(up));
+        float load = sp.spring * (rest - ext) + sp.damper * compressionSpeed + kBumpStopFactor * sp.spring * bump;
+        row.load = std::max(0.0f, load);
+
+        // Directions on the ground: rolling (steered) and sideways.
+        btVector3 fwd = quatRotate(btQuaternion(up, steerRad), Bt(t.forward()));
+        btVector3 f = fwd - normal * fwd.dot(normal);
+        if (f.length2() < btScalar(1e-8)) continue;
+        f.normalize();
+        btVector3 s = normal.cross(f).normalized();
+        row.f = f;
+        row.s = s;
+        row.point = point + up * w.forceAppPointDistance;
+        row.r = row.point - com;
+
+        float grip = w.forwardFriction.extremumValue * w.forwardFriction.stiffness;
+        float longMax = std::max(0.0f, grip) * row.load;
+        row.drive = std::clamp(w.motorTorque / radius, -longMax, longMax);
+        float hold = std::max(w.brakeTorque, 0.0f) / radius + std::max(w.rollingResistance, 0.0f) * row.load;
+        row.holdImpulse = std::min(hold, longMax) * dt;
+
+        btVector3 vc = v0 + w0.cross(row.r) - row.groundVel;
+        float vf = static_cast<float>(vc.dot(f)), vs = static_cast<float>(vc.dot(s));
+        float slip = std::atan2(std::fabs(vs), std::fabs(vf));
+        const WheelFrictionCurve& side = w.sidewaysFriction;
+        float sideGrip = slip <= side.extremumSlip ? side.extremumValue * side.stiffness : side.Evaluate(slip);
+        row.gripImpulse = std::max(0.0f, std::max(sideGrip, grip)) * row.load * dt;
+        row.sideImpulse = std::max(0.0f, sideGrip) * row.load * dt;
+        float corner = side.extremumSlip > 0 ? side.stiffness * side.extremumValue / side.extremumSlip : 0;
+        float c = corner * row.load / std::max(std::fabs(vf), kSlipSpeedFloor);
+        row.gamma = c > 0 ? 1.0f / (c * dt) : -1.0f;
+
+        w.hit_.point = Eng(point);
+        w.hit_.normal = Eng(normal);
+        w.hit_.forwardDir = Eng(f);
+        w.hit_.sidewaysDir = Eng(s);
+        w.hit_.force = row.load;
+        w.hit_.forwardSlip = vf - w.angularVelocity_ * radius;
+        w.hit_.sidewaysSlip = std::copysign(slip, vs);
+        w.hit_.collider = hitRec ? hitRec->comp : nullptr;
+
+        btVector3 f0 = up * row.load + f * row.drive;
+        force += f0;
+        torque += row.r.cross(f0);
+        rows.push_back(row);
+    }
+
+    if (simulate && invM > 0 && !rows.empty()) {
+        btVector3 v = v0 + force * (invM * dt);
+        btVector3 av = w0 + invI * torque * dt;
+        for (WheelRow& row : rows) {
+            row.rxf = row.r.cross(row.f);
+            row.rxs = row.r.cross(row.s);
+            row.angF = invI * row.rxf;
+            row.angS = invI * row.rxs;
+            row.kf = static_cast<float>(invM + row.rxf.dot(row.angF));
+            row.ks = static_cast<float>(invM + row.rxs.dot(row.angS));
+        }
+        for (int it = 0; it < kIterations; ++it) {
+            for (WheelRow& row : rows) {
+                if (row.load <= 0) continue;
+                // Along the rolling direction: hold the contact still, up to brake and rolling resistance.
+                float vrel = static_cast<float>(v.dot(row.f) + av.dot(row.rxf) - row.groundVel.dot(row.f));
+                float acc = std::clamp(row.accF - vrel / row.kf, -row.holdImpulse, row.holdImpulse);
+                float d = acc - row.accF;
+                row.accF = acc;
+                v += row.f * (d * invM);
+                av += row.angF * d;
+                // Across it: the slip-angle force, within the grip the longitudinal force leaves.
+                if (row.gamma < 0) continue;
+                float used = row.accF + row.drive * dt;
+                float bound = std::min(row.sideImpulse,
+                                       std::sqrt(std::max(0.0f, row.gripImpulse * row.gripImpulse - used * used)));
+                vrel = static_cast<float>(v.dot(row.s) + av.dot(row.rxs) - row.groundVel.dot(row.s));
+                acc = std::clamp(row.accS - (vrel + row.gamma * row.accS) / (row.ks + row.gamma), -bound, bound);
+                d = acc - row.accS;
+                row.accS = acc;
+                v += row.s * (d * invM);
+                av += row.angS * d;
+            }
+        }
+        for (WheelRow& row : rows) {
+            btVector3 impulse = row.f * row.accF + row.s * row.accS;
+            btVector3 f0 = row.up * row.load + row.f * row.drive;
+            body.applyImpulse(impulse, row.r);
+            body.applyForce(f0, row.r);
+            if (row.ground) {
+                btVector3 rg = row.point - row.ground->getCenterOfMassPosition();
+                row.ground->applyImpulse(-impulse, rg);
+                row.ground->applyForce(-f0, rg);
+            }
+            // A rolling wheel turns with the ground under it.
+            float vf = static_cast<float>(v.dot(row.f) + av.dot(row.rxf) - row.groundVel.dot(row.f));
+            WheelCollider& w = *row.wheel;
+            w.angularVelocity_ = vf / std::max(w.radius, 0.01f);
+            w.spinAngle_ = std::fmod(w.spinAngle_ + w.angularVelocity_ * dt * mathf::Rad2Deg, 360.0f);
+        }
+    } else {
+        for (WheelRow& row : rows) {
+            WheelCollider& w = *row.wheel;
+            btVector3 vc = body.getVelocityInLocalPoint(row.r) - row.groundVel;
+            w.angularVelocity_ = static_cast<float>(vc.dot(row.f)) / std::max(w.radius, 0.01f);
+            w.spinAngle_ = std::fmod(w.spinAngle_ + w.angularVelocity_ * dt * mathf::Rad2Deg, 360.0f);
+        }
+    }
+}
+
+}  // namespace physics_detail
+
+}  // namespace eng
