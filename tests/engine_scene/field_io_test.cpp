@@ -34,7 +34,7 @@ bool Near(eng::Quaternion a, eng::Quaternion b) {
 
 }  // namespace
 
-TEST(FieldRead, AlternativeFormsOfMathsTypes) {
+TEST(SceneFieldRead, AlternativeFormsOfMathsTypes) {
     Probe p;
     ReadProbe(p, R"({"v3": {"x": 1, "z": 3}, "v2": {"y": 4}, "v4": {"w": 2},
                            "q": {"euler": [0, 90, 0]}, "color": [1, 0, 0], "rect": {"width": 5,
@@ -52,7 +52,7 @@ TEST(FieldRead, AlternativeFormsOfMathsTypes) {
     EXPECT_EQ(q.color, (eng::Color{0, 1, 0, 0.5f}));
 }
 
-TEST(FieldRead, NumbersEnumsAndOnlyNamedFieldsChange) {
+TEST(SceneFieldRead, NumbersEnumsAndOnlyNamedFieldsChange) {
     Probe p;
     p.s = "kept";
     p.i = 5;
@@ -68,7 +68,7 @@ TEST(FieldRead, NumbersEnumsAndOnlyNamedFieldsChange) {
     EXPECT_EQ(p.seasons, (std::vector<Season>{Season::Summer, Season::Winter}));
 }
 
-TEST(FieldRead, VectorsResizeAndPatchElementsInPlace) {
+TEST(SceneFieldRead, VectorsResizeAndPatchElementsInPlace) {
     Probe p;
     p.companion.axes = {{"Horizontal", -1, 1, false}, {"Vertical", -1, 1, true}, {"Extra", 0, 0, false}};
     eng::ReadContext ctx;
@@ -79,7 +79,7 @@ TEST(FieldRead, VectorsResizeAndPatchElementsInPlace) {
     EXPECT_TRUE(p.companion.axes[1].invert);
 }
 
-TEST(FieldRead, WrongTypesNameTheField) {
+TEST(SceneFieldRead, WrongTypesNameTheField) {
     struct Case {
         const char* json;
         const char* field;
@@ -133,7 +133,7 @@ TEST(FieldRead, WrongTypesNameTheField) {
     }
 }
 
-TEST(FieldWrite, ShortestFloatsAndPlainForms) {
+TEST(SceneFieldWrite, ShortestFloatsAndPlainForms) {
     Probe p;
     p.f = 0.1f;
     p.v3 = {0.3f, 11000, -1e-7f};
@@ -168,7 +168,7 @@ TEST(FieldWrite, ShortestFloatsAndPlainForms) {
     EXPECT_EQ(back.companion.axes[0].name, "H");
 }
 
-TEST(FieldWrite, FloatsRoundTripExactly) {
+TEST(SceneFieldWrite, FloatsRoundTripExactly) {
     const float values[] = {0.1f, 1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f, -0.0f, 123456.789f, 1e-45f};
     for (float v : values) {
         Json j = eng::FloatJson(v);

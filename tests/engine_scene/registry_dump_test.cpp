@@ -17,9 +17,9 @@ void CountingModule() {
 }
 }  // namespace
 
-class Registry : public SceneTest {};
+class SceneRegistry : public SceneTest {};
 
-TEST_F(Registry, LookupByNameAndByType) {
+TEST_F(SceneRegistry, LookupByNameAndByType) {
     const auto* probe = ComponentRegistry::Find("Probe");
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->type, std::type_index(typeid(Probe)));
@@ -39,7 +39,7 @@ TEST_F(Registry, LookupByNameAndByType) {
     EXPECT_EQ(probe->write(*made, ctx)["i"], 0);
 }
 
-TEST_F(Registry, ANameTakenByAnotherTypeKeepsTheFirst) {
+TEST_F(SceneRegistry, ANameTakenByAnotherTypeKeepsTheFirst) {
     errors_.clear();
     const auto& e = ComponentRegistry::Register<Marker>("Probe");
     EXPECT_EQ(e.type, std::type_index(typeid(Probe)));
@@ -51,15 +51,15 @@ TEST_F(Registry, ANameTakenByAnotherTypeKeepsTheFirst) {
     EXPECT_EQ(errors_.size(), 1u);
 }
 
-TEST_F(Registry, ModulesRunOnce) {
+TEST_F(SceneRegistry, ModulesRunOnce) {
     ComponentRegistry::AddModule(&CountingModule);
     ComponentRegistry::AddModule(&CountingModule);
     EXPECT_EQ(g_moduleRuns, 1);
 }
 
-class Dump : public SceneTest {};
+class SceneDump : public SceneTest {};
 
-TEST_F(Dump, ReferencesAreObjectNamesAndNullOnceTheTargetIsGone) {
+TEST_F(SceneDump, ReferencesAreObjectNamesAndNullOnceTheTargetIsGone) {
     eng::World w;
     ASSERT_TRUE(eng::LoadSceneObjects(w, DataDir() / "scenes/AllTypes.json").ok());
     Probe* p = w.FindByName("ProbeObject")->GetComponent<Probe>();
@@ -86,7 +86,7 @@ TEST_F(Dump, ReferencesAreObjectNamesAndNullOnceTheTargetIsGone) {
     EXPECT_TRUE(j["companion"]["target"].is_null());
 }
 
-TEST_F(Dump, ComponentsObjectsAndRecords) {
+TEST_F(SceneDump, ComponentsObjectsAndRecords) {
     eng::World w;
     eng::SceneObject* o = w.CreateObject("Root");
     eng::SceneObject* c = w.CreateObject("Kid", &o->transform());
