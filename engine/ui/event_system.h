@@ -94,6 +94,7 @@ SceneObject* FindEventHandler(SceneObject* o);
 template <class H, class F>
 bool ExecuteEvent(SceneObject* o, const char* where, F&& call) {
     if (!o) return false;
+    World& world = o->world();  // a handler may destroy o at once
     std::vector<Ref<Component>> targets;
     for (auto& c : o->components())
         if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) targets.emplace_back(c.get());
@@ -101,7 +102,7 @@ bool ExecuteEvent(SceneObject* o, const char* where, F&& call) {
         Component* c = r.get();
         if (!c || !c->isActiveAndEnabled()) continue;
         H* h = dynamic_cast<H*>(c);
-        o->world().Guard(c, where, [&] { call(*h); });
+        world.Guard(c, where, [&] { call(*h); });
     }
     return !targets.empty();
 }
