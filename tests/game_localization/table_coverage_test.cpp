@@ -13,6 +13,7 @@
 #include "engine/core/content.h"
 #include "engine/core/json.h"
 #include "engine/core/world.h"
+#include "engine/scene/scene_file.h"
 #include "game/localization/Keys.h"
 #include "game/localization/LocalizationManager.h"
 #include "test_support.h"
@@ -110,10 +111,13 @@ std::vector<UsedKey> KeysInShippedScenes() {
         if (!e.is_regular_file()) continue;
         const std::string ext = e.path().extension().string();
         if (ext != ".json" && ext != ".scene" && ext != ".template") continue;
-        std::ifstream in(e.path());
-        eng::Json doc = eng::Json::parse(in, nullptr, /*allow_exceptions=*/false);
-        EXPECT_FALSE(doc.is_discarded()) << "not JSON: " << e.path();
-        if (doc.is_discarded()) continue;
+        // Read as the scene loader reads them (comments allowed).
+        eng::Json doc;
+        std::string error;
+        if (!eng::ReadContentJson(e.path(), doc, error)) {
+            ADD_FAILURE() << error;
+            continue;
+        }
         auto keys = KeysInDocument(doc, fs::relative(e.path(), kContent).string());
         out.insert(out.end(), keys.begin(), keys.end());
     }
