@@ -72,10 +72,12 @@ float Shadow(vec3 n, vec3 l) {
     p.z -= uShadowBias * (1.0 + 2.0 * (1.0 - dot(n, l)));
     float s = 0.0;
     if (uShadowSoft == 1) {
-        for (int x = -1; x <= 1; ++x)
-            for (int y = -1; y <= 1; ++y)
-                s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z));
-        s /= 9.0;
+        // Four filtered taps a texel apart: a 4 x 4 texel soft edge for the price of four.
+        s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, p.z));
+        s += texture(uShadowMap, vec3(p.xy + vec2(1.0, -1.0) * uShadowTexel, p.z));
+        s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, 1.0) * uShadowTexel, p.z));
+        s += texture(uShadowMap, vec3(p.xy + vec2(1.0, 1.0) * uShadowTexel, p.z));
+        s *= 0.25;
     } else {
         s = texture(uShadowMap, p);
     }

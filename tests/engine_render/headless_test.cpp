@@ -10,7 +10,7 @@ using namespace eng;
 
 namespace {
 
-class Headless : public ::testing::Test {
+class RenderHeadless : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(gpu::available()) << "these tests run without a window";
@@ -20,7 +20,7 @@ protected:
     World world_;
 };
 
-TEST_F(Headless, CamerasCountTheirFramesAndNothingIsRead) {
+TEST_F(RenderHeadless, CamerasCountTheirFramesAndNothingIsRead) {
     SceneObject* c = world_.CreateObject("Cam");
     auto* cam = c->AddComponent<Camera>();
     auto rtex = std::make_shared<RenderTexture>(32, 32);
@@ -45,7 +45,7 @@ TEST_F(Headless, CamerasCountTheirFramesAndNothingIsRead) {
     EXPECT_EQ(log.errors.size(), 1u);
 }
 
-TEST_F(Headless, MainCameraIsTheEnabledOneTaggedMainCamera) {
+TEST_F(RenderHeadless, MainCameraIsTheEnabledOneTaggedMainCamera) {
     SceneObject* a = world_.CreateObject("A");
     a->AddComponent<Camera>();
     SceneObject* b = world_.CreateObject("B");
@@ -58,7 +58,7 @@ TEST_F(Headless, MainCameraIsTheEnabledOneTaggedMainCamera) {
     EXPECT_EQ(Camera::allCameras().size(), 1u);
 }
 
-TEST_F(Headless, CameraProjectsPointsToTheScreenAndBack) {
+TEST_F(RenderHeadless, CameraProjectsPointsToTheScreenAndBack) {
     Screen::SetResolution(800, 600, false);
     SceneObject* o = world_.CreateObject("Cam");
     o->transform().SetPosition({1, 2, 3});
@@ -93,7 +93,7 @@ TEST_F(Headless, CameraProjectsPointsToTheScreenAndBack) {
     Screen::SetResolution(1280, 720, false);
 }
 
-TEST_F(Headless, LineRendererKeepsItsPoints) {
+TEST_F(RenderHeadless, LineRendererKeepsItsPoints) {
     SceneObject* o = world_.CreateObject("Rope");
     o->transform().SetPosition({10, 0, 0});
     auto* line = o->AddComponent<LineRenderer>();
@@ -123,7 +123,7 @@ TEST_F(Headless, LineRendererKeepsItsPoints) {
     EXPECT_EQ(line->positionCount(), 0);
 }
 
-TEST_F(Headless, MaterialInstanceLeavesTheSharedMaterialAlone) {
+TEST_F(RenderHeadless, MaterialInstanceLeavesTheSharedMaterialAlone) {
     auto shared = std::make_shared<Material>(Shader::Find("Standard"));
     shared->SetMainTexture(std::make_shared<Texture2D>(4, 4));
     SceneObject* a = world_.CreateObject("Tree A");
@@ -152,7 +152,7 @@ TEST_F(Headless, MaterialInstanceLeavesTheSharedMaterialAlone) {
     EXPECT_EQ(again->mainTexture()->width(), 4) << "copied from the shared material, not the old instance";
 }
 
-TEST_F(Headless, LiveryRecipeOnTheStandardShader) {
+TEST_F(RenderHeadless, LiveryRecipeOnTheStandardShader) {
     Shader* standard = Shader::Find("Standard");
     ASSERT_NE(standard, nullptr);
     rt::LogCapture log;
@@ -178,7 +178,7 @@ TEST_F(Headless, LiveryRecipeOnTheStandardShader) {
     EXPECT_TRUE(Material(Shader::Find("Sprites/Default")).transparent());
 }
 
-TEST_F(Headless, SkyRotationIsAFloatOfTheSceneSky) {
+TEST_F(RenderHeadless, SkyRotationIsAFloatOfTheSceneSky) {
     RenderSettings& s = world_.GetSubsystem<Renderer>().settings();
     ASSERT_TRUE(s.skybox);
     EXPECT_EQ(s.skybox->shader()->kind(), ShaderKind::Sky);
@@ -194,7 +194,7 @@ TEST_F(Headless, SkyRotationIsAFloatOfTheSceneSky) {
     EXPECT_NE(s.skybox, before);
 }
 
-TEST_F(Headless, ParticlesEmitAtTheirRateAndFadeAfterStop) {
+TEST_F(RenderHeadless, ParticlesEmitAtTheirRateAndFadeAfterStop) {
     SceneObject* o = world_.CreateObject("Snow");
     auto* ps = o->AddComponent<ParticleSystem>();  // plays on wake
     ps->emissionRate = 20;
@@ -235,7 +235,7 @@ TEST_F(Headless, ParticlesEmitAtTheirRateAndFadeAfterStop) {
     EXPECT_LE(ps->particleCount(), 5);
 }
 
-TEST_F(Headless, QualitySettingsNamesLevelsAndListeners) {
+TEST_F(RenderHeadless, QualitySettingsNamesLevelsAndListeners) {
     EXPECT_EQ(QualitySettings::names(),
               (std::vector<std::string>{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"}));
     int calls = 0;
@@ -269,7 +269,7 @@ TEST_F(Headless, QualitySettingsNamesLevelsAndListeners) {
     EXPECT_EQ(QualitySettings::ShadowMapSize(ShadowResolution::VeryHigh), 4096);
 }
 
-TEST_F(Headless, TextMeasuresWithoutAWindow) {
+TEST_F(RenderHeadless, TextMeasuresWithoutAWindow) {
     Font* f = Font::Default();
     ASSERT_NE(f, nullptr) << "DejaVu Sans is installed with the game";
     for (char32_t c : {U'A', U'ж', U'Ї', U'ł', U'ß', U'ў'}) EXPECT_TRUE(f->HasGlyph(c)) << static_cast<int>(c);
@@ -294,7 +294,7 @@ TEST_F(Headless, TextMeasuresWithoutAWindow) {
     EXPECT_EQ(Renderer2D::queuedQuads(), 0);
 }
 
-TEST(Utf8, MalformedBytesBecomeReplacementCharacters) {
+TEST(RenderUtf8, MalformedBytesBecomeReplacementCharacters) {
     EXPECT_EQ(DecodeUtf8("aЖ€😀"), (std::u32string{U'a', U'Ж', U'€', U'😀'}));
     EXPECT_EQ(DecodeUtf8("\xff" "a"), (std::u32string{0xFFFD, U'a'}));
     EXPECT_EQ(DecodeUtf8("\xd0"), (std::u32string{0xFFFD}));             // cut short
@@ -303,7 +303,7 @@ TEST(Utf8, MalformedBytesBecomeReplacementCharacters) {
 }
 
 // Scene files: a template with render components builds materials, meshes and sky from its data.
-TEST_F(Headless, SceneDataMakesMeshesMaterialsAndCameraTargets) {
+TEST_F(RenderHeadless, SceneDataMakesMeshesMaterialsAndCameraTargets) {
     ComponentRegistry::AddModule(RegisterRenderComponents);
     for (const char* n : {"Camera", "Light", "MeshFilter", "MeshRenderer", "LineRenderer", "ParticleSystem",
                           "Skybox", "SceneLighting"})
@@ -355,7 +355,7 @@ TEST_F(Headless, SceneDataMakesMeshesMaterialsAndCameraTargets) {
     EXPECT_EQ(RenderSettings::Current().ambientLight, (Color{0.1f, 0.2f, 0.3f, 1}));
 }
 
-TEST_F(Headless, BrokenMeshDataIsRefusedWithAMessage) {
+TEST_F(RenderHeadless, BrokenMeshDataIsRefusedWithAMessage) {
     struct Case {
         const char* what;
         MeshSource src;

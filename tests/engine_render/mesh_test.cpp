@@ -24,9 +24,12 @@ struct Shape {
     bool closed;      // every face looks away from the centre
 };
 
-class Builders : public ::testing::TestWithParam<Shape> {};
+// Names, not bytes, in test listings (the bytes hold pointers that change between runs).
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
-TEST_P(Builders, FacesLookOutwardsAndNormalsAgree) {
+class RenderMeshBuilders : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(RenderMeshBuilders, FacesLookOutwardsAndNormalsAgree) {
     const Shape& s = GetParam();
     auto m = s.make();
     ASSERT_TRUE(m);
@@ -59,7 +62,7 @@ TEST_P(Builders, FacesLookOutwardsAndNormalsAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Mesh, Builders,
+    Render, RenderMeshBuilders,
     ::testing::Values(Shape{"Box", [] { return Mesh::Box({2, 3, 4}); }, {2, 3, 4}, true},
                       Shape{"RoundedBox", [] { return Mesh::RoundedBox({2, 1, 4}, 0.2f); }, {2, 1, 4}, true},
                       Shape{"RoundedBoxHugeBevel", [] { return Mesh::RoundedBox({1, 1, 1}, 5); }, {1, 1, 1}, true},
@@ -75,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {-1, 0, 0}, false}),
     [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 
-TEST(MeshBuilders, FacingMatchesTheWorldAxes) {
+TEST(RenderMeshShapes, FacingMatchesTheWorldAxes) {
     // A plane faces up, a quad faces a camera that looks along +Z.
     auto plane = Mesh::Plane(1, 1, 1);
     EXPECT_GT(FaceNormal(*plane, 0).y, 0);
@@ -83,7 +86,7 @@ TEST(MeshBuilders, FacingMatchesTheWorldAxes) {
     EXPECT_LT(FaceNormal(*quad, 0).z, 0);
 }
 
-TEST(MeshBuilders, RibbonKeepsItsWidthAndFollowsThePath) {
+TEST(RenderMeshShapes, RibbonKeepsItsWidthAndFollowsThePath) {
     // A road turning 90 degrees: the mitred corner still leaves 4 m between the edges of each leg.
     std::vector<Vector3> path{{0, 0, 0}, {0, 0, 10}, {10, 0, 10}};
     auto road = Mesh::Ribbon(path, 4, Vector3::up(), 2);
@@ -102,7 +105,7 @@ TEST(MeshBuilders, RibbonKeepsItsWidthAndFollowsThePath) {
     EXPECT_EQ(Mesh::Ribbon({{1, 2, 3}}, 1)->vertexCount(), 0);
 }
 
-TEST(MeshBuilders, TubeVerticesSitAtTheRadiusAroundThePath) {
+TEST(RenderMeshShapes, TubeVerticesSitAtTheRadiusAroundThePath) {
     std::vector<Vector3> path{{0, 5, 0}, {10, 5, 0}, {20, 5, 10}};
     auto wire = Mesh::Tube(path, 0.1f, 8);
     ASSERT_EQ(wire->vertexCount(), 3 * 9);
@@ -114,7 +117,7 @@ TEST(MeshBuilders, TubeVerticesSitAtTheRadiusAroundThePath) {
     EXPECT_NEAR(Vector3::Dot(d.normalized(), wire->normals()[3]), 1, 1e-4);
 }
 
-TEST(MeshData, ValidateFindsWhatCannotBeDrawn) {
+TEST(RenderMeshData, ValidateFindsWhatCannotBeDrawn) {
     Mesh m;
     m.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     m.SetTriangles({0, 1, 2});

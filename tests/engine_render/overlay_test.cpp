@@ -5,7 +5,7 @@ using namespace eng;
 
 namespace {
 
-class Overlay : public rt::GlSuite {
+class RenderOverlay : public rt::GlSuite {
 protected:
     // Runs `draw` in an overlay pass over a black screen and returns the picture.
     template <class F>
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(Overlay, RectanglesAndTexturesLandOnTheirPixelsFromTheBottomLeft) {
+TEST_F(RenderOverlay, RectanglesAndTexturesLandOnTheirPixelsFromTheBottomLeft) {
     auto tex = std::make_shared<Texture2D>(2, 1, TextureFormat::RGBA32, false);
     tex->SetFilterMode(FilterMode::Point);
     tex->SetPixel(0, 0, {0, 1, 0, 1});
@@ -53,7 +53,7 @@ TEST_F(Overlay, RectanglesAndTexturesLandOnTheirPixelsFromTheBottomLeft) {
     EXPECT_GE(renderer().stats().quads2D, 3);
 }
 
-TEST_F(Overlay, TextIsDrawnInsideItsMeasuredBox) {
+TEST_F(RenderOverlay, TextIsDrawnInsideItsMeasuredBox) {
     const char* text = "Остановка Stop";
     const float size = 24;
     Vector2 pos{20, 100};
@@ -69,7 +69,7 @@ TEST_F(Overlay, TextIsDrawnInsideItsMeasuredBox) {
     EXPECT_EQ(outside, 0);
 }
 
-TEST_F(Overlay, ClipRectCutsLaterDrawsUntilPopped) {
+TEST_F(RenderOverlay, ClipRectCutsLaterDrawsUntilPopped) {
     auto shot = Draw([&] {
         Renderer2D::PushClipRect({0, 0, 50, 240});
         Renderer2D::DrawRect({0, 100, 320, 20}, {0, 1, 0, 1});
@@ -86,7 +86,7 @@ TEST_F(Overlay, ClipRectCutsLaterDrawsUntilPopped) {
     EXPECT_EQ(shot->GetPixel32(300, 210).r, 255);
 }
 
-TEST_F(Overlay, RotatedQuadCoversItsCornersOnly) {
+TEST_F(RenderOverlay, RotatedQuadCoversItsCornersOnly) {
     // A diamond around (160, 120).
     const Vector2 c[4] = {{160, 80}, {120, 120}, {160, 160}, {200, 120}};
     auto shot = Draw([&] { Renderer2D::DrawQuad(c, nullptr, {1, 1, 0, 1}); });
@@ -94,7 +94,7 @@ TEST_F(Overlay, RotatedQuadCoversItsCornersOnly) {
     EXPECT_EQ(shot->GetPixel32(125, 85), (Color32{0, 0, 0, 255}));  // outside, near a corner of the box
 }
 
-TEST_F(Overlay, PassesRunInOrderAndAnExceptionDoesNotStopTheFrame) {
+TEST_F(RenderOverlay, PassesRunInOrderAndAnExceptionDoesNotStopTheFrame) {
     std::vector<int> order;
     rt::LogCapture log;
     renderer().AddOverlayPass([&] { order.push_back(2); }, 10);

@@ -59,9 +59,9 @@ Color32 At(const Texture2D& t, Vector3 screen) {
     return ::testing::AssertionFailure() << "not sky: " << int(c.r) << "," << int(c.g) << "," << int(c.b);
 }
 
-class SceneRender : public rt::GlSuite {};
+class RenderScene : public rt::GlSuite {};
 
-TEST_F(SceneRender, SkyAtTheTopRoadBelowAndTheBoxWhereItStands) {
+TEST_F(RenderScene, SkyAtTheTopRoadBelowAndTheBoxWhereItStands) {
     Street s = BuildStreet(world());
     auto shot = FrameAndRead();
     ASSERT_TRUE(shot);
@@ -88,7 +88,7 @@ TEST_F(SceneRender, SkyAtTheTopRoadBelowAndTheBoxWhereItStands) {
     EXPECT_TRUE(s.box->GetComponent<MeshRenderer>()->isVisible());
 }
 
-TEST_F(SceneRender, SunShadowFallsBesideTheBoxAndFollowsTheQualitySetting) {
+TEST_F(RenderScene, SunShadowFallsBesideTheBoxAndFollowsTheQualitySetting) {
     Street s = BuildStreet(world());
     s.box->transform().SetLocalScale({1, 2, 1});
     s.box->transform().SetPosition({0, 1, 0});
@@ -117,7 +117,7 @@ TEST_F(SceneRender, SunShadowFallsBesideTheBoxAndFollowsTheQualitySetting) {
     EXPECT_EQ(renderer().stats().shadowCasters, 0);
 }
 
-TEST_F(SceneRender, CamerasDrawByDepthIntoTheirViewports) {
+TEST_F(RenderScene, CamerasDrawByDepthIntoTheirViewports) {
     auto makeCam = [&](const char* name, Color bg, float depth, Rect r) {
         SceneObject* o = world().CreateObject(name);
         auto* c = o->AddComponent<Camera>();
@@ -146,7 +146,7 @@ TEST_F(SceneRender, CamerasDrawByDepthIntoTheirViewports) {
     EXPECT_EQ(renderer().stats().cameras, 0);
 }
 
-TEST_F(SceneRender, DisabledRendererOrInactiveObjectIsNotDrawn) {
+TEST_F(RenderScene, DisabledRendererOrInactiveObjectIsNotDrawn) {
     Street s = BuildStreet(world());
     Vector3 boxFront = s.camera->WorldToScreenPoint({0, 0.5f, -0.5f});
     auto* mr = s.box->GetComponent<MeshRenderer>();
@@ -165,7 +165,7 @@ TEST_F(SceneRender, DisabledRendererOrInactiveObjectIsNotDrawn) {
     EXPECT_FALSE(IsRed(At(*FrameAndRead(), boxFront)));
 }
 
-TEST_F(SceneRender, MaterialInstanceRecoloursOnlyItsOwnObject) {
+TEST_F(RenderScene, MaterialInstanceRecoloursOnlyItsOwnObject) {
     Street s = BuildStreet(world());
     auto shared = s.box->GetComponent<MeshRenderer>()->sharedMaterial();
     SceneObject* other = CreatePrimitive(world(), PrimitiveType::Box, "Other");
@@ -181,7 +181,7 @@ TEST_F(SceneRender, MaterialInstanceRecoloursOnlyItsOwnObject) {
     EXPECT_TRUE(IsRed(theirs));
 }
 
-TEST_F(SceneRender, CameraRendersIntoATextureByHandForAMirror) {
+TEST_F(RenderScene, CameraRendersIntoATextureByHandForAMirror) {
     Street s = BuildStreet(world());
     // The mirror: a disabled camera looking at a green box, filled only when asked.
     SceneObject* g = CreatePrimitive(world(), PrimitiveType::Box, "Green");
@@ -222,7 +222,7 @@ TEST_F(SceneRender, CameraRendersIntoATextureByHandForAMirror) {
     EXPECT_TRUE(IsRed(At(*shot, s.camera->WorldToScreenPoint({0, 0.5f, -0.5f}))));
 }
 
-TEST_F(SceneRender, ScaledAndMultisampledViewStillFillsTheWindow) {
+TEST_F(RenderScene, ScaledAndMultisampledViewStillFillsTheWindow) {
     Street s = BuildStreet(world());
     QualitySettings::SetRenderScale(0.5f);
     QualitySettings::SetAntiAliasing(4);
@@ -232,7 +232,7 @@ TEST_F(SceneRender, ScaledAndMultisampledViewStillFillsTheWindow) {
     EXPECT_TRUE(IsGrey(At(*shot, s.camera->WorldToScreenPoint({0, 0, -3}))));
 }
 
-TEST_F(SceneRender, LinesAndParticlesAreDrawnInTheirColours) {
+TEST_F(RenderScene, LinesAndParticlesAreDrawnInTheirColours) {
     Street s = BuildStreet(world());
     SceneObject* wire = world().CreateObject("Wire");
     auto* line = wire->AddComponent<LineRenderer>();
@@ -258,7 +258,7 @@ TEST_F(SceneRender, LinesAndParticlesAreDrawnInTheirColours) {
     EXPECT_LT(onParticle.b, 60);
 }
 
-TEST_F(SceneRender, ScreenshotFileHoldsTheScreen) {
+TEST_F(RenderScene, ScreenshotFileHoldsTheScreen) {
     BuildStreet(world());
     world().Frame(1.0f / 60);
     auto shot = Screenshot::Read();
@@ -281,7 +281,7 @@ TEST_F(SceneRender, ScreenshotFileHoldsTheScreen) {
 
 // A mesh uploaded under one GL context is drawn again under the next one (a window closed and
 // opened again): the renderer must not draw with names of the dead context.
-TEST(WindowLifecycle, MeshesAndTexturesComeBackAfterANewContext) {
+TEST(RenderWindowLifecycle, MeshesAndTexturesComeBackAfterANewContext) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     WindowOptions o;
     o.width = 160;

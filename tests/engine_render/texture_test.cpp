@@ -23,7 +23,7 @@ const std::vector<std::uint8_t> kTooWide = {
     0x00, 0x23, 0x28, 0x00, 0x00, 0x00, 0x10, 0x08, 0x06, 0x00, 0x00, 0x00, 0x7b, 0xa9, 0xd4, 0x7b, 0x00,
     0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-TEST(Png, DecodesWithTheBottomRowFirst) {
+TEST(RenderPng, DecodesWithTheBottomRowFirst) {
     std::string error;
     auto t = Texture2D::FromPNG(kTiny, &error);
     ASSERT_TRUE(t) << error;
@@ -39,7 +39,7 @@ TEST(Png, DecodesWithTheBottomRowFirst) {
     EXPECT_NEAR(px[1].a, 128 / 255.0f, 1e-6);
 }
 
-TEST(Png, EncodeAndDecodeGiveTheSamePixels) {
+TEST(RenderPng, EncodeAndDecodeGiveTheSamePixels) {
     Texture2D t(5, 3, TextureFormat::RGBA32, false);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) t.SetPixel(x, y, {x / 4.0f, y / 2.0f, 0.25f, (x + y) / 6.0f});
@@ -68,7 +68,7 @@ std::vector<BadPng> BadFiles() {
             {"empty", {}, "not a PNG"}};
 }
 
-TEST(Png, BrokenOrOversizedFilesAreRefusedAndLogged) {
+TEST(RenderPng, BrokenOrOversizedFilesAreRefusedAndLogged) {
     for (const BadPng& b : BadFiles()) {
         rt::LogCapture log;
         std::string error;
@@ -79,7 +79,7 @@ TEST(Png, BrokenOrOversizedFilesAreRefusedAndLogged) {
     }
 }
 
-TEST(Png, FailedLoadKeepsTheOldPicture) {
+TEST(RenderPng, FailedLoadKeepsTheOldPicture) {
     auto t = Texture2D::FromPNG(kTiny);
     ASSERT_TRUE(t);
     auto before = t->GetPixels32();
@@ -99,7 +99,7 @@ TEST(Png, FailedLoadKeepsTheOldPicture) {
     EXPECT_EQ(other.GetPixel32(1, 1), (Color32{0, 255, 0, 255}));
 }
 
-TEST(Png, MissingFileIsAnErrorNotACrash) {
+TEST(RenderPng, MissingFileIsAnErrorNotACrash) {
     rt::LogCapture log;
     std::string error;
     EXPECT_EQ(Texture2D::FromPNGFile("/nonexistent/livery.png", &error), nullptr);
@@ -107,7 +107,7 @@ TEST(Png, MissingFileIsAnErrorNotACrash) {
     EXPECT_EQ(log.errors.size(), 1u);
 }
 
-TEST(Texture2DPixels, SettersCheckSizesAndBilinearSamplesBetweenTexels) {
+TEST(RenderTexturePixels, SettersCheckSizesAndBilinearSamplesBetweenTexels) {
     Texture2D t(2, 1, TextureFormat::RGBA32, false);
     EXPECT_EQ(t.GetPixel32(0, 0), (Color32{255, 255, 255, 255})) << "new textures are white";
     t.SetPixel(0, 0, Color::black());

@@ -7,7 +7,7 @@ using namespace eng;
 
 namespace {
 
-class WindowInput : public rt::GlSuite {
+class RenderWindowInput : public rt::GlSuite {
 protected:
     void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
     // Events reach the input at the start of the next frame.
@@ -18,7 +18,7 @@ protected:
     InputState& in() { return world().input(); }
 };
 
-TEST_F(WindowInput, KeysByScancodeWithoutRepeats) {
+TEST_F(RenderWindowInput, KeysByScancodeWithoutRepeats) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_T;
@@ -51,7 +51,7 @@ TEST_F(WindowInput, KeysByScancodeWithoutRepeats) {
         EXPECT_EQ(KeyFromScancode(c.sc), c.key) << SDL_GetScancodeName(c.sc);
 }
 
-TEST_F(WindowInput, MouseAndTouchUseTheBottomLeftOrigin) {
+TEST_F(RenderWindowInput, MouseAndTouchUseTheBottomLeftOrigin) {
     SDL_Event m{};
     m.type = SDL_MOUSEMOTION;
     m.motion.x = 10;
@@ -102,7 +102,7 @@ TEST_F(WindowInput, MouseAndTouchUseTheBottomLeftOrigin) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(WindowInput, LosingFocusReleasesHeldKeys) {
+TEST_F(RenderWindowInput, LosingFocusReleasesHeldKeys) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_SPACE;
@@ -117,7 +117,7 @@ TEST_F(WindowInput, LosingFocusReleasesHeldKeys) {
     EXPECT_FALSE(in().GetKey(Key::Space));
 }
 
-TEST_F(WindowInput, QuitAndCloseAreReported) {
+TEST_F(RenderWindowInput, QuitAndCloseAreReported) {
     EXPECT_FALSE(window_->quitRequested());
     SDL_Event q{};
     q.type = SDL_QUIT;
@@ -129,7 +129,7 @@ TEST_F(WindowInput, QuitAndCloseAreReported) {
 }
 
 // A virtual pad stands in for a real one: plugged in, used, pulled out mid-press.
-TEST_F(WindowInput, GamepadDrivesTheOnScreenInputAndLetsGoWhenUnplugged) {
+TEST_F(RenderWindowInput, GamepadDrivesTheOnScreenInputAndLetsGoWhenUnplugged) {
     // The hidden test window never has the focus; SDL drops pad events without it otherwise.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
