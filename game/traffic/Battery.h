@@ -43,7 +43,7 @@ public:
 
     template <class V>
     void Reflect(V& v) {
-        v("type", type);
+        v("markerType", type);  // "type" names the component itself in scene files
         v("routes", routes);
         v("color", color);
     }

@@ -36,7 +36,7 @@ public:
 
     template <class V>
     void Reflect(V& v) {
-        v("type", type);
+        v("switchType", type);  // "type" names the component itself in scene files
         v("toLeft", toLeft);
         v("toRight", toRight);
         v("routesToLeft", routesToLeft);
