@@ -248,28 +248,28 @@ void EventSystem::Press(Pointer& p, PointerEvent& e) {
     e.eligibleForClick = true;
     e.dragging = false;
 
-    SceneObject* hit = p.hitObject.get();
-    SetSelectedObject(FindEventHandler<ISelectHandler>(hit));
-    SceneObject* target = FindEventHandler<IPointerDownHandler>(hit);
-    e.pressObject = target;
+    // Handlers may destroy objects at once: what they might have touched is read again from Refs.
+    SetSelectedObject(FindEventHandler<ISelectHandler>(p.hitObject.get()));
+    Ref<SceneObject> target = FindEventHandler<IPointerDownHandler>(p.hitObject.get());
+    e.pressObject = target.get();
     if (target)
-        ExecuteEvent<IPointerDownHandler>(target, "OnPointerDown",
+        ExecuteEvent<IPointerDownHandler>(target.get(), "OnPointerDown",
                                           [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
     else
-        target = FindEventHandler<IPointerClickHandler>(hit);
+        target = FindEventHandler<IPointerClickHandler>(p.hitObject.get());
     p.press = target;
-    p.drag = FindEventHandler<IDragHandler>(hit);
+    p.drag = FindEventHandler<IDragHandler>(p.hitObject.get());
 }
 
 void EventSystem::Release(Pointer& p, PointerEvent& e, bool cancel) {
-    SceneObject* press = p.press.get();
-    e.pressObject = press;
+    Ref<SceneObject> press = p.press;
+    e.pressObject = press.get();
     if (press)
-        ExecuteEvent<IPointerUpHandler>(press, "OnPointerUp",
+        ExecuteEvent<IPointerUpHandler>(press.get(), "OnPointerUp",
                                         [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
     SceneObject* clickTarget = FindEventHandler<IPointerClickHandler>(p.hitObject.get());
-    if (!cancel && press && p.eligibleForClick && clickTarget == press)
-        ExecuteEvent<IPointerClickHandler>(press, "OnPointerClick",
+    if (!cancel && press && p.eligibleForClick && clickTarget == press.get())
+        ExecuteEvent<IPointerClickHandler>(press.get(), "OnPointerClick",
                                            [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
     if (p.dragging)
         if (SceneObject* d = p.drag.get())
@@ -282,25 +282,25 @@ void EventSystem::Release(Pointer& p, PointerEvent& e, bool cancel) {
 }
 
 void EventSystem::Drag(Pointer& p, PointerEvent& e, Vector2) {
-    SceneObject* d = p.drag.get();
-    if (!d) return;
+    if (!p.drag) return;
     if (!p.dragging) {
         Vector2 travel = p.position - p.pressPosition;
-        if (UsesDragThreshold(d) && travel.sqrMagnitude() < dragThreshold * dragThreshold) return;
+        if (UsesDragThreshold(p.drag.get()) && travel.sqrMagnitude() < dragThreshold * dragThreshold) return;
         p.dragging = true;
         e.dragging = true;
-        ExecuteEvent<IBeginDragHandler>(d, "OnBeginDrag", [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
+        ExecuteEvent<IBeginDragHandler>(p.drag.get(), "OnBeginDrag",
+                                        [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
         // Another object took the gesture over: the pressed one lets go and is not clicked.
-        if (SceneObject* press = p.press.get(); press && press != d) {
-            ExecuteEvent<IPointerUpHandler>(press, "OnPointerUp",
-                                            [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+        if (SceneObject* press = p.press.get(); press && press != p.drag.get()) {
             p.press = nullptr;
             p.eligibleForClick = false;
             e.pressObject = nullptr;
             e.eligibleForClick = false;
+            ExecuteEvent<IPointerUpHandler>(press, "OnPointerUp",
+                                            [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
         }
     }
-    ExecuteEvent<IDragHandler>(d, "OnDrag", [&](IDragHandler& h) { h.OnDrag(e); });
+    ExecuteEvent<IDragHandler>(p.drag.get(), "OnDrag", [&](IDragHandler& h) { h.OnDrag(e); });
 }
 
 }  // namespace eng

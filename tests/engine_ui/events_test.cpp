@@ -235,3 +235,29 @@ TEST_F(EventsTest, AnEventTriggerCallsItsEntriesAndLeavesDragsToTheList) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// Destroys its own object at once when pressed.
+class SelfDestroyer : public eng::Component, public eng::IPointerDownHandler {
+public:
+    void OnPointerDown(const eng::PointerEvent&) override { world().DestroyImmediate(&gameObject()); }
+};
+
+TEST_F(EventsTest, AHandlerMayDestroyItsObjectAtOnce) {
+    eng::SceneObject* o = MakeImage("popup", nullptr, {0, 0}, {100, 100});
+    o->AddComponent<SelfDestroyer>();
+    o->AddComponent<eng::Button>();
+    eng::SceneObject* under = MakeImage("under", nullptr, {0, 0}, {300, 300});
+    under->transform().SetSiblingIndex(0);
+    under->AddComponent<PointerProbe>(&trace, "under");
+    ClickMouse(Centre());
+    EXPECT_EQ(world.FindByName("popup"), nullptr);
+    EXPECT_EQ(trace, (Trace{"under:Enter"}));  // the pointer enters what lay beneath
+    ClickMouse(Centre());
+    EXPECT_EQ(trace.back(), "under:Click");
+}
+
+}  // namespace
+}  // namespace uitest
