@@ -42,7 +42,8 @@ void BuildCity(World& w) {
             for (int k = 0; k < count; ++k) {
                 SceneObject* b = w.CreateObject("Building");
                 float h = 6 + rnd() * 30;
-                b->transform().SetPosition({(i - n / 2) * block + 8 + k * 10.0f, h / 2, (j - n / 2) * block + 10 + rnd() * 10});
+                b->transform().SetPosition(
+                    {(i - n / 2) * block + 8 + k * 10.0f, h / 2, (j - n / 2) * block + 10 + rnd() * 10});
                 b->transform().SetLocalScale({8, h, 10 + rnd() * 8});
                 b->AddComponent<MeshFilter>()->SetSharedMesh(box);
                 b->AddComponent<MeshRenderer>()->SetSharedMaterial(walls[static_cast<size_t>(rnd() * 4.99f)]);
@@ -112,7 +113,8 @@ void BM_CityFrame(benchmark::State& state) {
         win->Present();  // waits for the rasteriser, so the time is the whole frame
     }
     const RenderStats& s = w.GetSubsystem<Renderer>().stats();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["triangles"] = s.triangles;
     state.counters["culled"] = s.culled;

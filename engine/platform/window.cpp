@@ -49,30 +49,54 @@ Key KeyFromScancode(int sc) {
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
         return static_cast<Key>(static_cast<int>(Key::F1) + (sc - SDL_SCANCODE_F1));
     switch (sc) {
-        case SDL_SCANCODE_0: return Key::Alpha0;
-        case SDL_SCANCODE_SPACE: return Key::Space;
-        case SDL_SCANCODE_ESCAPE: return Key::Escape;
-        case SDL_SCANCODE_TAB: return Key::Tab;
-        case SDL_SCANCODE_RETURN: return Key::Return;
-        case SDL_SCANCODE_KP_ENTER: return Key::Return;
-        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-        case SDL_SCANCODE_INSERT: return Key::Insert;
-        case SDL_SCANCODE_DELETE: return Key::Delete;
-        case SDL_SCANCODE_HOME: return Key::Home;
-        case SDL_SCANCODE_END: return Key::End;
-        case SDL_SCANCODE_PAGEUP: return Key::PageUp;
-        case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
-        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-        case SDL_SCANCODE_LCTRL: return Key::LeftControl;
-        case SDL_SCANCODE_RCTRL: return Key::RightControl;
-        case SDL_SCANCODE_LALT: return Key::LeftAlt;
-        case SDL_SCANCODE_RALT: return Key::RightAlt;
-        case SDL_SCANCODE_UP: return Key::UpArrow;
-        case SDL_SCANCODE_DOWN: return Key::DownArrow;
-        case SDL_SCANCODE_LEFT: return Key::LeftArrow;
-        case SDL_SCANCODE_RIGHT: return Key::RightArrow;
-        default: return Key::None;
+        case SDL_SCANCODE_0:
+            return Key::Alpha0;
+        case SDL_SCANCODE_SPACE:
+            return Key::Space;
+        case SDL_SCANCODE_ESCAPE:
+            return Key::Escape;
+        case SDL_SCANCODE_TAB:
+            return Key::Tab;
+        case SDL_SCANCODE_RETURN:
+            return Key::Return;
+        case SDL_SCANCODE_KP_ENTER:
+            return Key::Return;
+        case SDL_SCANCODE_BACKSPACE:
+            return Key::Backspace;
+        case SDL_SCANCODE_INSERT:
+            return Key::Insert;
+        case SDL_SCANCODE_DELETE:
+            return Key::Delete;
+        case SDL_SCANCODE_HOME:
+            return Key::Home;
+        case SDL_SCANCODE_END:
+            return Key::End;
+        case SDL_SCANCODE_PAGEUP:
+            return Key::PageUp;
+        case SDL_SCANCODE_PAGEDOWN:
+            return Key::PageDown;
+        case SDL_SCANCODE_LSHIFT:
+            return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT:
+            return Key::RightShift;
+        case SDL_SCANCODE_LCTRL:
+            return Key::LeftControl;
+        case SDL_SCANCODE_RCTRL:
+            return Key::RightControl;
+        case SDL_SCANCODE_LALT:
+            return Key::LeftAlt;
+        case SDL_SCANCODE_RALT:
+            return Key::RightAlt;
+        case SDL_SCANCODE_UP:
+            return Key::UpArrow;
+        case SDL_SCANCODE_DOWN:
+            return Key::DownArrow;
+        case SDL_SCANCODE_LEFT:
+            return Key::LeftArrow;
+        case SDL_SCANCODE_RIGHT:
+            return Key::RightArrow;
+        default:
+            return Key::None;
     }
 }
 
@@ -144,7 +168,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
 
     Window* self = w.get();
     w->qualityListener_ = QualitySettings::AddListener([self] {
-        if (self->impl_->appliedVSync != QualitySettings::vSyncCount()) self->SetVSync(QualitySettings::vSyncCount());
+        if (self->impl_->appliedVSync != QualitySettings::vSyncCount())
+            self->SetVSync(QualitySettings::vSyncCount());
     });
     Screen::Connect({
         [self](int ww, int hh, bool full) {
@@ -153,7 +178,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
         },
         [] {
             SDL_DisplayMode m;
-            if (SDL_GetDesktopDisplayMode(0, &m) != 0) return Resolution{Screen::width(), Screen::height(), 60};
+            if (SDL_GetDesktopDisplayMode(0, &m) != 0)
+                return Resolution{Screen::width(), Screen::height(), 60};
             return Resolution{m.w, m.h, m.refresh_rate};
         },
         [](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); },
@@ -186,7 +212,9 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
-Window* Window::Current() { return g_window; }
+Window* Window::Current() {
+    return g_window;
+}
 
 void Window::UpdateSize() {
     int w = 0, h = 0;
@@ -215,11 +243,17 @@ void Window::SetVSync(int interval) {
     impl_->appliedVSync = interval;
 }
 
-void Window::SetTitle(std::string_view title) { SDL_SetWindowTitle(impl_->window, std::string(title).c_str()); }
+void Window::SetTitle(std::string_view title) {
+    SDL_SetWindowTitle(impl_->window, std::string(title).c_str());
+}
 
-int Window::connectedControllers() const { return static_cast<int>(impl_->pads.size()); }
+int Window::connectedControllers() const {
+    return static_cast<int>(impl_->pads.size());
+}
 
-void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+void Window::Present() {
+    SDL_GL_SwapWindow(impl_->window);
+}
 
 bool Window::PollEvents() {
     SDL_Event e;
@@ -239,16 +273,23 @@ void Window::HandleEvent(const SDL_Event& e) {
     InputState* in = CurrentInput();
     Impl& im = *impl_;
     switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT:
+            quit_ = true;
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED: UpdateSize(); break;
+                case SDL_WINDOWEVENT_RESIZED:
+                    UpdateSize();
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     if (in) ReleaseAllInput(*in);
                     break;
-                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit_ = true;
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_KEYDOWN:
@@ -276,8 +317,10 @@ void Window::HandleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (!in) break;
-            int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                    : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+            int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                    : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                    : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                           : -1;
             if (b >= 0) in->QueueMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
@@ -304,9 +347,11 @@ void Window::HandleEvent(const SDL_Event& e) {
                 while (used(id)) ++id;
                 it = im.fingers.emplace(e.tfinger.fingerId, id).first;
             }
-            Vector2 pos{e.tfinger.x * static_cast<float>(width_), (1.0f - e.tfinger.y) * static_cast<float>(height_)};
+            Vector2 pos{e.tfinger.x * static_cast<float>(width_),
+                        (1.0f - e.tfinger.y) * static_cast<float>(height_)};
             TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
-                               : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+                               : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                        : TouchPhase::Moved;
             if (in) in->QueueTouch(it->second, pos, phase);
             if (e.type == SDL_FINGERUP) im.fingers.erase(it);
             break;
@@ -359,10 +404,17 @@ void Window::HandleEvent(const SDL_Event& e) {
             Pad& p = it->second;
             float v = std::max(-1.0f, static_cast<float>(e.caxis.value) / 32767.0f);
             switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: p.leftX = v; break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: p.leftTrigger = std::max(0.0f, v); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: p.rightTrigger = std::max(0.0f, v); break;
-                default: return;
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    p.leftX = v;
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    p.leftTrigger = std::max(0.0f, v);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    p.rightTrigger = std::max(0.0f, v);
+                    break;
+                default:
+                    return;
             }
             if (!in) break;
             // Only changes are sent, so a pad at rest never overrides the on-screen controls.
@@ -375,8 +427,10 @@ void Window::HandleEvent(const SDL_Event& e) {
             if (brake != p.brake && mapping_.brake) {
                 p.brake = brake;
                 in->QueueButton(mapping_.brake, brake);
-                if (brake) p.held.insert(mapping_.brake);
-                else p.held.erase(mapping_.brake);
+                if (brake)
+                    p.held.insert(mapping_.brake);
+                else
+                    p.held.erase(mapping_.brake);
             }
             break;
         }
@@ -386,24 +440,44 @@ void Window::HandleEvent(const SDL_Event& e) {
             if (it == im.pads.end()) break;
             const char* name = nullptr;
             switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_A: name = mapping_.a; break;
-                case SDL_CONTROLLER_BUTTON_B: name = mapping_.b; break;
-                case SDL_CONTROLLER_BUTTON_X: name = mapping_.x; break;
-                case SDL_CONTROLLER_BUTTON_Y: name = mapping_.y; break;
-                case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: name = mapping_.leftShoulder; break;
-                case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: name = mapping_.rightShoulder; break;
-                case SDL_CONTROLLER_BUTTON_BACK: name = mapping_.back; break;
-                case SDL_CONTROLLER_BUTTON_START: name = mapping_.start; break;
-                default: break;
+                case SDL_CONTROLLER_BUTTON_A:
+                    name = mapping_.a;
+                    break;
+                case SDL_CONTROLLER_BUTTON_B:
+                    name = mapping_.b;
+                    break;
+                case SDL_CONTROLLER_BUTTON_X:
+                    name = mapping_.x;
+                    break;
+                case SDL_CONTROLLER_BUTTON_Y:
+                    name = mapping_.y;
+                    break;
+                case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                    name = mapping_.leftShoulder;
+                    break;
+                case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                    name = mapping_.rightShoulder;
+                    break;
+                case SDL_CONTROLLER_BUTTON_BACK:
+                    name = mapping_.back;
+                    break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    name = mapping_.start;
+                    break;
+                default:
+                    break;
             }
             if (!name) break;
             bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-            if (down) it->second.held.insert(name);
-            else it->second.held.erase(name);
+            if (down)
+                it->second.held.insert(name);
+            else
+                it->second.held.erase(name);
             if (in) in->QueueButton(name, down);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

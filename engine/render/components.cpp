@@ -15,26 +15,37 @@ namespace eng {
 
 namespace {
 // Removal may run while the world is being torn down: never make a renderer just to leave it.
-Renderer* Existing(const Component& c) { return c.world().FindSubsystem<Renderer>(); }
+Renderer* Existing(const Component& c) {
+    return c.world().FindSubsystem<Renderer>();
+}
 }  // namespace
 
 // ---------------------------------------------------------------- Camera
 
 void Camera::Awake() {
     if (!targetTexture && !targetTextureName.empty())
-        targetTexture = RenderAssets::RenderTextureNamed(targetTextureName, targetTextureWidth, targetTextureHeight);
+        targetTexture =
+            RenderAssets::RenderTextureNamed(targetTextureName, targetTextureWidth, targetTextureHeight);
 }
-void Camera::OnEnable() { world().GetSubsystem<Renderer>().Add(this); }
+void Camera::OnEnable() {
+    world().GetSubsystem<Renderer>().Add(this);
+}
 void Camera::OnDisable() {
     if (Renderer* r = Existing(*this)) r->Remove(this);
 }
-void Camera::OnDestroy() { OnDisable(); }
+void Camera::OnDestroy() {
+    OnDisable();
+}
 
-void Camera::Render() { world().GetSubsystem<Renderer>().RenderCamera(*this); }
+void Camera::Render() {
+    world().GetSubsystem<Renderer>().RenderCamera(*this);
+}
 
 Rect Camera::pixelRect() const {
-    float w = targetTexture ? static_cast<float>(targetTexture->width()) : static_cast<float>(Screen::width());
-    float h = targetTexture ? static_cast<float>(targetTexture->height()) : static_cast<float>(Screen::height());
+    float w =
+        targetTexture ? static_cast<float>(targetTexture->width()) : static_cast<float>(Screen::width());
+    float h =
+        targetTexture ? static_cast<float>(targetTexture->height()) : static_cast<float>(Screen::height());
     float x0 = mathf::Clamp01(rect.x), y0 = mathf::Clamp01(rect.y);
     float x1 = mathf::Clamp01(rect.x + rect.width), y1 = mathf::Clamp01(rect.y + rect.height);
     return {x0 * w, y0 * h, std::max(0.0f, x1 - x0) * w, std::max(0.0f, y1 - y0) * h};
@@ -54,7 +65,8 @@ Matrix4x4 Camera::projectionMatrix() const {
     float a = aspect();
     float n = std::max(nearClipPlane, 1e-4f), f = std::max(farClipPlane, n + 1e-3f);
     if (orthographic)
-        return Matrix4x4::Ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, n, f);
+        return Matrix4x4::Ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize,
+                                orthographicSize, n, f);
     return Matrix4x4::Perspective(mathf::Clamp(fieldOfView, 0.01f, 179.0f), a, n, f);
 }
 
@@ -112,13 +124,19 @@ std::vector<Camera*> Camera::allCameras() {
 
 // ---------------------------------------------------------------- Light, sky, scene lighting
 
-void Light::OnEnable() { world().GetSubsystem<Renderer>().Add(this); }
+void Light::OnEnable() {
+    world().GetSubsystem<Renderer>().Add(this);
+}
 void Light::OnDisable() {
     if (Renderer* r = Existing(*this)) r->Remove(this);
 }
-void Light::OnDestroy() { OnDisable(); }
+void Light::OnDestroy() {
+    OnDisable();
+}
 
-RenderSettings& RenderSettings::Current() { return Renderer::Current().settings(); }
+RenderSettings& RenderSettings::Current() {
+    return Renderer::Current().settings();
+}
 
 void SceneLighting::OnEnable() {
     RenderSettings& s = world().GetSubsystem<Renderer>().settings();
@@ -213,7 +231,8 @@ void RenderComponent::SetMaterial(std::shared_ptr<Material> m) {
 }
 
 bool RenderComponent::hasInstancedMaterial(int index) const {
-    return index >= 0 && index < static_cast<int>(instanced_.size()) && instanced_[static_cast<size_t>(index)];
+    return index >= 0 && index < static_cast<int>(instanced_.size()) &&
+           instanced_[static_cast<size_t>(index)];
 }
 
 void RenderComponent::Awake() {
@@ -223,11 +242,15 @@ void RenderComponent::Awake() {
     SetSharedMaterials(std::move(ms));
 }
 
-void RenderComponent::OnEnable() { world().GetSubsystem<Renderer>().Add(this); }
+void RenderComponent::OnEnable() {
+    world().GetSubsystem<Renderer>().Add(this);
+}
 void RenderComponent::OnDisable() {
     if (Renderer* r = Existing(*this)) r->Remove(this);
 }
-void RenderComponent::OnDestroy() { OnDisable(); }
+void RenderComponent::OnDestroy() {
+    OnDisable();
+}
 
 // ---------------------------------------------------------------- meshes
 
@@ -239,15 +262,24 @@ std::shared_ptr<Mesh> MeshSource::Build(const std::string& owner) const {
     if (!primitive.empty()) {
         int seg = std::clamp(segments, 3, 256);
         std::shared_ptr<Mesh> m;
-        if (primitive == "Box") m = Mesh::Box(size);
-        else if (primitive == "RoundedBox") m = Mesh::RoundedBox(size, bevel);
-        else if (primitive == "Cylinder") m = Mesh::Cylinder(radius, height, seg);
-        else if (primitive == "Sphere") m = Mesh::Sphere(radius, seg, std::max(2, seg / 2));
-        else if (primitive == "Plane") m = Mesh::Plane(size.x, size.z, subdivisions);
-        else if (primitive == "Ribbon") m = Mesh::Ribbon(path, width);
-        else if (primitive == "Tube") m = Mesh::Tube(path, radius, std::clamp(segments, 3, 64));
-        else if (primitive == "Quad") m = Mesh::Quad(size.x, size.y);
-        else return fail("unknown primitive \"" + primitive + "\"");
+        if (primitive == "Box")
+            m = Mesh::Box(size);
+        else if (primitive == "RoundedBox")
+            m = Mesh::RoundedBox(size, bevel);
+        else if (primitive == "Cylinder")
+            m = Mesh::Cylinder(radius, height, seg);
+        else if (primitive == "Sphere")
+            m = Mesh::Sphere(radius, seg, std::max(2, seg / 2));
+        else if (primitive == "Plane")
+            m = Mesh::Plane(size.x, size.z, subdivisions);
+        else if (primitive == "Ribbon")
+            m = Mesh::Ribbon(path, width);
+        else if (primitive == "Tube")
+            m = Mesh::Tube(path, radius, std::clamp(segments, 3, 64));
+        else if (primitive == "Quad")
+            m = Mesh::Quad(size.x, size.y);
+        else
+            return fail("unknown primitive \"" + primitive + "\"");
         return m;
     }
     if (vertices.size() % 3 != 0) return fail("vertices is not a list of x, y, z triples");
@@ -266,14 +298,16 @@ std::shared_ptr<Mesh> MeshSource::Build(const std::string& owner) const {
     if (!colors.empty()) {
         if (colors.size() != n * 4) return fail("colors does not hold four numbers per vertex");
         std::vector<Color> c(n);
-        for (size_t i = 0; i < n; ++i) c[i] = {colors[i * 4], colors[i * 4 + 1], colors[i * 4 + 2], colors[i * 4 + 3]};
+        for (size_t i = 0; i < n; ++i)
+            c[i] = {colors[i * 4], colors[i * 4 + 1], colors[i * 4 + 2], colors[i * 4 + 3]};
         m->SetColors(std::move(c));
     }
     if (triangles.size() % 3 != 0) return fail("triangles is not a list of index triples");
     std::vector<std::uint32_t> idx;
     idx.reserve(triangles.size());
     for (int i : triangles) {
-        if (i < 0 || static_cast<size_t>(i) >= n) return fail("triangle index " + std::to_string(i) + " out of range");
+        if (i < 0 || static_cast<size_t>(i) >= n)
+            return fail("triangle index " + std::to_string(i) + " out of range");
         idx.push_back(static_cast<std::uint32_t>(i));
     }
     m->SetTriangles(std::move(idx));
@@ -288,7 +322,9 @@ std::shared_ptr<Mesh> MeshSource::Build(const std::string& owner) const {
     return m;
 }
 
-void MeshFilter::RebuildFromSource() { mesh_ = source.empty() ? nullptr : source.Build(gameObject().name()); }
+void MeshFilter::RebuildFromSource() {
+    mesh_ = source.empty() ? nullptr : source.Build(gameObject().name());
+}
 
 void MeshFilter::Awake() {
     if (!mesh_ && !source.empty()) RebuildFromSource();
@@ -307,14 +343,22 @@ SceneObject* CreatePrimitive(World& world, PrimitiveType type, std::string name,
     MeshSource src;
     const char* typeName = "Cube";
     switch (type) {
-        case PrimitiveType::Box: src.primitive = "Box"; break;
-        case PrimitiveType::Cylinder: src.primitive = "Cylinder", typeName = "Cylinder"; break;
-        case PrimitiveType::Sphere: src.primitive = "Sphere", typeName = "Sphere"; break;
+        case PrimitiveType::Box:
+            src.primitive = "Box";
+            break;
+        case PrimitiveType::Cylinder:
+            src.primitive = "Cylinder", typeName = "Cylinder";
+            break;
+        case PrimitiveType::Sphere:
+            src.primitive = "Sphere", typeName = "Sphere";
+            break;
         case PrimitiveType::Plane:
             src.primitive = "Plane", typeName = "Plane";
             src.size = {10, 0, 10};
             break;
-        case PrimitiveType::Quad: src.primitive = "Quad", typeName = "Quad"; break;
+        case PrimitiveType::Quad:
+            src.primitive = "Quad", typeName = "Quad";
+            break;
     }
     SceneObject* o = world.CreateObject(name.empty() ? typeName : std::move(name), parent);
     auto* mf = o->AddComponent<MeshFilter>();
@@ -327,7 +371,9 @@ SceneObject* CreatePrimitive(World& world, PrimitiveType type, std::string name,
 
 // ---------------------------------------------------------------- LineRenderer
 
-void LineRenderer::SetPositionCount(int n) { positions_.resize(static_cast<size_t>(std::max(0, n))); }
+void LineRenderer::SetPositionCount(int n) {
+    positions_.resize(static_cast<size_t>(std::max(0, n)));
+}
 
 void LineRenderer::SetPosition(int i, Vector3 p) {
     if (i >= 0 && i < positionCount()) positions_[static_cast<size_t>(i)] = p;
@@ -353,7 +399,9 @@ void ParticleSystem::Awake() {
     if (playOnAwake) Play();
 }
 
-void ParticleSystem::Update() { Simulate(world().time().deltaTime); }
+void ParticleSystem::Update() {
+    Simulate(world().time().deltaTime);
+}
 
 void ParticleSystem::Play() {
     if (paused_) {
@@ -414,8 +462,10 @@ void ParticleSystem::Simulate(float dt) {
     if (!playing_) return;
     time_ += dt;
     if (time_ >= duration) {
-        if (looping && duration > 0) time_ = std::fmod(time_, duration);
-        else playing_ = false;
+        if (looping && duration > 0)
+            time_ = std::fmod(time_, duration);
+        else
+            playing_ = false;
     }
     emitDebt_ += std::max(0.0f, emissionRate) * dt;
     int n = static_cast<int>(emitDebt_);
@@ -423,7 +473,9 @@ void ParticleSystem::Simulate(float dt) {
     Emit(n);
 }
 
-Color ParticleSystem::ColorAt(const Particle& p) const { return Color::Lerp(startColor, endColor, p.age / p.lifetime); }
+Color ParticleSystem::ColorAt(const Particle& p) const {
+    return Color::Lerp(startColor, endColor, p.age / p.lifetime);
+}
 
 float ParticleSystem::SizeAt(const Particle& p) const {
     return p.size * mathf::Lerp(1.0f, endSizeScale, p.age / p.lifetime);

@@ -69,7 +69,8 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::stri
     auto impl = std::make_unique<Impl>();
     impl->data = std::move(bytes);
     int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) return fail("not a TrueType font");
+    if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset))
+        return fail("not a TrueType font");
     stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->lineGap);
     std::shared_ptr<Font> f(new Font());
     f->name_ = std::move(name);
@@ -120,8 +121,12 @@ const Font* Font::Owner(char32_t cp) const {
     return f->HasGlyph(cp) ? f : this;
 }
 
-float Font::ascent(float size) const { return static_cast<float>(impl_->ascent) * impl_->Scale(size); }
-float Font::descent(float size) const { return -static_cast<float>(impl_->descent) * impl_->Scale(size); }
+float Font::ascent(float size) const {
+    return static_cast<float>(impl_->ascent) * impl_->Scale(size);
+}
+float Font::descent(float size) const {
+    return -static_cast<float>(impl_->descent) * impl_->Scale(size);
+}
 float Font::lineHeight(float size) const {
     return static_cast<float>(impl_->ascent - impl_->descent + impl_->lineGap) * impl_->Scale(size);
 }
@@ -169,7 +174,8 @@ bool Font::AddToAtlas(int w, int h, const std::uint8_t* alpha, int& page, int& x
         auto t = std::make_unique<Texture2D>(kPageSize, kPageSize, TextureFormat::RGBA32, false);
         t->name = name_ + " glyphs " + std::to_string(pages_.size());
         t->SetWrapMode(TextureWrapMode::Clamp);
-        t->SetPixels32(std::vector<Color32>(static_cast<size_t>(kPageSize) * kPageSize, Color32{255, 255, 255, 0}));
+        t->SetPixels32(
+            std::vector<Color32>(static_cast<size_t>(kPageSize) * kPageSize, Color32{255, 255, 255, 0}));
         pages_.push_back(std::move(t));
         shelfX_ = shelfY_ = shelfH_ = 0;
     };

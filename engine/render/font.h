@@ -48,13 +48,15 @@ public:
     // A glyph image in an atlas page (rasterised on first request at this pixel size).
     struct Glyph {
         Texture2D* texture = nullptr;  // the atlas page; none: nothing to draw (a space)
-        Rect uv;              // in the page, normalised
-        Vector2 offset;       // from the pen on the baseline to the image's bottom left, in pixels
-        Vector2 size;         // image size in pixels
+        Rect uv;                       // in the page, normalised
+        Vector2 offset;                // from the pen on the baseline to the image's bottom left, in pixels
+        Vector2 size;                  // image size in pixels
         float advance = 0;
     };
     const Glyph& GetGlyph(char32_t cp, int pixelSize);
-    Texture2D* page(int i) const { return i >= 0 && i < static_cast<int>(pages_.size()) ? pages_[i].get() : nullptr; }
+    Texture2D* page(int i) const {
+        return i >= 0 && i < static_cast<int>(pages_.size()) ? pages_[i].get() : nullptr;
+    }
     int pageCount() const { return static_cast<int>(pages_.size()); }
 
 private:

@@ -13,7 +13,7 @@ namespace eng::gpu {
 
 namespace {
 
-constexpr GLenum kTextureMaxAnisotropy = 0x84FE;     // GL_EXT_texture_filter_anisotropic
+constexpr GLenum kTextureMaxAnisotropy = 0x84FE;  // GL_EXT_texture_filter_anisotropic
 constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;
 
 std::uint64_t g_generation = 0;
@@ -21,7 +21,9 @@ bool g_attached = false;
 std::unique_ptr<Device> g_device;
 DeviceInfo g_info;
 
-bool Live(std::uint64_t gen) { return g_attached && gen == g_generation; }
+bool Live(std::uint64_t gen) {
+    return g_attached && gen == g_generation;
+}
 
 GLuint Compile(GLenum type, const char* src, std::string& error) {
     GLuint s = glCreateShader(type);
@@ -108,13 +110,17 @@ bool Link(Program& p, const char* vs, const char* fs, std::string& error) {
 
 void SetupMeshAttributes() {
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, px)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, px)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, nx)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, nx)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, r)));
 }
 
 bool HasExtension(const char* name) {
@@ -134,9 +140,9 @@ std::string GlString(GLenum e) {
 
 bool BuildDevice(Device& d, std::string& error) {
     using namespace glsl;
-    if (!Link(d.lit, kMeshVertex, kLitFragment, error) || !Link(d.unlit, kMeshVertex, kUnlitFragment, error) ||
-        !Link(d.sky, kSkyVertex, kSkyFragment, error) || !Link(d.depth, kDepthVertex, kDepthFragment, error) ||
-        !Link(d.ui, kUiVertex, kUiFragment, error))
+    if (!Link(d.lit, kMeshVertex, kLitFragment, error) ||
+        !Link(d.unlit, kMeshVertex, kUnlitFragment, error) || !Link(d.sky, kSkyVertex, kSkyFragment, error) ||
+        !Link(d.depth, kDepthVertex, kDepthFragment, error) || !Link(d.ui, kUiVertex, kUiFragment, error))
         return false;
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -161,9 +167,11 @@ bool BuildDevice(Device& d, std::string& error) {
     glBindVertexArray(d.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                          reinterpret_cast<void*>(offsetof(Vertex2D, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                          reinterpret_cast<void*>(offsetof(Vertex2D, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D),
                           reinterpret_cast<void*>(offsetof(Vertex2D, r)));
@@ -207,7 +215,8 @@ bool AttachContext(ProcLoader load, std::string& error) {
     g_info.glsl = GlString(GL_SHADING_LANGUAGE_VERSION);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_info.maxTextureSize);
     glGetIntegerv(GL_MAX_SAMPLES, &g_info.maxSamples);
-    if (HasExtension("GL_EXT_texture_filter_anisotropic") || HasExtension("GL_ARB_texture_filter_anisotropic"))
+    if (HasExtension("GL_EXT_texture_filter_anisotropic") ||
+        HasExtension("GL_ARB_texture_filter_anisotropic"))
         glGetFloatv(kMaxTextureMaxAnisotropy, &g_info.maxAnisotropy);
     else
         g_info.maxAnisotropy = 1;
@@ -231,10 +240,18 @@ void DetachContext() {
     g_attached = false;
 }
 
-bool available() { return g_attached; }
-std::uint64_t generation() { return g_generation; }
-const DeviceInfo& info() { return g_info; }
-Device* device() { return g_attached ? g_device.get() : nullptr; }
+bool available() {
+    return g_attached;
+}
+std::uint64_t generation() {
+    return g_generation;
+}
+const DeviceInfo& info() {
+    return g_info;
+}
+Device* device() {
+    return g_attached ? g_device.get() : nullptr;
+}
 
 float ForcedAnisotropy() {
     if (QualitySettings::anisotropicFiltering() != AnisotropicFiltering::ForceEnable) return 1;
@@ -304,10 +321,11 @@ bool EnsureMesh(const Mesh& m) {
     }
     glBindVertexArray(h.vao);
     glBindBuffer(GL_ARRAY_BUFFER, h.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, h.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(),
                  GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, h.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                 idx.data(), GL_STATIC_DRAW);
     SetupMeshAttributes();
     glBindVertexArray(0);
     h.drawable = true;
@@ -337,8 +355,12 @@ void ApplySampler(const Texture& t, TextureHandles& h, bool mips) {
             minF = mips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
             magF = GL_NEAREST;
             break;
-        case FilterMode::Bilinear: minF = mips ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR; break;
-        case FilterMode::Trilinear: minF = mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR; break;
+        case FilterMode::Bilinear:
+            minF = mips ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
+            break;
+        case FilterMode::Trilinear:
+            minF = mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+            break;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minF);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magF);
@@ -383,8 +405,10 @@ GLuint EnsureTexture(const Texture* t) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, h.width, h.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t2->pixels32().data());
-        if (mips) glGenerateMipmap(GL_TEXTURE_2D);
-        else glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        if (mips)
+            glGenerateMipmap(GL_TEXTURE_2D);
+        else
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         h.qualityVersion = 0;  // the base level depends on the level count
     }
     ApplySampler(*t, h, mips);
@@ -464,7 +488,8 @@ bool Device::EnsureShadowMap(int size) {
     shadowSize = size;
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);

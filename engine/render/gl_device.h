@@ -13,7 +13,7 @@
 namespace eng {
 class Mesh;
 class Material;
-}
+}  // namespace eng
 
 namespace eng::gpu {
 
@@ -71,15 +71,16 @@ struct Program {
     GLint uGloss = -1, uSpecOn = -1, uReflOn = -1, uEmission = -1, uSunDir = -1, uSunColor = -1;
     GLint uAmbient = -1, uCamPos = -1, uSkyTop = -1, uSkyHorizon = -1, uSkyGround = -1;
     GLint uShadowMap = -1, uShadowVP = -1, uShadowOn = -1, uShadowSoft = -1, uShadowTexel = -1;
-    GLint uShadowStrength = -1, uShadowBias = -1, uShadowNormalOffset = -1, uFog = -1, uFogColor = -1, uInvViewProj = -1, uRotation = -1;
+    GLint uShadowStrength = -1, uShadowBias = -1, uShadowNormalOffset = -1, uFog = -1, uFogColor = -1,
+          uInvViewProj = -1, uRotation = -1;
     GLint uExposure = -1, uSunSize = -1, uPanoramic = -1, uAlphaClip = -1, uScreen = -1;
 };
 
 class Device {
 public:
     Program lit, unlit, sky, depth, ui;
-    GLuint white = 0;        // 1x1 white texture for materials without one
-    GLuint emptyVao = 0;     // full-screen passes draw from gl_VertexID
+    GLuint white = 0;                           // 1x1 white texture for materials without one
+    GLuint emptyVao = 0;                        // full-screen passes draw from gl_VertexID
     GLuint dynVao = 0, dynVbo = 0, dynIbo = 0;  // lines and particles, refilled per draw
     GLuint uiVao = 0, uiVbo = 0;
     // Sun shadow map.

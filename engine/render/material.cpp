@@ -35,7 +35,9 @@ Shader* Shader::Find(std::string_view name) {
     return nullptr;
 }
 
-Shader* Shader::Standard() { return &Shaders()[0]; }
+Shader* Shader::Standard() {
+    return &Shaders()[0];
+}
 
 // ---------------------------------------------------------------- material
 
@@ -54,12 +56,16 @@ std::shared_ptr<Material> Material::Clone() const {
     return m;
 }
 
-void Material::SetShader(Shader* s) { shader_ = s ? s : Shader::Standard(); }
+void Material::SetShader(Shader* s) {
+    shader_ = s ? s : Shader::Standard();
+}
 
 void Material::SetColor(std::string_view prop, Color c) {
     auto it = colors_.find(prop);
-    if (it == colors_.end()) colors_.emplace(std::string(prop), c);
-    else it->second = c;
+    if (it == colors_.end())
+        colors_.emplace(std::string(prop), c);
+    else
+        it->second = c;
 }
 
 Color Material::GetColor(std::string_view prop) const {
@@ -73,8 +79,10 @@ Color Material::GetColor(std::string_view prop) const {
 
 void Material::SetFloat(std::string_view prop, float v) {
     auto it = floats_.find(prop);
-    if (it == floats_.end()) floats_.emplace(std::string(prop), v);
-    else it->second = v;
+    if (it == floats_.end())
+        floats_.emplace(std::string(prop), v);
+    else
+        it->second = v;
 }
 
 float Material::GetFloat(std::string_view prop) const {
@@ -87,8 +95,10 @@ float Material::GetFloat(std::string_view prop) const {
 
 void Material::SetTexture(std::string_view prop, std::shared_ptr<Texture> t) {
     auto it = textures_.find(prop);
-    if (it == textures_.end()) textures_.emplace(std::string(prop), std::move(t));
-    else it->second = std::move(t);
+    if (it == textures_.end())
+        textures_.emplace(std::string(prop), std::move(t));
+    else
+        it->second = std::move(t);
 }
 
 std::shared_ptr<Texture> Material::GetTexture(std::string_view prop) const {
@@ -124,11 +134,15 @@ bool Material::HasProperty(std::string_view prop) const {
     return colors_.count(prop) || floats_.count(prop) || textures_.count(prop);
 }
 
-void Material::EnableKeyword(std::string_view k) { keywords_.emplace(k); }
+void Material::EnableKeyword(std::string_view k) {
+    keywords_.emplace(k);
+}
 void Material::DisableKeyword(std::string_view k) {
     if (auto it = keywords_.find(k); it != keywords_.end()) keywords_.erase(it);
 }
-bool Material::IsKeywordEnabled(std::string_view k) const { return keywords_.count(k) > 0; }
+bool Material::IsKeywordEnabled(std::string_view k) const {
+    return keywords_.count(k) > 0;
+}
 
 bool Material::specularHighlightsOn() const {
     return !IsKeywordEnabled("_SPECULARHIGHLIGHTS_OFF") && GetFloat("_SpecularHighlights") > 0.0f;
@@ -222,7 +236,8 @@ std::shared_ptr<Texture2D> RenderAssets::LoadTexture(std::string_view contentPat
     return tex;
 }
 
-std::shared_ptr<RenderTexture> RenderAssets::RenderTextureNamed(std::string_view name, int width, int height) {
+std::shared_ptr<RenderTexture> RenderAssets::RenderTextureNamed(std::string_view name, int width,
+                                                                int height) {
     auto& a = Assets();
     std::lock_guard lock(a.mutex);
     if (auto it = a.renderTextures.find(name); it != a.renderTextures.end()) return it->second;

@@ -3,8 +3,8 @@
 //
 // Shaders the renderer knows:
 //   "Standard"             lit: "_Color", "_MainTex", "_Glossiness", "_SpecularHighlights",
-//                          "_GlossyReflections", "_EmissionColor"; keywords "_SPECULARHIGHLIGHTS_OFF",
-//                          "_GLOSSYREFLECTIONS_OFF", "_EMISSION"
+//                          "_GlossyReflections", "_EmissionColor" (lamps: added to the lit colour);
+//                          keywords "_SPECULARHIGHLIGHTS_OFF", "_GLOSSYREFLECTIONS_OFF"
 //   "Unlit/Color", "Unlit/Texture"           no lighting
 //   "Unlit/Transparent", "Sprites/Default", "Particles/Standard Unlit"   alpha-blended, no lighting
 //   "Skybox/Procedural"    gradient sky: "_SkyTint" (top), "_HorizonColor", "_GroundColor",

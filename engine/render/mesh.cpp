@@ -10,7 +10,9 @@ namespace eng {
 
 Mesh::Mesh() : submeshes_(1), gpu_(std::make_unique<gpu::MeshHandles>()) {}
 
-Mesh::~Mesh() { gpu::Release(*gpu_); }
+Mesh::~Mesh() {
+    gpu::Release(*gpu_);
+}
 
 void Mesh::SetVertices(std::vector<Vector3> v) {
     vertices_ = std::move(v);
@@ -165,7 +167,9 @@ Vector2 PlanarUV(Vector3 p, Vector3 n, Vector3 size) {
 
 }  // namespace
 
-std::shared_ptr<Mesh> Mesh::Box(Vector3 size) { return RoundedBox(size, 0.0f); }
+std::shared_ptr<Mesh> Mesh::Box(Vector3 size) {
+    return RoundedBox(size, 0.0f);
+}
 
 std::shared_ptr<Mesh> Mesh::RoundedBox(Vector3 size, float bevel) {
     Builder b;
@@ -247,7 +251,8 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
         for (int i = 0; i <= segments; ++i) {
             float a = 2.0f * mathf::Pi * static_cast<float>(i) / static_cast<float>(segments);
             float c = std::cos(a), sn = std::sin(a);
-            ring.push_back(b.Add(Vector3(c * radius, s * hy, sn * radius), n, {0.5f + c * 0.5f, 0.5f + sn * 0.5f}));
+            ring.push_back(
+                b.Add(Vector3(c * radius, s * hy, sn * radius), n, {0.5f + c * 0.5f, 0.5f + sn * 0.5f}));
         }
         for (int i = 0; i < segments; ++i) b.Tri(centre, ring[i], ring[i + 1], n);
     }
@@ -330,7 +335,8 @@ std::vector<Vector3> CleanPath(const std::vector<Vector3>& path) {
 }
 }  // namespace
 
-std::shared_ptr<Mesh> Mesh::Ribbon(const std::vector<Vector3>& path, float width, Vector3 up, float uvLength) {
+std::shared_ptr<Mesh> Mesh::Ribbon(const std::vector<Vector3>& path, float width, Vector3 up,
+                                   float uvLength) {
     std::vector<Vector3> p = CleanPath(path);
     Builder b;
     if (p.size() < 2) return b.Make("Ribbon");
@@ -390,7 +396,8 @@ std::shared_ptr<Mesh> Mesh::Tube(const std::vector<Vector3>& path, float radius,
         for (int s = 0; s <= sides; ++s) {
             float a = 2.0f * mathf::Pi * static_cast<float>(s) / static_cast<float>(sides);
             Vector3 n = normal * std::cos(a) + binormal * std::sin(a);
-            ring.push_back(b.Add(p[i] + n * radius, n, {static_cast<float>(s) / static_cast<float>(sides), dist}));
+            ring.push_back(
+                b.Add(p[i] + n * radius, n, {static_cast<float>(s) / static_cast<float>(sides), dist}));
         }
         rings.push_back(std::move(ring));
     }

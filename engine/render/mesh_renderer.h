@@ -59,8 +59,8 @@ struct MeshSource {
     float height = 2;
     float bevel = 0.05f;
     float width = 1;
-    int segments = 24;     // around a cylinder, sphere or tube
-    int subdivisions = 1;  // cells along each side of a plane
+    int segments = 24;          // around a cylinder, sphere or tube
+    int subdivisions = 1;       // cells along each side of a plane
     std::vector<Vector3> path;  // for "Ribbon" and "Tube"
     std::vector<float> vertices, normals, uv, colors;
     std::vector<int> triangles;
@@ -123,6 +123,7 @@ private:
 enum class PrimitiveType { Box, Cylinder, Sphere, Plane, Quad };
 
 // An object with a mesh filter and a mesh renderer ("Standard" material, white), no collider.
-SceneObject* CreatePrimitive(World& world, PrimitiveType type, std::string name = {}, Transform* parent = nullptr);
+SceneObject* CreatePrimitive(World& world, PrimitiveType type, std::string name = {},
+                             Transform* parent = nullptr);
 
 }  // namespace eng

@@ -75,7 +75,9 @@ const std::vector<std::string>& QualitySettings::names() {
     return n;
 }
 
-int QualitySettings::GetQualityLevel() { return S().level; }
+int QualitySettings::GetQualityLevel() {
+    return S().level;
+}
 
 void QualitySettings::SetQualityLevel(int level, bool applyExpensiveChanges) {
     level = std::clamp(level, 0, static_cast<int>(std::size(kPresets)) - 1);
@@ -92,64 +94,84 @@ void QualitySettings::SetQualityLevel(int level, bool applyExpensiveChanges) {
     Changed();
 }
 
-int QualitySettings::vSyncCount() { return S().vsync; }
+int QualitySettings::vSyncCount() {
+    return S().vsync;
+}
 void QualitySettings::SetVSyncCount(int n) {
     S().vsync = std::clamp(n, 0, 4);
     Changed();
 }
 
-int QualitySettings::antiAliasing() { return S().aa; }
+int QualitySettings::antiAliasing() {
+    return S().aa;
+}
 void QualitySettings::SetAntiAliasing(int samples) {
     int v = samples >= 8 ? 8 : samples >= 4 ? 4 : samples >= 2 ? 2 : 0;
     S().aa = v;
     Changed();
 }
 
-AnisotropicFiltering QualitySettings::anisotropicFiltering() { return S().aniso; }
+AnisotropicFiltering QualitySettings::anisotropicFiltering() {
+    return S().aniso;
+}
 void QualitySettings::SetAnisotropicFiltering(AnisotropicFiltering a) {
     S().aniso = a;
     Changed();
 }
 
-int QualitySettings::anisotropicMinimum() { return S().anisoMin; }
+int QualitySettings::anisotropicMinimum() {
+    return S().anisoMin;
+}
 void QualitySettings::SetAnisotropicMinimum(int level) {
     S().anisoMin = std::clamp(level, 1, 16);
     Changed();
 }
 
-int QualitySettings::masterTextureLimit() { return S().textureLimit; }
+int QualitySettings::masterTextureLimit() {
+    return S().textureLimit;
+}
 void QualitySettings::SetMasterTextureLimit(int limit) {
     S().textureLimit = std::clamp(limit, 0, 3);
     Changed();
 }
 
-ShadowQuality QualitySettings::shadows() { return S().shadows; }
+ShadowQuality QualitySettings::shadows() {
+    return S().shadows;
+}
 void QualitySettings::SetShadows(ShadowQuality q) {
     S().shadows = q;
     Changed();
 }
 
-ShadowResolution QualitySettings::shadowResolution() { return S().shadowRes; }
+ShadowResolution QualitySettings::shadowResolution() {
+    return S().shadowRes;
+}
 void QualitySettings::SetShadowResolution(ShadowResolution r) {
     S().shadowRes = r;
     Changed();
 }
 
-float QualitySettings::shadowDistance() { return S().shadowDistance; }
+float QualitySettings::shadowDistance() {
+    return S().shadowDistance;
+}
 void QualitySettings::SetShadowDistance(float m) {
     if (!std::isfinite(m)) return;
     S().shadowDistance = std::clamp(m, 1.0f, 2000.0f);
     Changed();
 }
 
-float QualitySettings::renderScale() { return S().renderScale; }
+float QualitySettings::renderScale() {
+    return S().renderScale;
+}
 void QualitySettings::SetRenderScale(float v) {
     if (!std::isfinite(v)) return;
     S().renderScale = std::clamp(v, 0.25f, 2.0f);
     Changed();
 }
 
-int QualitySettings::targetFrameRate() { return S().targetFps; }
+int QualitySettings::targetFrameRate() {
+    return S().targetFps;
+}
 void QualitySettings::SetTargetFrameRate(int fps) {
     S().targetFps = fps;
     Changed();
@@ -157,9 +179,12 @@ void QualitySettings::SetTargetFrameRate(int fps) {
 
 const char* QualitySettings::ShadowQualityName(ShadowQuality q) {
     switch (q) {
-        case ShadowQuality::Disable: return "Disable";
-        case ShadowQuality::HardOnly: return "HardOnly";
-        case ShadowQuality::All: return "All";
+        case ShadowQuality::Disable:
+            return "Disable";
+        case ShadowQuality::HardOnly:
+            return "HardOnly";
+        case ShadowQuality::All:
+            return "All";
     }
     return "Disable";
 }
@@ -172,10 +197,14 @@ std::optional<ShadowQuality> QualitySettings::ShadowQualityFromName(std::string_
 
 const char* QualitySettings::ShadowResolutionName(ShadowResolution r) {
     switch (r) {
-        case ShadowResolution::Low: return "Low";
-        case ShadowResolution::Medium: return "Medium";
-        case ShadowResolution::High: return "High";
-        case ShadowResolution::VeryHigh: return "VeryHigh";
+        case ShadowResolution::Low:
+            return "Low";
+        case ShadowResolution::Medium:
+            return "Medium";
+        case ShadowResolution::High:
+            return "High";
+        case ShadowResolution::VeryHigh:
+            return "VeryHigh";
     }
     return "Low";
 }
@@ -189,15 +218,21 @@ std::optional<ShadowResolution> QualitySettings::ShadowResolutionFromName(std::s
 
 int QualitySettings::ShadowMapSize(ShadowResolution r) {
     switch (r) {
-        case ShadowResolution::Low: return 512;
-        case ShadowResolution::Medium: return 1024;
-        case ShadowResolution::High: return 2048;
-        case ShadowResolution::VeryHigh: return 4096;
+        case ShadowResolution::Low:
+            return 512;
+        case ShadowResolution::Medium:
+            return 1024;
+        case ShadowResolution::High:
+            return 2048;
+        case ShadowResolution::VeryHigh:
+            return 4096;
     }
     return 1024;
 }
 
-std::uint64_t QualitySettings::version() { return S().version; }
+std::uint64_t QualitySettings::version() {
+    return S().version;
+}
 
 int QualitySettings::AddListener(std::function<void()> f) {
     int id = S().nextId++;
@@ -205,7 +240,9 @@ int QualitySettings::AddListener(std::function<void()> f) {
     return id;
 }
 
-void QualitySettings::RemoveListener(int id) { S().listeners.erase(id); }
+void QualitySettings::RemoveListener(int id) {
+    S().listeners.erase(id);
+}
 
 void QualitySettings::Reset() {
     State& s = S();

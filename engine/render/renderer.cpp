@@ -177,9 +177,10 @@ int DrawDynamic(gpu::Device& d, const std::vector<gpu::Vertex>& v, const std::ve
     if (idx.empty()) return 0;
     glBindVertexArray(d.dynVao);
     glBindBuffer(GL_ARRAY_BUFFER, d.dynVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(gpu::Vertex)), v.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(gpu::Vertex)), v.data(),
                  GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                 idx.data(), GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
     return 1;
 }
@@ -198,24 +199,36 @@ void AddQuadIndices(std::vector<std::uint32_t>& idx, std::uint32_t base) {
 
 // ---------------------------------------------------------------- registration
 
-Renderer::Renderer(World& world) : world_(world) { settings_.skybox = MakeDefaultSky(); }
+Renderer::Renderer(World& world) : world_(world) {
+    settings_.skybox = MakeDefaultSky();
+}
 Renderer::~Renderer() = default;
 
-Renderer& Renderer::Current() { return World::Current().GetSubsystem<Renderer>(); }
-bool Renderer::hasGpu() const { return gpu::available(); }
+Renderer& Renderer::Current() {
+    return World::Current().GetSubsystem<Renderer>();
+}
+bool Renderer::hasGpu() const {
+    return gpu::available();
+}
 
 void Renderer::Add(Camera* c) {
     if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
 }
-void Renderer::Remove(Camera* c) { std::erase(cameras_, c); }
+void Renderer::Remove(Camera* c) {
+    std::erase(cameras_, c);
+}
 void Renderer::Add(Light* l) {
     if (std::find(lights_.begin(), lights_.end(), l) == lights_.end()) lights_.push_back(l);
 }
-void Renderer::Remove(Light* l) { std::erase(lights_, l); }
+void Renderer::Remove(Light* l) {
+    std::erase(lights_, l);
+}
 void Renderer::Add(RenderComponent* r) {
     if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
 }
-void Renderer::Remove(RenderComponent* r) { std::erase(renderers_, r); }
+void Renderer::Remove(RenderComponent* r) {
+    std::erase(renderers_, r);
+}
 
 Light* Renderer::sun() const {
     Light* best = nullptr;
@@ -229,7 +242,9 @@ int Renderer::AddOverlayPass(std::function<void()> pass, int order) {
     overlays_[id] = {order, std::move(pass)};
     return id;
 }
-void Renderer::RemoveOverlayPass(int id) { overlays_.erase(id); }
+void Renderer::RemoveOverlayPass(int id) {
+    overlays_.erase(id);
+}
 
 void Renderer::WorldShutdown() {
     cameras_.clear();
@@ -238,9 +253,13 @@ void Renderer::WorldShutdown() {
     overlays_.clear();
 }
 
-void Renderer::BeginFrame() { frame_ = {}; }
+void Renderer::BeginFrame() {
+    frame_ = {};
+}
 
-void Renderer::RenderCamera(Camera& cam) { DrawCamera(cam); }
+void Renderer::RenderCamera(Camera& cam) {
+    DrawCamera(cam);
+}
 
 // ---------------------------------------------------------------- the frame
 
@@ -287,7 +306,8 @@ void Renderer::Render() {
             if (d->sceneSamples > 0) {
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, d->sceneFbo);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d->resolveFbo);
-                glBlitFramebuffer(0, 0, screenW_, screenH_, 0, 0, screenW_, screenH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                glBlitFramebuffer(0, 0, screenW_, screenH_, 0, 0, screenW_, screenH_, GL_COLOR_BUFFER_BIT,
+                                  GL_NEAREST);
                 src = d->resolveFbo;
             }
             glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
@@ -343,9 +363,10 @@ void Renderer::DrawCamera(Camera& cam) {
     const float nearP = std::max(cam.nearClipPlane, 1e-4f), farP = std::max(cam.farClipPlane, nearP + 1e-3f);
     const Matrix4x4 view = cam.worldToCameraMatrix();
     const Matrix4x4 proj =
-        cam.orthographic ? Matrix4x4::Ortho(-cam.orthographicSize * aspect, cam.orthographicSize * aspect,
-                                            -cam.orthographicSize, cam.orthographicSize, nearP, farP)
-                         : Matrix4x4::Perspective(mathf::Clamp(cam.fieldOfView, 0.01f, 179.0f), aspect, nearP, farP);
+        cam.orthographic
+            ? Matrix4x4::Ortho(-cam.orthographicSize * aspect, cam.orthographicSize * aspect,
+                               -cam.orthographicSize, cam.orthographicSize, nearP, farP)
+            : Matrix4x4::Perspective(mathf::Clamp(cam.fieldOfView, 0.01f, 179.0f), aspect, nearP, farP);
     const Matrix4x4 viewProj = proj * view;
     const Frustum frustum = FrustumOf(viewProj);
     const Transform& ct = cam.transform();
@@ -397,7 +418,8 @@ void Renderer::DrawCamera(Camera& cam) {
             for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
                 Material* mat = &FallbackMaterial();
                 if (!mats.empty()) {
-                    if (sm >= static_cast<int>(mats.size())) break;  // submeshes without a material are not drawn
+                    if (sm >= static_cast<int>(mats.size()))
+                        break;  // submeshes without a material are not drawn
                     if (mats[static_cast<size_t>(sm)]) mat = mats[static_cast<size_t>(sm)].get();
                 }
                 if (mat->shader()->kind() == ShaderKind::Sky) continue;
@@ -412,7 +434,8 @@ void Renderer::DrawCamera(Camera& cam) {
     }
 
     // ---- shadow map from the sun
-    if (sunLight && sunLight->shadows != LightShadows::None && QualitySettings::shadows() != ShadowQuality::Disable) {
+    if (sunLight && sunLight->shadows != LightShadows::None &&
+        QualitySettings::shadows() != ShadowQuality::Disable) {
         int size = std::min(QualitySettings::ShadowMapSize(QualitySettings::shadowResolution()),
                             std::max(512, gpu::info().maxTextureSize));
         if (d->EnsureShadowMap(size)) {
@@ -421,12 +444,14 @@ void Renderer::DrawCamera(Camera& cam) {
             Vector3 corners[8];
             int k = 0;
             for (float z : {nearP, std::max(dist, nearP + 0.01f)}) {
-                float hh = cam.orthographic ? cam.orthographicSize
-                                            : z * std::tan(mathf::Clamp(cam.fieldOfView, 0.01f, 179.0f) *
-                                                           mathf::Deg2Rad * 0.5f);
+                float hh =
+                    cam.orthographic
+                        ? cam.orthographicSize
+                        : z * std::tan(mathf::Clamp(cam.fieldOfView, 0.01f, 179.0f) * mathf::Deg2Rad * 0.5f);
                 float hw = hh * aspect;
                 for (float sx : {-1.0f, 1.0f})
-                    for (float sy : {-1.0f, 1.0f}) corners[k++] = camPos + camFwd * z + camRight * (sx * hw) + camUp * (sy * hh);
+                    for (float sy : {-1.0f, 1.0f})
+                        corners[k++] = camPos + camFwd * z + camRight * (sx * hw) + camUp * (sy * hh);
             }
             Vector3 centre{};
             for (const Vector3& c : corners) centre += c;
@@ -434,7 +459,8 @@ void Renderer::DrawCamera(Camera& cam) {
             float radius = 0.5f;
             for (const Vector3& c : corners) radius = std::max(radius, Vector3::Distance(c, centre));
             Vector3 L = lit.sunDir;
-            Quaternion rot = Quaternion::LookRotation(L, std::fabs(L.y) > 0.99f ? Vector3::forward() : Vector3::up());
+            Quaternion rot =
+                Quaternion::LookRotation(L, std::fabs(L.y) > 0.99f ? Vector3::forward() : Vector3::up());
             // Whole texels in light space, so shadow edges do not crawl as the camera moves.
             float texel = 2.0f * radius / static_cast<float>(size);
             Vector3 cl = Quaternion::Inverse(rot) * centre;
@@ -449,7 +475,8 @@ void Renderer::DrawCamera(Camera& cam) {
             lit.shadowNormalOffset = texel * 1.5f;
             lit.shadowBias = texel * 0.5f / (back + radius);
             lit.shadows = true;
-            lit.softShadows = QualitySettings::shadows() == ShadowQuality::All && sunLight->shadows == LightShadows::Soft;
+            lit.softShadows =
+                QualitySettings::shadows() == ShadowQuality::All && sunLight->shadows == LightShadows::Soft;
 
             glBindFramebuffer(GL_FRAMEBUFFER, d->shadowFbo);
             glViewport(0, 0, size, size);
@@ -481,7 +508,8 @@ void Renderer::DrawCamera(Camera& cam) {
                 Uniform(d->depth.uModel, M);
                 glBindVertexArray(h->vao);
                 for (size_t sm = 0; sm < h->ranges.size(); ++sm) {
-                    if (!mats.empty() && (sm >= mats.size() || (mats[sm] && mats[sm]->transparent()))) continue;
+                    if (!mats.empty() && (sm >= mats.size() || (mats[sm] && mats[sm]->transparent())))
+                        continue;
                     if (h->ranges[sm].count == 0) continue;
                     glDrawElements(GL_TRIANGLES, h->ranges[sm].count, GL_UNSIGNED_INT,
                                    reinterpret_cast<void*>(h->ranges[sm].offset * sizeof(std::uint32_t)));
@@ -508,8 +536,11 @@ void Renderer::DrawCamera(Camera& cam) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         }
-        case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
-        case CameraClearFlags::Nothing: break;
+        case CameraClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
     }
     if (cam.clearFlags == CameraClearFlags::Skybox && sky) {
         glDisable(GL_DEPTH_TEST);
@@ -626,7 +657,8 @@ void Renderer::DrawCamera(Camera& cam) {
         std::vector<Vector3> pts = lr->WorldPositions();
         if (lr->loop && pts.size() > 2) pts.push_back(pts.front());
         std::vector<float> along(pts.size(), 0.0f);
-        for (size_t i = 1; i < pts.size(); ++i) along[i] = along[i - 1] + Vector3::Distance(pts[i - 1], pts[i]);
+        for (size_t i = 1; i < pts.size(); ++i)
+            along[i] = along[i - 1] + Vector3::Distance(pts[i - 1], pts[i]);
         float total = along.back() > 0 ? along.back() : 1.0f;
         verts.clear();
         idx.clear();

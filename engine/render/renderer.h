@@ -23,11 +23,11 @@ class ParticleSystem;
 struct RenderFrame;
 
 struct RenderStats {
-    int drawCalls = 0;        // GL draws of the frame, shadow and 2-D passes included
+    int drawCalls = 0;  // GL draws of the frame, shadow and 2-D passes included
     int triangles = 0;
-    int cameras = 0;          // camera renders of the frame
+    int cameras = 0;  // camera renders of the frame
     int shadowCasters = 0;
-    int culled = 0;           // renderers outside every view
+    int culled = 0;  // renderers outside every view
     int quads2D = 0;
 };
 

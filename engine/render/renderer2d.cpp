@@ -51,8 +51,10 @@ void AddCorners(const Vector2 p[4], Rect uv, Color c, const Texture* tex) {
     bool clipped = !s.clips.empty();
     Rect clip = clipped ? s.clips.back() : Rect{};
     if (clipped) {
-        float x0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x}), x1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
-        float y0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y}), y1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+        float x0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x}),
+              x1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+        float y0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y}),
+              y1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
         if (clip.width <= 0 || clip.height <= 0 || !clip.Overlaps({x0, y0, x1 - x0, y1 - y0})) return;
     }
     if (s.batches.empty() || s.batches.back().texture != tex || s.batches.back().clipped != clipped ||
@@ -71,15 +73,20 @@ void AddCorners(const Vector2 p[4], Rect uv, Color c, const Texture* tex) {
 
 void AddQuad(Rect r, Rect uv, Color c, const Texture* tex) {
     if (!(r.width > 0) || !(r.height > 0)) return;
-    const Vector2 p[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+    const Vector2 p[4] = {
+        {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
     AddCorners(p, uv, c, tex);
 }
 
 }  // namespace
 
-void Renderer2D::DrawRect(Rect r, Color c) { AddQuad(r, {0, 0, 1, 1}, c, nullptr); }
+void Renderer2D::DrawRect(Rect r, Color c) {
+    AddQuad(r, {0, 0, 1, 1}, c, nullptr);
+}
 
-void Renderer2D::DrawTexture(Rect r, const Texture* tex, Color tint, Rect uv) { AddQuad(r, uv, tint, tex); }
+void Renderer2D::DrawTexture(Rect r, const Texture* tex, Color tint, Rect uv) {
+    AddQuad(r, uv, tint, tex);
+}
 
 void Renderer2D::DrawQuad(const Vector2 corners[4], const Texture* tex, Color tint, Rect uv) {
     if (corners) AddCorners(corners, uv, tint, tex);
@@ -130,7 +137,9 @@ void Renderer2D::PopClipRect() {
     if (!S().clips.empty()) S().clips.pop_back();
 }
 
-int Renderer2D::queuedQuads() { return S().quads; }
+int Renderer2D::queuedQuads() {
+    return S().quads;
+}
 
 int Renderer2D::Flush(int screenWidth, int screenHeight, bool gpu) {
     State& s = S();
@@ -148,8 +157,8 @@ int Renderer2D::Flush(int screenWidth, int screenHeight, bool gpu) {
         glUniform2f(d->ui.uScreen, static_cast<float>(screenWidth), static_cast<float>(screenHeight));
         glBindVertexArray(d->uiVao);
         glBindBuffer(GL_ARRAY_BUFFER, d->uiVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.verts.size() * sizeof(gpu::Vertex2D)), s.verts.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.verts.size() * sizeof(gpu::Vertex2D)),
+                     s.verts.data(), GL_STREAM_DRAW);
         for (const Batch& b : s.batches) {
             if (b.count == 0) continue;
             glActiveTexture(GL_TEXTURE0);
@@ -159,7 +168,8 @@ int Renderer2D::Flush(int screenWidth, int screenHeight, bool gpu) {
             if (b.clipped) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(b.clip.y)),
-                          static_cast<GLsizei>(std::ceil(b.clip.width)), static_cast<GLsizei>(std::ceil(b.clip.height)));
+                          static_cast<GLsizei>(std::ceil(b.clip.width)),
+                          static_cast<GLsizei>(std::ceil(b.clip.height)));
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }

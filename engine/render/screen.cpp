@@ -18,9 +18,15 @@ ScreenState& S() {
 }
 }  // namespace
 
-int Screen::width() { return S().width; }
-int Screen::height() { return S().height; }
-bool Screen::fullScreen() { return S().fullScreen; }
+int Screen::width() {
+    return S().width;
+}
+int Screen::height() {
+    return S().height;
+}
+bool Screen::fullScreen() {
+    return S().fullScreen;
+}
 
 void Screen::SetResolution(int w, int h, bool full) {
     w = std::clamp(w, 1, 16384);
@@ -35,7 +41,9 @@ void Screen::SetResolution(int w, int h, bool full) {
     s.fullScreen = full;
 }
 
-void Screen::SetFullScreen(bool on) { SetResolution(width(), height(), on); }
+void Screen::SetFullScreen(bool on) {
+    SetResolution(width(), height(), on);
+}
 
 Resolution Screen::currentResolution() {
     ScreenState& s = S();
@@ -49,7 +57,9 @@ void Screen::SetCursorVisible(bool visible) {
     if (s.connected && s.backend.setCursorVisible) s.backend.setCursorVisible(visible);
 }
 
-bool Screen::cursorVisible() { return S().cursorVisible; }
+bool Screen::cursorVisible() {
+    return S().cursorVisible;
+}
 
 void Screen::SetCursorLocked(bool locked) {
     ScreenState& s = S();

@@ -20,7 +20,9 @@ Color32 Color32::From(Color c) {
 // ---------------------------------------------------------------- Texture
 
 Texture::Texture() : gpu_(std::make_unique<gpu::TextureHandles>()) {}
-Texture::~Texture() { gpu::Release(*gpu_); }
+Texture::~Texture() {
+    gpu::Release(*gpu_);
+}
 
 void Texture::SetFilterMode(FilterMode f) {
     filter_ = f;
@@ -65,7 +67,9 @@ Color32 Texture2D::GetPixel32(int x, int y) const {
     return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
 }
 
-Color Texture2D::GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(); }
+Color Texture2D::GetPixel(int x, int y) const {
+    return GetPixel32(x, y).ToColor();
+}
 
 void Texture2D::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -101,7 +105,9 @@ bool Texture2D::SetPixels(const std::vector<Color>& px) {
     return true;
 }
 
-std::vector<Color32> Texture2D::GetPixels32() const { return pixels_; }
+std::vector<Color32> Texture2D::GetPixels32() const {
+    return pixels_;
+}
 
 bool Texture2D::SetPixels32(const std::vector<Color32>& px) {
     if (px.size() != pixels_.size()) {
@@ -116,16 +122,22 @@ bool Texture2D::SetPixels32(const std::vector<Color32>& px) {
 bool Texture2D::SetPixels32(int x, int y, int bw, int bh, const Color32* px) {
     if (!px || x < 0 || y < 0 || bw < 0 || bh < 0 || x + bw > width_ || y + bh > height_) return false;
     for (int row = 0; row < bh; ++row)
-        std::copy(px + static_cast<size_t>(row) * static_cast<size_t>(bw), px + static_cast<size_t>(row + 1) * static_cast<size_t>(bw),
-                  pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y + row) * static_cast<size_t>(width_) + static_cast<size_t>(x)));
+        std::copy(px + static_cast<size_t>(row) * static_cast<size_t>(bw),
+                  px + static_cast<size_t>(row + 1) * static_cast<size_t>(bw),
+                  pixels_.begin() +
+                      static_cast<std::ptrdiff_t>(static_cast<size_t>(y + row) * static_cast<size_t>(width_) +
+                                                  static_cast<size_t>(x)));
     return true;
 }
 
-void Texture2D::Apply(bool /*updateMipmaps*/) { ++pixelVersion_; }
+void Texture2D::Apply(bool /*updateMipmaps*/) {
+    ++pixelVersion_;
+}
 
 namespace {
 
-bool DecodePNG(std::span<const std::uint8_t> bytes, int& w, int& h, std::vector<Color32>& out, std::string& error) {
+bool DecodePNG(std::span<const std::uint8_t> bytes, int& w, int& h, std::vector<Color32>& out,
+               std::string& error) {
     static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) {
         error = "not a PNG file";
@@ -139,13 +151,16 @@ bool DecodePNG(std::span<const std::uint8_t> bytes, int& w, int& h, std::vector<
     // The size is checked from the header before libpng allocates anything for the image.
     if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
         auto be32 = [&](size_t at) {
-            return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+            return static_cast<std::uint32_t>(bytes[at]) << 24 |
+                   static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
                    static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
         };
         std::uint32_t hw = be32(16), hh = be32(20);
-        if (hw > static_cast<std::uint32_t>(Texture2D::kMaxSize) || hh > static_cast<std::uint32_t>(Texture2D::kMaxSize)) {
-            error = "PNG of " + std::to_string(hw) + " x " + std::to_string(hh) + " pixels is larger than the " +
-                    std::to_string(Texture2D::kMaxSize) + " x " + std::to_string(Texture2D::kMaxSize) + " accepted";
+        if (hw > static_cast<std::uint32_t>(Texture2D::kMaxSize) ||
+            hh > static_cast<std::uint32_t>(Texture2D::kMaxSize)) {
+            error = "PNG of " + std::to_string(hw) + " x " + std::to_string(hh) +
+                    " pixels is larger than the " + std::to_string(Texture2D::kMaxSize) + " x " +
+                    std::to_string(Texture2D::kMaxSize) + " accepted";
             return false;
         }
     }
@@ -201,8 +216,10 @@ std::shared_ptr<Texture2D> Texture2D::FromPNGFile(const std::filesystem::path& f
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
     std::string why;
-    if (ec) why = "cannot read " + file.string() + ": " + ec.message();
-    else if (size > kMaxEncodedBytes) why = file.string() + " is too large for a texture";
+    if (ec)
+        why = "cannot read " + file.string() + ": " + ec.message();
+    else if (size > kMaxEncodedBytes)
+        why = file.string() + " is too large for a texture";
     if (!why.empty()) {
         Log::Error("texture not decoded: " + why);
         if (error) *error = why;
@@ -274,9 +291,17 @@ void RenderTexture::SetSize(int width, int height) {
     height_ = std::clamp(height, 1, Texture2D::kMaxSize);
 }
 
-bool RenderTexture::Create() { return gpu::EnsureRenderTarget(*this); }
-bool RenderTexture::IsCreated() const { return gpu::IsRenderTargetLive(*this); }
-void RenderTexture::Release() { gpu::Release(*gpuHandles()); }
-std::vector<Color32> RenderTexture::ReadPixels() const { return gpu::ReadRenderTarget(*this); }
+bool RenderTexture::Create() {
+    return gpu::EnsureRenderTarget(*this);
+}
+bool RenderTexture::IsCreated() const {
+    return gpu::IsRenderTargetLive(*this);
+}
+void RenderTexture::Release() {
+    gpu::Release(*gpuHandles());
+}
+std::vector<Color32> RenderTexture::ReadPixels() const {
+    return gpu::ReadRenderTarget(*this);
+}
 
 }  // namespace eng

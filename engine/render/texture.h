@@ -70,8 +70,10 @@ public:
     Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true);
 
     // Decodes PNG bytes; nullptr (with `error`, also logged) for broken, unsupported or too large data.
-    static std::shared_ptr<Texture2D> FromPNG(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
-    static std::shared_ptr<Texture2D> FromPNGFile(const std::filesystem::path& file, std::string* error = nullptr);
+    static std::shared_ptr<Texture2D> FromPNG(std::span<const std::uint8_t> bytes,
+                                              std::string* error = nullptr);
+    static std::shared_ptr<Texture2D> FromPNGFile(const std::filesystem::path& file,
+                                                  std::string* error = nullptr);
     // Replaces size and pixels with the decoded image and applies it. On failure logs the reason,
     // keeps the old pixels and returns false.
     bool LoadImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);

@@ -100,7 +100,7 @@ TEST_F(RenderHeadless, LineRendererKeepsItsPoints) {
     line->SetPositionCount(3);
     line->SetPosition(0, {0, 1, 0});
     line->SetPosition(2, {2, 1, 0});
-    line->SetPosition(3, {9, 9, 9});   // past the end: ignored
+    line->SetPosition(3, {9, 9, 9});  // past the end: ignored
     line->SetPosition(-1, {9, 9, 9});
     line->SetWidth(0.05f, 0.02f);
     line->SetColor({1, 0, 1, 1});
@@ -272,7 +272,8 @@ TEST_F(RenderHeadless, QualitySettingsNamesLevelsAndListeners) {
 TEST_F(RenderHeadless, TextMeasuresWithoutAWindow) {
     Font* f = Font::Default();
     ASSERT_NE(f, nullptr) << "DejaVu Sans is installed with the game";
-    for (char32_t c : {U'A', U'ж', U'Ї', U'ł', U'ß', U'ў'}) EXPECT_TRUE(f->HasGlyph(c)) << static_cast<int>(c);
+    for (char32_t c : {U'A', U'ж', U'Ї', U'ł', U'ß', U'ў'})
+        EXPECT_TRUE(f->HasGlyph(c)) << static_cast<int>(c);
     Vector2 one = Renderer2D::MeasureText("Следующая", 20);
     Vector2 twice = Renderer2D::MeasureText("СледующаяСледующая", 20);
     Vector2 big = Renderer2D::MeasureText("Следующая", 40);
@@ -296,9 +297,11 @@ TEST_F(RenderHeadless, TextMeasuresWithoutAWindow) {
 
 TEST(RenderUtf8, MalformedBytesBecomeReplacementCharacters) {
     EXPECT_EQ(DecodeUtf8("aЖ€😀"), (std::u32string{U'a', U'Ж', U'€', U'😀'}));
-    EXPECT_EQ(DecodeUtf8("\xff" "a"), (std::u32string{0xFFFD, U'a'}));
-    EXPECT_EQ(DecodeUtf8("\xd0"), (std::u32string{0xFFFD}));             // cut short
-    EXPECT_EQ(DecodeUtf8("\xc0\xaf"), (std::u32string{0xFFFD, 0xFFFD}));  // overlong '/'
+    EXPECT_EQ(DecodeUtf8("\xff"
+                         "a"),
+              (std::u32string{0xFFFD, U'a'}));
+    EXPECT_EQ(DecodeUtf8("\xd0"), (std::u32string{0xFFFD}));                          // cut short
+    EXPECT_EQ(DecodeUtf8("\xc0\xaf"), (std::u32string{0xFFFD, 0xFFFD}));              // overlong '/'
     EXPECT_EQ(DecodeUtf8("\xed\xa0\x80"), (std::u32string{0xFFFD, 0xFFFD, 0xFFFD}));  // surrogate
 }
 

@@ -20,12 +20,14 @@ Vector3 FaceNormal(const Mesh& m, size_t t) {
 struct Shape {
     const char* name;
     std::function<std::shared_ptr<Mesh>()> make;
-    Vector3 size;     // expected bounds (x < 0: not checked)
-    bool closed;      // every face looks away from the centre
+    Vector3 size;  // expected bounds (x < 0: not checked)
+    bool closed;   // every face looks away from the centre
 };
 
 // Names, not bytes, in test listings (the bytes hold pointers that change between runs).
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class RenderMeshBuilders : public ::testing::TestWithParam<Shape> {};
 
@@ -63,19 +65,40 @@ TEST_P(RenderMeshBuilders, FacesLookOutwardsAndNormalsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Render, RenderMeshBuilders,
-    ::testing::Values(Shape{"Box", [] { return Mesh::Box({2, 3, 4}); }, {2, 3, 4}, true},
-                      Shape{"RoundedBox", [] { return Mesh::RoundedBox({2, 1, 4}, 0.2f); }, {2, 1, 4}, true},
-                      Shape{"RoundedBoxHugeBevel", [] { return Mesh::RoundedBox({1, 1, 1}, 5); }, {1, 1, 1}, true},
+    ::testing::Values(Shape{"Box",
+                            [] {
+                                return Mesh::Box({2, 3, 4});
+                            },
+                            {2, 3, 4},
+                            true},
+                      Shape{"RoundedBox",
+                            [] {
+                                return Mesh::RoundedBox({2, 1, 4}, 0.2f);
+                            },
+                            {2, 1, 4},
+                            true},
+                      Shape{"RoundedBoxHugeBevel",
+                            [] {
+                                return Mesh::RoundedBox({1, 1, 1}, 5);
+                            },
+                            {1, 1, 1},
+                            true},
                       Shape{"Cylinder", [] { return Mesh::Cylinder(0.5f, 2, 16); }, {1, 2, 1}, true},
                       Shape{"Sphere", [] { return Mesh::Sphere(1, 16, 8); }, {2, 2, 2}, true},
                       Shape{"Plane", [] { return Mesh::Plane(10, 6, 3); }, {10, 0, 6}, false},
                       Shape{"Quad", [] { return Mesh::Quad(2, 1); }, {2, 1, 0}, false},
                       Shape{"Ribbon",
-                            [] { return Mesh::Ribbon({{0, 0, 0}, {0, 0, 10}, {5, 0, 15}}, 4); },
-                            {-1, 0, 0}, false},
+                            [] {
+                                return Mesh::Ribbon({{0, 0, 0}, {0, 0, 10}, {5, 0, 15}}, 4);
+                            },
+                            {-1, 0, 0},
+                            false},
                       Shape{"Tube",
-                            [] { return Mesh::Tube({{0, 5, 0}, {10, 5, 0}, {20, 6, 3}}, 0.05f); },
-                            {-1, 0, 0}, false}),
+                            [] {
+                                return Mesh::Tube({{0, 5, 0}, {10, 5, 0}, {20, 6, 3}}, 0.05f);
+                            },
+                            {-1, 0, 0},
+                            false}),
     [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 
 TEST(RenderMeshShapes, FacingMatchesTheWorldAxes) {

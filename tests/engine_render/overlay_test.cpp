@@ -53,6 +53,36 @@ TEST_F(RenderOverlay, RectanglesAndTexturesLandOnTheirPixelsFromTheBottomLeft) {
     EXPECT_GE(renderer().stats().quads2D, 3);
 }
 
+TEST_F(RenderOverlay, PixelChangesReachTheScreenOnApply) {
+    auto tex = std::make_shared<Texture2D>(1, 1, TextureFormat::RGBA32, false);
+    tex->SetPixel(0, 0, {1, 0, 0, 1});
+    auto draw = [&] { Renderer2D::DrawTexture({0, 0, 50, 50}, tex.get()); };
+    EXPECT_EQ(Draw(draw)->GetPixel32(25, 25), (Color32{255, 0, 0, 255})) << "first use uploads";
+    tex->SetPixel(0, 0, {0, 1, 0, 1});
+    EXPECT_EQ(Draw(draw)->GetPixel32(25, 25), (Color32{255, 0, 0, 255})) << "not sent before Apply";
+    tex->Apply();
+    EXPECT_EQ(Draw(draw)->GetPixel32(25, 25), (Color32{0, 255, 0, 255}));
+    // A new size after a successful load is uploaded too.
+    auto png = Texture2D(3, 2).EncodeToPNG();
+    ASSERT_TRUE(tex->LoadImage(png));
+    EXPECT_EQ(Draw(draw)->GetPixel32(25, 25), (Color32{255, 255, 255, 255}));
+}
+
+TEST_F(RenderOverlay, TextureLevelLimitTakesEffectAtOnce) {
+    // A 2 x 2 checker: its first mip level is the grey average.
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    tex->SetFilterMode(FilterMode::Point);
+    tex->SetPixels32({{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}});
+    tex->Apply();
+    auto draw = [&] { Renderer2D::DrawTexture({0, 0, 100, 100}, tex.get()); };
+    EXPECT_EQ(Draw(draw)->GetPixel32(25, 25), (Color32{0, 0, 0, 255}));
+    QualitySettings::SetMasterTextureLimit(1);
+    Color32 half = Draw(draw)->GetPixel32(25, 25);
+    EXPECT_NEAR(half.r, 128, 2) << "half-size textures without a reload";
+    QualitySettings::SetMasterTextureLimit(0);
+    EXPECT_EQ(Draw(draw)->GetPixel32(25, 25), (Color32{0, 0, 0, 255}));
+}
+
 TEST_F(RenderOverlay, TextIsDrawnInsideItsMeasuredBox) {
     const char* text = "Остановка Stop";
     const float size = 24;
@@ -98,10 +128,12 @@ TEST_F(RenderOverlay, PassesRunInOrderAndAnExceptionDoesNotStopTheFrame) {
     std::vector<int> order;
     rt::LogCapture log;
     renderer().AddOverlayPass([&] { order.push_back(2); }, 10);
-    renderer().AddOverlayPass([&] {
-        order.push_back(1);
-        throw std::runtime_error("broken widget");
-    }, -5);
+    renderer().AddOverlayPass(
+        [&] {
+            order.push_back(1);
+            throw std::runtime_error("broken widget");
+        },
+        -5);
     int third = renderer().AddOverlayPass([&] { order.push_back(3); }, 20);
     world().Frame(1.0f / 60);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));

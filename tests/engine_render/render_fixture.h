@@ -71,14 +71,17 @@ inline std::shared_ptr<eng::Material> Flat(eng::Color c) {
     return m;
 }
 
-inline float Luma(eng::Color32 c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+inline float Luma(eng::Color32 c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
 
 // Collects the log's errors while alive.
 class LogCapture {
 public:
     LogCapture() {
         id_ = eng::Log::AddListener([this](const eng::LogRecord& r) {
-            if (r.level == eng::LogLevel::Error || r.level == eng::LogLevel::Exception) errors.push_back(r.message);
+            if (r.level == eng::LogLevel::Error || r.level == eng::LogLevel::Exception)
+                errors.push_back(r.message);
         });
     }
     ~LogCapture() { eng::Log::RemoveListener(id_); }
