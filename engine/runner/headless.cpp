@@ -3,10 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
-#include "engine/runner/state_dump.h"
+#include "engine/core/state_dump.h"
 #include "engine/scene/scene_manager.h"
 
 namespace eng {
@@ -55,6 +56,8 @@ bool HeadlessRun::WriteDump(const std::string& path) const { return StateDump::W
 int RunHeadlessFromOptions(const RunOptions& o) {
     if (o.quiet) Log::SetEchoMinimum(LogLevel::Warning);
     if (o.seed) Random::Seed(*o.seed);
+    // Headless means no sound card is touched (and no screen of ALSA complaints on machines without one).
+    AudioSystem::SetDefaultDevice(AudioDevice::Null);
     HeadlessRun run;
     run.SetFixedStep(o.fixedStep);
     run.SetFrameStep(o.frameStep);

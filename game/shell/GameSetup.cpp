@@ -6,11 +6,15 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/registry.h"
 #include "engine/ui/ui.h"
+#include "game/localization/Registration.h"
+#include "game/shell/Logging.h"
+#include "game/shell/SendLog.h"
 #include "game/traffic/Battery.h"
 #include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/vehicle/BotBrake.h"
+#include "game/vehicle/PoleSpring.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
@@ -22,6 +26,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Trolleybus>("Trolleybus");
     ComponentRegistry::Register<Shtanga>("Shtanga");
     ComponentRegistry::Register<TrollShtangi>("TrollShtangi");
+    ComponentRegistry::Register<PoleSpring>("PoleSpring");
     ComponentRegistry::Register<Baraban>("Baraban");
     ComponentRegistry::Register<Anchor>("Anchor");
     ComponentRegistry::Register<Strelka>("Strelka");
@@ -36,13 +41,15 @@ void RegisterGameComponents() {
 }
 
 void SetupGame(const std::string& version) {
-    (void)version;
+    Logging::SetGameVersion(version);
     eng::ComponentRegistry::AddModule(eng::RegisterPhysicsComponents);
     eng::ComponentRegistry::AddModule(eng::RegisterRenderComponents);
     eng::ComponentRegistry::AddModule(eng::RegisterAudioComponents);
     eng::ComponentRegistry::AddModule(eng::RegisterAnimComponents);
     eng::ComponentRegistry::AddModule(eng::RegisterUiComponents);
     eng::ComponentRegistry::AddModule(RegisterGameComponents);
+    eng::ComponentRegistry::AddModule(RegisterLocalizationComponents);
+    eng::ComponentRegistry::AddModule(RegisterLogComponents);
     RegisterStateDump();
 }
 

@@ -1,4 +1,4 @@
-#include "engine/runner/state_dump.h"
+#include "engine/core/state_dump.h"
 
 #include <filesystem>
 #include <fstream>

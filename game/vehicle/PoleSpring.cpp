@@ -1,0 +1,53 @@
+#include "game/vehicle/PoleSpring.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "game/vehicle/Shtanga.h"
+
+namespace game {
+
+void PoleSpring::Start() { pole_ = GetComponent<Shtanga>(); }
+
+void PoleSpring::FixedUpdate() {
+    Shtanga* s = pole_;
+    if (!s || !s->_contact || s->isConnected || !s->connectPoint) return;
+    eng::Transform& t = transform();
+    const eng::Vector3 pivot = t.position();
+    const eng::Vector3 tip = s->connectPoint->position();
+    const float length = eng::Vector3::Distance(pivot, tip);
+    if (length < 0.01f) return;
+
+    // The nearest wire point that the pole can reach from its pivot.
+    eng::Vector3 target;
+    bool found = false;
+    float best = std::numeric_limits<float>::infinity();
+    for (eng::Collider* c : eng::Physics::OverlapSphere(pivot, length + reachMargin)) {
+        if (!c->gameObject().CompareTag(s->wireTag)) continue;
+        eng::Vector3 p = eng::Physics::ClosestPoint(*c, tip);
+        float d = eng::Vector3::Distance(p, tip);
+        if (d < best && eng::Vector3::Distance(p, pivot) <= length + reachMargin) {
+            best = d;
+            target = p;
+            found = true;
+        }
+    }
+    eng::Quaternion goal;
+    if (found) {
+        goal = eng::Quaternion::LookRotation(target - pivot, eng::Vector3::up());
+    } else {
+        // No wire: the spring throws the pole up to its stop, keeping its heading.
+        eng::Vector3 f = t.forward();
+        eng::Vector3 flat{f.x, 0, f.z};
+        if (flat.sqrMagnitude() < 1e-6f) flat = t.parent() ? t.parent()->forward() : eng::Vector3::forward();
+        flat = flat.normalized();
+        float e = maxElevation * eng::mathf::Deg2Rad;
+        goal = eng::Quaternion::LookRotation(flat * std::cos(e) + eng::Vector3::up() * std::sin(e), eng::Vector3::up());
+    }
+    t.SetRotation(eng::Quaternion::RotateTowards(t.rotation(), goal, riseSpeed * eng::Time::deltaTime()));
+}
+
+}  // namespace game
