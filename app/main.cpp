@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/windowed.h"
 #include "engine/core/paths.h"
 #include "engine/runner/headless.h"
 #include "engine/runner/options.h"
@@ -33,5 +34,5 @@ int main(int argc, char** argv) {
 
     game::SetupGame(TROLLEYSIM_VERSION);
     if (options->headless) return eng::RunHeadlessFromOptions(*options);
-    return game::RunWindowed(*options);
+    return app::RunWindowed(*options);
 }

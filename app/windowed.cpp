@@ -1,15 +1,77 @@
-// The windowed game loop.
+// The windowed game: one window, the real renderer and sound, the same frame loop as headless.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/platform/window.h"
+#include "engine/render/render.h"
+#include "engine/runner/input_script.h"
 #include "engine/runner/options.h"
+#include "engine/scene/scene_manager.h"
+#include "app/windowed.h"
 #include "game/shell/GameSetup.h"
 
-namespace game {
+namespace app {
 
-int RunWindowed(const eng::RunOptions& options) {
-    (void)options;
-    std::fprintf(stderr, "trolleysim: the window is not available in this build; use --headless\n");
-    return 5;
+int RunWindowed(const eng::RunOptions& o) {
+    if (o.quiet) eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
+    if (o.seed) eng::Random::Seed(*o.seed);
+    eng::WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.fullscreen = o.fullscreen;
+    std::string error;
+    auto window = eng::Window::Create(wo, &error);
+    if (!window) {
+        std::fprintf(stderr, "trolleysim: no window could be opened (%s); try --headless\n", error.c_str());
+        return 5;
+    }
+    eng::World world;
+    world.time().fixedDeltaTime = o.fixedStep;
+    eng::SceneManager& scenes = eng::SceneManager::Of(world);
+    const std::string scene = o.scene.empty() ? game::DefaultMapScene() : o.scene;
+    if (!scenes.LoadSceneNow(scene, &error)) {
+        std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(), error.c_str());
+        return 3;
+    }
+    eng::InputScript script;
+    if (!o.inputScript.empty()) {
+        eng::InputScriptError e;
+        if (!script.LoadFile(o.inputScript, &e)) {
+            std::fprintf(stderr, "trolleysim: bad input script: line %d: %s\n", e.line, e.message.c_str());
+            return 2;
+        }
+    }
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    for (int frame = 1; window->PollEvents(); ++frame) {
+        auto now = Clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        // A script drives the window like the headless runner: events at game time.
+        script.Feed(world.time().frameTime, world.input());
+        // Screenshots of a given frame count must not depend on how slow the machine is.
+        world.Frame(o.frames > 0 ? 1.0f / 60.0f : dt);
+        if (o.frames > 0 && frame >= o.frames) {
+            if (!o.screenshot.empty() && !eng::Screenshot::Capture(o.screenshot, &error)) {
+                std::fprintf(stderr, "trolleysim: screenshot failed: %s\n", error.c_str());
+                return 4;
+            }
+            break;
+        }
+        window->Present();
+        // Without vertical sync, do not spin faster than the display needs.
+        int target = eng::QualitySettings::targetFrameRate();
+        if (target > 0) {
+            auto budget = std::chrono::duration<double>(1.0 / target);
+            auto spent = Clock::now() - now;
+            if (spent < budget) std::this_thread::sleep_for(budget - spent);
+        }
+    }
+    return 0;
 }
 
-}  // namespace game
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/scene_manager.h"
+#include "game/ui/DrivingReadout.h"
 #include "engine/ui/ui.h"
 #include "game/localization/Registration.h"
 #include "game/shell/Logging.h"
@@ -38,6 +40,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<BrakeZone>("BrakeZone");
     ComponentRegistry::Register<Battery>("Battery");
     ComponentRegistry::Register<AXShtangiTrigger>("AXShtangiTrigger");
+    ComponentRegistry::Register<DrivingReadout>("DrivingReadout");
 }
 
 void SetupGame(const std::string& version) {
@@ -51,6 +54,16 @@ void SetupGame(const std::string& version) {
     eng::ComponentRegistry::AddModule(RegisterLocalizationComponents);
     eng::ComponentRegistry::AddModule(RegisterLogComponents);
     RegisterStateDump();
+}
+
+std::string DefaultMapScene() {
+    if (eng::World* w = eng::World::CurrentOrNull()) {
+        if (eng::SceneManager::Of(*w).SceneIndex("NSK") >= 0) return "NSK";
+    } else {
+        eng::World probe;
+        if (eng::SceneManager::Of(probe).SceneIndex("NSK") >= 0) return "NSK";
+    }
+    return "TestStreet";
 }
 
 }  // namespace game

@@ -3,17 +3,13 @@
 // files and the sections of the headless state dump.
 #include <string>
 
-namespace eng {
-struct RunOptions;
-}
-
 namespace game {
 
 void SetupGame(const std::string& version);
 // Component types of the game's own subsystems (called by SetupGame; tests may call it alone).
 void RegisterGameComponents();
 void RegisterStateDump();
-// The windowed game; returns the process exit code.
-int RunWindowed(const eng::RunOptions& options);
+// The map the game opens when no scene is asked for: the city when it is there.
+std::string DefaultMapScene();
 
 }  // namespace game

@@ -1,7 +1,7 @@
 // The state dump of a running scene: one array per kind of thing the game has.
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/runner/state_dump.h"
+#include "engine/core/state_dump.h"
 #include "game/shell/GameSetup.h"
 #include "game/traffic/Battery.h"
 #include "game/traffic/Path.h"
@@ -78,6 +78,15 @@ void RegisterStateDump() {
         eng::Json a = eng::Json::array();
         for (TrafficLight* l : w.FindObjectsOfType<TrafficLight>())
             a.push_back({{"name", l->gameObject().name()}, {"phase", l->phase()}, {"notWorking", l->notWorking}});
+        return a;
+    });
+    eng::StateDump::AddSection("cameras", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (eng::Camera* c : w.FindObjectsOfType<eng::Camera>())
+            a.push_back({{"name", c->gameObject().name()},
+                         {"enabled", c->isActiveAndEnabled()},
+                         {"position", Vec(c->transform().position())},
+                         {"heading", c->transform().eulerAngles().y}});
         return a;
     });
     eng::StateDump::AddSection("paths", [](eng::World& w) {

@@ -158,6 +158,28 @@ def path(oid, left):
         {"type": "Path", "waypoints": [{"ref": w["id"]} for w in wps]}], "children": wps}
 
 
+def hud():
+    """The driving readout: speed, power and poles top left, key hints bottom left."""
+    return {
+        "id": "hud", "name": "HUD",
+        "components": [
+            {"type": "RectTransform"}, {"type": "Canvas"},
+            {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720]},
+            {"type": "Lang"},
+            {"type": "DrivingReadout", "status": {"ref": "hudStatus"}, "hints": {"ref": "hudHints"}}],
+        "children": [
+            {"id": "hudStatus", "name": "Status", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+                 "sizeDelta": [900, 90], "anchoredPosition": [16, -12]},
+                {"type": "Text", "fontSize": 22, "color": [1, 1, 1, 1], "alignment": "UpperLeft"}]},
+            {"id": "hudHints", "name": "Hints", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+                 "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
+                {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
+        ],
+    }
+
+
 def main():
     objs = []
     objs.append({"name": "Sun", "rotation": {"euler": [50, -30, 0]},
@@ -195,6 +217,7 @@ def main():
     objs.append({"template": "Trolleybus", "id": "bus", "name": "Trolleybus",
                  "position": [RIGHT_X, 1.0, 0],
                  "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": True}}}}})
+    objs.append(hud())
     doc = {"_note": "made by tools/teststreet/make_teststreet.py; edit that, not this file",
            "scene": "TestStreet", "objects": objs}
     with open(OUT, "w") as f:

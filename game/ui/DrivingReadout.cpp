@@ -1,0 +1,61 @@
+#include "game/ui/DrivingReadout.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/ui/text.h"
+#include "game/localization/Keys.h"
+#include "game/localization/LocalizationManager.h"
+#include "game/vehicle/Shtanga.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace game {
+namespace {
+const std::string& T(std::string_view key) { return LocalizationManager::Instance().GetLocalizedValue(key); }
+}  // namespace
+
+void DrivingReadout::Start() {
+    if (eng::Text* h = hints.get()) {
+        std::string s;
+        for (std::string_view key : {keys::kHintDrive, keys::kHintBrake, keys::kHintPoles, keys::kHintDoors,
+                                     keys::kHintBlinkers, keys::kHintHorn, keys::kHintCamera, keys::kHintDrivingMode,
+                                     keys::kHintPause}) {
+            s += T(key);
+            s += '\n';
+        }
+        h->text = s;
+    }
+}
+
+std::string DrivingReadout::StatusText(const Trolleybus& t) const {
+    float speed = t.carRigidbody ? t.carRigidbody->velocity().magnitude() * speedFactor : 0.0f;
+    char num[32];
+    std::snprintf(num, sizeof num, "%.0f", std::round(speed));
+    int raised = 0, connected = 0;
+    for (auto& s : t.shtangi) {
+        if (!s) continue;
+        raised += s->_contact ? 1 : 0;
+        connected += s->isConnected ? 1 : 0;
+    }
+    std::string out = T(keys::kSpeed) + ": " + num + " " + T(keys::kKmh) + "\n";
+    out += T(keys::kPower) + ": " + (t.isOn ? T(keys::kPowerOn) : T(keys::kPowerOff)) + "\n";
+    out += T(keys::kPoleState) + ": " + (raised > 0 ? T(keys::kPolesRaised) : T(keys::kPolesLowered)) + ", " +
+           (connected == static_cast<int>(t.shtangi.size()) && connected > 0 ? T(keys::kPolesConnected)
+                                                                             : T(keys::kPolesDisconnected));
+    return out;
+}
+
+void DrivingReadout::Update() {
+    eng::Text* s = status.get();
+    if (!s) return;
+    for (Trolleybus* t : world().FindObjectsOfType<Trolleybus>()) {
+        if (!t->activeControl) continue;
+        s->text = StatusText(*t);
+        return;
+    }
+    s->text.clear();
+}
+
+}  // namespace game

@@ -1,0 +1,34 @@
+#pragma once
+// The small readout of the vehicle under control: speed, traction power and pole state, with the
+// key hints below it. Every text comes from the language table.
+#include "engine/core/object.h"
+
+namespace eng {
+class Text;
+}
+
+namespace game {
+
+class Trolleybus;
+
+class DrivingReadout : public eng::Component {
+public:
+    eng::Ref<eng::Text> status;  // speed and power
+    eng::Ref<eng::Text> hints;   // key hints; filled once per language
+    float speedFactor = 3.6f;    // m/s to km/h
+
+    void Start() override;
+    void Update() override;
+
+    template <class V>
+    void Reflect(V& v) {
+        v("status", status);
+        v("hints", hints);
+        v("speedFactor", speedFactor);
+    }
+
+    // The readout for one vehicle (also what tests check).
+    std::string StatusText(const Trolleybus& t) const;
+};
+
+}  // namespace game
