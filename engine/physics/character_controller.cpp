@@ -71,6 +71,17 @@ struct Sweep {
     bool hit = false;
     btScalar fraction = 1;
     btVector3 normal{0, 1, 0};
+    btVector3 point{0, 0, 0};
+};
+
+struct GroundRayCallback : btCollisionWorld::ClosestRayResultCallback {
+    GroundRayCallback(const Impl& i, const ColliderRec& s, const btVector3& from, const btVector3& to)
+        : ClosestRayResultCallback(from, to), impl(i), self(s) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Blocks(impl, self, Impl::RecOf(static_cast<btCollisionObject*>(proxy->m_clientObject)));
+    }
+    const Impl& impl;
+    const ColliderRec& self;
 };
 
 Sweep SweepCapsule(btCollisionWorld& qworld, const Impl& impl, const ColliderRec& self, const btVector3& from,
@@ -83,6 +94,7 @@ Sweep SweepCapsule(btCollisionWorld& qworld, const Impl& impl, const ColliderRec
     s.hit = true;
     s.fraction = cb.m_closestHitFraction;
     s.normal = cb.m_hitNormalWorld.length2() > btScalar(1e-12) ? cb.m_hitNormalWorld.normalized() : btVector3(0, 1, 0);
+    s.point = cb.m_hitPointWorld;
     return s;
 }
 
@@ -111,58 +123,92 @@ int Impl::MoveCharacter(CharacterController& cc, ColliderRec& r, Vector3 motion)
     btVector3 m = Bt(motion);
     btScalar vertical = m.dot(up);
     btVector3 side = m - up * vertical;
+    const btScalar footOffset = r.geom.halfSegment + r.geom.radius;  // centre to lowest point
+    const btScalar startFoot = pos.y() - footOffset;
+
+    struct Result {
+        btVector3 pos;
+        int flags;
+        bool grounded;
+        btScalar landing;  // height of the surface landed on; -inf when none
+    };
+    auto attempt = [&](btVector3 p, btScalar stepUp) {
+        Result res{p, flags, false, -BT_LARGE_FLOAT};
+        // Up: the step, then any upward part of the move.
+        btScalar rise = stepUp + std::max<btScalar>(vertical, 0);
+        btScalar risen = 0;
+        if (rise > 0) {
+            Sweep s = SweepCapsule(qworld, *this, r, p, p + up * rise);
+            risen = s.hit ? std::max<btScalar>(0, s.fraction * rise - gap) : rise;
+            if (s.hit) res.flags |= CollisionFlags::Above;
+            p += up * risen;
+        }
+        btScalar stepDone = std::min(risen, stepUp);
+
+        // Sideways: slide along what blocks us.
+        btVector3 remaining = side;
+        for (int i = 0; i < 4 && remaining.length2() > btScalar(1e-12); ++i) {
+            btScalar len = remaining.length();
+            btVector3 dir = remaining / len;
+            Sweep s = SweepCapsule(qworld, *this, r, p, p + remaining);
+            if (!s.hit) {
+                p += remaining;
+                break;
+            }
+            btScalar travel = std::max<btScalar>(0, s.fraction * len - gap);
+            p += dir * travel;
+            res.flags |= s.normal.y() > 0.7f ? CollisionFlags::Below
+                         : s.normal.y() < -0.7f ? CollisionFlags::Above
+                                                : CollisionFlags::Sides;
+            btVector3 rest = dir * (len - travel);
+            btVector3 n = s.normal;
+            if (n.y() < walkable) {
+                // Too steep to walk up: slide as if it were a wall.
+                n.setY(0);
+                if (n.length2() < btScalar(1e-8)) break;
+                n.normalize();
+            }
+            remaining = rest - n * rest.dot(n);
+        }
+
+        // Down: undo the step and take any downward part, landing on what is below.
+        btScalar fall = stepDone + std::max<btScalar>(-vertical, 0);
+        btScalar probe = fall + 2 * gap;
+        Sweep s = SweepCapsule(qworld, *this, r, p, p - up * probe);
+        if (s.hit) {
+            p -= up * std::max<btScalar>(0, s.fraction * probe - gap);
+            res.landing = s.point.y();
+            bool standing = s.normal.y() >= walkable;
+            if (!standing && s.normal.y() > 0) {
+                // The round bottom resting on an edge (a kerb) meets it at a slant; what counts is
+                // the surface just beyond the edge, which a short ray finds.
+                btVector3 out = s.point - p;
+                out.setY(0);
+                if (out.length2() > btScalar(1e-10)) out.normalize();
+                btVector3 from = s.point + out * btScalar(0.01) + up * btScalar(0.05);
+                GroundRayCallback ray(*this, r, from, from - up * btScalar(0.1));
+                qworld.rayTest(from, from - up * btScalar(0.1), ray);
+                standing = ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= walkable;
+            }
+            if (standing) {
+                res.grounded = true;
+                res.flags |= CollisionFlags::Below;
+            }
+        } else {
+            p -= up * fall;
+        }
+        res.pos = p;
+        return res;
+    };
+
     btScalar stepUp = (cc.grounded_ && side.length2() > btScalar(1e-12)) ? std::max(cc.stepOffset, 0.0f) : 0;
-
-    // Up: the step, then any upward part of the move.
-    btScalar rise = stepUp + std::max<btScalar>(vertical, 0);
-    btScalar risen = 0;
-    if (rise > 0) {
-        Sweep s = SweepCapsule(qworld, *this, r, pos, pos + up * rise);
-        risen = s.hit ? std::max<btScalar>(0, s.fraction * rise - gap) : rise;
-        if (s.hit) flags |= CollisionFlags::Above;
-        pos += up * risen;
-    }
-    btScalar stepDone = std::min(risen, stepUp);
-
-    // Sideways: slide along what blocks us.
-    btVector3 remaining = side;
-    for (int i = 0; i < 4 && remaining.length2() > btScalar(1e-12); ++i) {
-        btScalar len = remaining.length();
-        btVector3 dir = remaining / len;
-        Sweep s = SweepCapsule(qworld, *this, r, pos, pos + remaining);
-        if (!s.hit) {
-            pos += remaining;
-            break;
-        }
-        btScalar travel = std::max<btScalar>(0, s.fraction * len - gap);
-        pos += dir * travel;
-        flags |= s.normal.y() > 0.7f ? CollisionFlags::Below : s.normal.y() < -0.7f ? CollisionFlags::Above
-                                                                                    : CollisionFlags::Sides;
-        btVector3 rest = dir * (len - travel);
-        btVector3 n = s.normal;
-        if (n.y() < walkable) {
-            // Too steep to walk up: slide as if it were a wall.
-            n.setY(0);
-            if (n.length2() < btScalar(1e-8)) break;
-            n.normalize();
-        }
-        remaining = rest - n * rest.dot(n);
-    }
-
-    // Down: undo the step and take any downward part, landing on what is below.
-    btScalar fall = stepDone + std::max<btScalar>(-vertical, 0);
-    btScalar probe = fall + 2 * gap;
-    Sweep s = SweepCapsule(qworld, *this, r, pos, pos - up * probe);
-    bool grounded = false;
-    if (s.hit) {
-        pos -= up * std::max<btScalar>(0, s.fraction * probe - gap);
-        if (s.normal.y() >= walkable) {
-            grounded = true;
-            flags |= CollisionFlags::Below;
-        }
-    } else {
-        pos -= up * fall;
-    }
+    Result res = attempt(pos, stepUp);
+    // A step that ended on something higher than the step allows did not happen: walk without it.
+    if (stepUp > 0 && res.landing > startFoot + stepUp + std::max<btScalar>(vertical, 0) + gap)
+        res = attempt(pos, 0);
+    pos = res.pos;
+    flags = res.flags;
+    bool grounded = res.grounded;
 
     r.pose.setOrigin(pos);
     PlaceQuery(r);

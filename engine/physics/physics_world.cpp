@@ -15,8 +15,9 @@ namespace physics_detail {
 
 namespace {
 
-// How many steps a static collider moved by hand stays on the list queries re-check.
-constexpr long long kHotSteps = 50;
+// How many steps a static collider stays on the list queries re-check after it was enabled or
+// moved by hand (templates are placed after they are made; trams stop at stops for a while).
+constexpr long long kHotSteps = 500;
 
 // Contacts between the colliders of bodies follow the layer matrix per collider. Bullet asks
 // compound children through these globals; each shape names its collider, which knows its world.
@@ -123,9 +124,9 @@ void Impl::Step(float dt) {
 }
 
 void Impl::SyncAll() {
+    std::erase_if(hotStatics, [&](ColliderRec* r) { return r->hotUntil < steps || r->body; });
     for (auto& b : bodies) SyncBody(*b);
     for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
-    std::erase_if(hotStatics, [&](ColliderRec* r) { return r->hotUntil < steps; });
 }
 
 void Impl::SyncForQuery() {
@@ -508,6 +509,10 @@ void Impl::AddCollider(Collider& c) {
     r.lastVersion = r.transform->poseVersion();
     Attach(r);
     if (r.geom.kind == Kind::Character) characters.push_back(&r);
+    else if (!r.body) {
+        r.hotUntil = steps + kHotSteps;
+        hotStatics.push_back(&r);
+    }
     c.rec_ = &r;
     r.index = colliders.size();
     colliders.push_back(std::move(rec));
@@ -606,15 +611,18 @@ void Impl::AddBodyToWorld(BodyRec& b) {
     btRigidBody& body = *b.body;
     int group, mask;
     if (b.kinematic) {
-        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body.setMassProps(0, btVector3(0, 0, 0));
+        // A zero mass makes Bullet call the body static; a kinematic body must not be, or it is
+        // left out of the step that turns its moves into velocities.
+        body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+                               ~btCollisionObject::CF_STATIC_OBJECT);
         body.setLinearVelocity(btVector3(0, 0, 0));
         body.setAngularVelocity(btVector3(0, 0, 0));
         group = btBroadphaseProxy::KinematicFilter;
         mask = btBroadphaseProxy::AllFilter ^ (btBroadphaseProxy::StaticFilter | btBroadphaseProxy::KinematicFilter);
     } else {
         body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-        b.massDirty = true;
+        UpdateMass(b);  // a mass again, before Bullet sorts the body into its lists
         group = btBroadphaseProxy::DefaultFilter;
         mask = btBroadphaseProxy::AllFilter;
     }
@@ -622,7 +630,6 @@ void Impl::AddBodyToWorld(BodyRec& b) {
     dyn.addRigidBody(&body, group, mask);
     b.inWorld = true;
     ApplyBodySettings(b);
-    if (b.massDirty) UpdateMass(b);
 }
 
 void Impl::RemoveBodyFromWorld(BodyRec& b) {

@@ -1,0 +1,222 @@
+// Ray casts, overlaps and nearest points.
+#include <cmath>
+
+#include "physics_fixture.h"
+
+namespace physics_test {
+namespace {
+
+class Queries : public PhysicsFixture {};
+
+TEST_F(Queries, RaycastAllIsSortedNearestFirst) {
+    // Made far to near, so that creation order and tree order are not the answer.
+    BoxCollider* far = StaticBox({0, 0, 30}, {1, 1, 1}, false, "Far");
+    SceneObject* mid = Make("Mid", {0, 0, 20});
+    mid->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    BoxCollider* near = StaticBox({0, 0, 10}, {1, 1, 1}, true, "NearTrigger");
+    MeshCollider* ground = Ground(50, 10);
+    ground->transform().SetEulerAngles({-90, 0, 0});  // the grid stood up as a wall across the ray
+    ground->transform().SetPosition({0, 0, 40});
+    Steps(1);
+
+    auto hits = physics.RaycastAll({0, 0, 0}, {0, 0, 2}, 100);
+    ASSERT_EQ(hits.size(), 4u);
+    EXPECT_EQ(hits[0].collider, near);
+    EXPECT_EQ(hits[1].collider, mid->GetComponent<SphereCollider>());
+    EXPECT_EQ(hits[2].collider, far);
+    EXPECT_EQ(hits[3].collider, ground);
+    EXPECT_NEAR(hits[0].distance, 9.5f, 1e-3f);
+    EXPECT_NEAR(hits[1].distance, 19.5f, 1e-3f);
+    EXPECT_NEAR(hits[2].distance, 29.5f, 1e-3f);
+    EXPECT_NEAR(hits[3].distance, 40.0f, 1e-3f);
+    for (size_t i = 1; i < hits.size(); ++i) EXPECT_LE(hits[i - 1].distance, hits[i].distance);
+    EXPECT_NEAR(hits[1].normal.z, -1.0f, 1e-3f);
+    EXPECT_NEAR(hits[1].point.z, 19.5f, 1e-3f);
+
+    // Triggers are hit unless told otherwise; the length limits the hits.
+    auto solid = physics.RaycastAll({0, 0, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, QueryTriggerInteraction::Ignore);
+    ASSERT_EQ(solid.size(), 3u);
+    EXPECT_EQ(solid[0].collider, mid->GetComponent<SphereCollider>());
+    EXPECT_EQ(physics.RaycastAll({0, 0, 0}, {0, 0, 1}, 25).size(), 2u);
+    physics.SetQueriesHitTriggers(false);
+    EXPECT_EQ(physics.RaycastAll({0, 0, 0}, {0, 0, 1}, 100).size(), 3u);
+}
+
+TEST_F(Queries, RaycastFirstHitMasksAndOrigins) {
+    MeshCollider* ground = Ground();
+    BoxCollider* box = StaticBox({0, 1, 0}, {2, 2, 2});
+    RaycastHit hit;
+
+    ASSERT_TRUE(physics.Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_NEAR(hit.point.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-4f);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+
+    // Layer 2 is left out by default rays, not by an explicit mask.
+    box->gameObject().SetLayer(kIgnoreRaycastLayer);
+    ASSERT_TRUE(physics.Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, ground);
+    EXPECT_NEAR(hit.distance, 10.0f, 1e-4f);
+    ASSERT_TRUE(physics.Raycast({0, 10, 0}, {0, -1, 0}, hit, kInfinity, kAllLayers));
+    EXPECT_EQ(hit.collider, box);
+    box->gameObject().SetLayer(0);
+
+    // A ray from inside a solid does not see it; it sees what lies beyond.
+    ASSERT_TRUE(physics.Raycast({0, 1, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, ground);
+    // Length and direction.
+    EXPECT_FALSE(physics.Raycast({0, 10, 0}, {0, -1, 0}, 7.9f));
+    EXPECT_TRUE(physics.Raycast({0, 10, 0}, {0, -5, 0}, 8.1f));  // direction need not be normalised
+    EXPECT_FALSE(physics.Raycast({0, 10, 0}, {0, 0, 0}, 100));
+    EXPECT_FALSE(physics.Raycast({0, 10, 0}, {0, 1, 0}));
+    // Meshes are hit from either side, the normal facing the ray.
+    ASSERT_TRUE(physics.Raycast({50, -5, 50}, {0, 1, 0}, hit));
+    EXPECT_EQ(hit.collider, ground);
+    EXPECT_NEAR(hit.normal.y, -1.0f, 1e-4f);
+}
+
+TEST_F(Queries, DisabledColliderIsInvisibleAtOnce) {
+    BoxCollider* box = StaticBox({0, 0, 5}, {1, 1, 1});
+    auto* trig = Make("Zone", {0, 0, 10})->AddComponent<SphereCollider>();
+    trig->SetIsTrigger(true);
+    Steps(1);
+    ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 1}));
+    ASSERT_EQ(physics.OverlapSphere({0, 0, 5}, 1).size(), 1u);
+
+    box->SetEnabled(false);
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, trig);
+    EXPECT_TRUE(physics.OverlapSphere({0, 0, 5}, 1).empty());
+    EXPECT_TRUE(physics.OverlapBox({0, 0, 5}, {1, 1, 1}).empty());
+
+    trig->gameObject().SetActive(false);
+    EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 0, 1}));
+
+    box->SetEnabled(true);
+    ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 5}, 1).size(), 1u);
+}
+
+// A plank 4 m long, 0.2 m thick, turned or not by 45° about Y, against two small spheres.
+TEST_F(Queries, OverlapBoxHonoursRotation) {
+    auto* onDiagonal = Make("OnDiagonal", {1.2f, 0, 1.2f})->AddComponent<SphereCollider>();
+    onDiagonal->SetRadius(0.05f);
+    auto* onAxis = Make("OnAxis", {1.6f, 0, 0})->AddComponent<SphereCollider>();
+    onAxis->SetRadius(0.05f);
+    struct Case {
+        float yaw;
+        bool diagonal, axis;
+    } cases[] = {
+        {0, false, true},   // along X: holds the sphere on the axis only
+        {-45, true, false}, // turned: +X goes to (+X, +Z), the diagonal one is inside
+        {45, false, false}, // turned the other way: neither
+    };
+    for (const Case& c : cases) {
+        auto found = physics.OverlapBox({0, 0, 0}, {2, 0.5f, 0.1f}, Quaternion::Euler(0, c.yaw, 0));
+        bool d = std::find(found.begin(), found.end(), onDiagonal) != found.end();
+        bool a = std::find(found.begin(), found.end(), onAxis) != found.end();
+        EXPECT_EQ(d, c.diagonal) << "yaw " << c.yaw;
+        EXPECT_EQ(a, c.axis) << "yaw " << c.yaw;
+    }
+    // Masks.
+    onAxis->gameObject().SetLayer(5);
+    EXPECT_TRUE(physics.OverlapBox({0, 0, 0}, {2, 0.5f, 0.1f}, Quaternion::identity(), ~(1u << 5)).empty());
+}
+
+TEST_F(Queries, OverlapsAreExactAtCornersAndMeshes) {
+    BoxCollider* box = StaticBox({0, 0, 0}, {2, 2, 2});
+    auto* cap = Make("Capsule", {10, 0, 0})->AddComponent<CapsuleCollider>();
+    cap->SetRadius(0.5f);
+    cap->SetHeight(3);
+    cap->SetDirection(0);  // lying along X: from x = 8.5 to 11.5
+    MeshCollider* ground = Ground(50, 10, -5);
+    Steps(1);
+    // Near the box corner (1, 1, 1): inside the bounding box of the sphere but not touching.
+    float r = 0.3f;
+    Vector3 diag = Vector3(1, 1, 1).normalized();
+    EXPECT_TRUE(physics.OverlapSphere(Vector3(1, 1, 1) + diag * (r * 0.95f), r).size() == 1);
+    EXPECT_TRUE(physics.OverlapSphere(Vector3(1, 1, 1) + diag * (r * 1.05f), r).empty());
+    // Capsule ends are round.
+    EXPECT_EQ(physics.OverlapSphere({11.55f, 0, 0}, 0.1f).size(), 1u);
+    EXPECT_TRUE(physics.OverlapSphere({11.45f, 0.45f, 0}, 0.1f).empty());
+    auto boxHits = physics.OverlapBox({11.4f, 0.5f, 0}, {0.2f, 0.2f, 0.2f});
+    ASSERT_EQ(boxHits.size(), 1u);
+    EXPECT_EQ(boxHits[0], cap);
+    EXPECT_TRUE(physics.OverlapBox({11.7f, 0.7f, 0}, {0.2f, 0.2f, 0.2f}).empty());
+    // The ground mesh at y = -5.
+    auto g = physics.OverlapSphere({3, -4.5f, 7}, 0.51f);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0], ground);
+    EXPECT_TRUE(physics.OverlapSphere({3, -4.5f, 7}, 0.49f).empty());
+    EXPECT_EQ(physics.OverlapBox({3, -5, 7}, {1, 0.01f, 1}, Quaternion::Euler(30, 10, 0)).size(), 1u);
+    (void)box;
+}
+
+TEST_F(Queries, ClosestPointOnShapes) {
+    BoxCollider* box = StaticBox({0, 0, 0}, {2, 4, 6});
+    box->transform().SetEulerAngles({0, 90, 0});  // local +X now along world -Z
+    auto* ball = Make("Ball", {10, 0, 0})->AddComponent<SphereCollider>();
+    ball->SetRadius(2);
+    auto* cap = Make("Capsule", {20, 0, 0})->AddComponent<CapsuleCollider>();
+    cap->SetRadius(1);
+    cap->SetHeight(6);  // segment from y = -2 to 2
+    Steps(1);
+    struct Case {
+        Collider* c;
+        Vector3 p, expect;
+    } cases[] = {
+        {box, {0, 0, -5}, {0, 0, -1}},     // local x extent 1 now lies along z
+        {box, {5, 5, 0}, {3, 2, 0}},       // local z extent 3 along x
+        {box, {0.2f, 0.3f, 0.1f}, {0.2f, 0.3f, 0.1f}},  // inside: the point itself
+        {ball, {10, 5, 0}, {10, 2, 0}},
+        {ball, {10.5f, 0, 0}, {10.5f, 0, 0}},
+        {cap, {20, 10, 0}, {20, 3, 0}},
+        {cap, {25, 1, 0}, {21, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        Vector3 q = physics.ClosestPoint(*c.c, c.p);
+        EXPECT_NEAR(q.x, c.expect.x, 1e-4f) << c.c->name();
+        EXPECT_NEAR(q.y, c.expect.y, 1e-4f) << c.c->name();
+        EXPECT_NEAR(q.z, c.expect.z, 1e-4f) << c.c->name();
+    }
+}
+
+// A contact wire: a thin tube mesh 100 m long, 6 m up, turned 30° about the vertical.
+TEST_F(Queries, ClosestPointOnAMeshWireIsTheAnalyticPoint) {
+    SceneObject* w = Make("Wire", {5, 6, -3});
+    w->transform().SetEulerAngles({0, 30, 0});
+    w->SetTag("WireR");
+    auto* wire = w->AddComponent<MeshCollider>();
+    const float hw = 0.005f;
+    wire->SetMesh(MeshCollider::SegmentTube({-50, 0, 0}, {50, 0, 0}, hw));
+    ASSERT_EQ(wire->vertices().size(), 8u);
+    ASSERT_EQ(wire->triangles().size(), 36u);
+    Vector3 a = w->transform().TransformPoint({-50, 0, 0}), b = w->transform().TransformPoint({50, 0, 0});
+    for (Vector3 p : {Vector3(3.3f, 5.0f, 0.4f), Vector3(-20, 7, 9), Vector3(60, 6, 30), Vector3(5.1f, 5.9f, -3.2f)}) {
+        Vector3 ab = b - a;
+        float t = mathf::Clamp01(Vector3::Dot(p - a, ab) / ab.sqrMagnitude());
+        Vector3 onAxis = a + ab * t;
+        Vector3 q = wire->ClosestPoint(p);
+        // On the tube's surface: within its half width of the axis point, and no farther than it.
+        EXPECT_LT(Vector3::Distance(q, onAxis), hw * 1.5f) << p.x;
+        EXPECT_NEAR(Vector3::Distance(q, p), Vector3::Distance(onAxis, p) - hw, hw * 0.5f) << p.x;
+    }
+    // Exactly, where the tube's sides are axis-aligned.
+    w->transform().SetEulerAngles({0, 0, 0});
+    Vector3 q = physics.ClosestPoint(*wire, {3.3f, 5.0f, -2.6f});
+    EXPECT_NEAR(q.x, 3.3f, 1e-4f);
+    EXPECT_NEAR(q.y, 6 - hw, 1e-5f);
+    EXPECT_NEAR(q.z, -3 + hw, 1e-5f);
+    // What the pole asks: wires within reach of its tip, then where the nearest one is.
+    auto nearTip = physics.OverlapSphere({3.3f, 5.85f, -2.9f}, 0.2f);
+    ASSERT_EQ(nearTip.size(), 1u);
+    EXPECT_TRUE(nearTip[0]->CompareTag("WireR"));
+    EXPECT_TRUE(physics.OverlapSphere({3.3f, 5.5f, -2.9f}, 0.2f).empty());
+}
+
+}  // namespace
+}  // namespace physics_test

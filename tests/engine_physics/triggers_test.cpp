@@ -1,0 +1,227 @@
+// Trigger events: per collider pair, to both sides, for every kind of mover.
+#include <algorithm>
+
+#include "physics_fixture.h"
+
+namespace physics_test {
+namespace {
+
+enum class Mover { KinematicSphere, ChildOfDynamicBody, CharacterController };
+
+const char* MoverName(Mover m) {
+    return m == Mover::KinematicSphere ? "KinematicSphere" : m == Mover::ChildOfDynamicBody ? "ChildOfDynamicBody"
+                                                                                          : "CharacterController";
+}
+
+// The order of one side's calls, e.g. "ESSSX".
+std::string Sequence(const TriggerLog& log, const Collider* other) {
+    std::string s;
+    for (auto& c : log.calls)
+        if (c.other == other) s += c.kind;
+    return s;
+}
+
+class TriggerMovers : public PhysicsFixture, public ::testing::WithParamInterface<Mover> {};
+
+// A mover passes through a static box trigger from z = 0 to z = 20 at 5 m/s.
+TEST_P(TriggerMovers, EnterStaysExitReachEverySide) {
+    Ground();
+    BoxCollider* zone = StaticBox({0, 1, 10}, {4, 2, 1}, true, "Stop");
+    auto* zoneLog = zone->gameObject().AddComponent<TriggerLog>();
+
+    Collider* mover = nullptr;
+    TriggerLog* moverLog = nullptr;
+    TriggerLog* bodyLog = nullptr;  // the body's own object, when the collider sits on a child
+    Rigidbody* body = nullptr;
+    CharacterController* cc = nullptr;
+    SceneObject* tip = nullptr;
+    switch (GetParam()) {
+        case Mover::KinematicSphere: {
+            tip = Make("PoleTip", {0, 1, 0});
+            auto* s = tip->AddComponent<SphereCollider>();
+            s->SetRadius(0.2f);
+            tip->AddComponent<Rigidbody>()->SetIsKinematic(true);
+            mover = s;
+            moverLog = tip->AddComponent<TriggerLog>();
+            break;
+        }
+        case Mover::ChildOfDynamicBody: {
+            SceneObject* root = Make("Bus", {0, 1, 0});
+            SceneObject* child = Make("Body", {0, 0, 0}, root);
+            child->SetTag("Trolleybus");
+            auto* b = child->AddComponent<BoxCollider>();
+            b->SetSize({1, 1, 2});
+            body = root->AddComponent<Rigidbody>();
+            body->SetMass(1000);
+            body->SetUseGravity(false);
+            body->SetVelocity({0, 0, 5});
+            mover = b;
+            moverLog = child->AddComponent<TriggerLog>();
+            bodyLog = root->AddComponent<TriggerLog>();
+            break;
+        }
+        case Mover::CharacterController: {
+            SceneObject* p = Make("Passenger", {0, 0.2f, 0});
+            p->SetTag("Player");
+            cc = p->AddComponent<CharacterController>();
+            cc->SetRadius(0.3f);
+            cc->SetHeight(1.8f);
+            cc->SetCenter({0, 0.9f, 0});
+            mover = cc;
+            moverLog = p->AddComponent<TriggerLog>();
+            break;
+        }
+    }
+    for (int i = 0; i < 400 && mover->transform().position().z < 20; ++i) {
+        if (tip) tip->transform().SetPosition(tip->transform().position() + Vector3(0, 0, 0.1f));
+        if (cc) cc->Move({0, -0.05f, 0.1f});
+        Steps(1);
+    }
+    ASSERT_GE(mover->transform().position().z, 20.0f);
+
+    std::string seq = Sequence(*zoneLog, mover);
+    EXPECT_EQ(seq.front(), 'E');
+    EXPECT_EQ(seq.back(), 'X');
+    EXPECT_EQ(zoneLog->Count('E'), 1);
+    EXPECT_EQ(zoneLog->Count('X'), 1);
+    EXPECT_GE(zoneLog->Count('S'), 3);
+    EXPECT_EQ(std::count(seq.begin(), seq.end(), 'S'), zoneLog->Count('S'));  // nothing but the mover
+    EXPECT_EQ(Sequence(*moverLog, zone), seq);
+    EXPECT_EQ(moverLog->calls.size(), seq.size());
+    if (bodyLog) EXPECT_EQ(Sequence(*bodyLog, zone), seq);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TriggerMovers,
+                         ::testing::Values(Mover::KinematicSphere, Mover::ChildOfDynamicBody,
+                                           Mover::CharacterController),
+                         [](const auto& info) { return std::string(MoverName(info.param)); });
+
+class Triggers : public PhysicsFixture {
+protected:
+    BoxCollider* zone = nullptr;
+    TriggerLog* zoneLog = nullptr;
+    SceneObject* tip = nullptr;
+    SphereCollider* tipCollider = nullptr;
+    TriggerLog* tipLog = nullptr;
+
+    void TipInsideZone() {
+        zone = StaticBox({0, 0, 0}, {2, 2, 2}, true, "Switch");
+        zoneLog = zone->gameObject().AddComponent<TriggerLog>();
+        tip = Make("PoleTip", {0, 0, 0});
+        tipCollider = tip->AddComponent<SphereCollider>();
+        tipCollider->SetRadius(0.2f);
+        tip->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        tipLog = tip->AddComponent<TriggerLog>();
+        Steps(1);
+        ASSERT_EQ(zoneLog->Count('E', tipCollider), 1);
+    }
+};
+
+TEST_F(Triggers, DisablingAColliderInsideGivesExitsToBothSides) {
+    TipInsideZone();
+    tipCollider->SetEnabled(false);
+    Steps(1);
+    EXPECT_EQ(zoneLog->Count('X', tipCollider), 1);
+    EXPECT_EQ(tipLog->Count('X', zone), 1);
+    Steps(3);
+    EXPECT_EQ(zoneLog->calls.size(), 2u);  // enter, exit; no stays while disabled
+    tipCollider->SetEnabled(true);
+    Steps(1);
+    EXPECT_EQ(zoneLog->Count('E', tipCollider), 2);
+}
+
+TEST_F(Triggers, DestroyedWhileInsideNeverNamedAfterwards) {
+    TipInsideZone();
+    world.Destroy(tip);
+    Steps(3);
+    // The tip still took part in the step of the frame it was destroyed in, then is gone.
+    ASSERT_FALSE(zoneLog->calls.empty());
+    size_t callsAfter = zoneLog->calls.size();
+    Steps(3);
+    EXPECT_EQ(zoneLog->calls.size(), callsAfter);
+    EXPECT_EQ(zoneLog->Count('X'), 0);
+
+    // The other way round: the trigger goes while a tip is inside.
+    SceneObject* tip2 = Make("PoleTip2", {0, 0, 0});
+    auto* c2 = tip2->AddComponent<SphereCollider>();
+    tip2->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* log2 = tip2->AddComponent<TriggerLog>();
+    Steps(1);
+    ASSERT_EQ(log2->Count('E', zone), 1);
+    world.Destroy(&zone->gameObject());
+    Steps(3);
+    size_t n = log2->calls.size();
+    Steps(2);
+    EXPECT_EQ(log2->calls.size(), n);
+    (void)c2;
+}
+
+TEST_F(Triggers, OneEnterPerColliderOfABody) {
+    TipInsideZone();
+    SceneObject* pair = Make("Poles", {0, 0, 0});
+    for (float x : {-0.5f, 0.5f}) Make("Tip", {x, 0, 0}, pair)->AddComponent<SphereCollider>()->SetRadius(0.1f);
+    pair->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* pairLog = pair->AddComponent<TriggerLog>();
+    Steps(1);
+    EXPECT_EQ(zoneLog->Count('E'), 3);     // the first tip, then each of the two
+    EXPECT_EQ(pairLog->Count('E', zone), 2);  // the body's object hears both of its colliders
+}
+
+TEST_F(Triggers, NoEventsWithinOneBodyOrBetweenStaticColliders) {
+    SceneObject* bus = Make("Bus", {0, 5, 0});
+    Make("Body", {0, 0, 0}, bus)->AddComponent<BoxCollider>()->SetSize({2, 2, 10});
+    SceneObject* door = Make("Door", {1, 0, 0}, bus);
+    door->SetTag("Door");
+    auto* doorTrigger = door->AddComponent<BoxCollider>();
+    doorTrigger->SetIsTrigger(true);
+    auto* doorLog = door->AddComponent<TriggerLog>();
+    auto* rb = bus->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    StaticBox({30, 0, 0}, {2, 2, 2}, true, "Zone");
+    StaticBox({30, 0.5f, 0}, {1, 1, 1}, false, "Kerb");
+    auto* zoneLog = world.FindByName("Zone")->AddComponent<TriggerLog>();
+    Steps(5);
+    EXPECT_TRUE(doorLog->calls.empty());
+    EXPECT_TRUE(zoneLog->calls.empty());
+}
+
+TEST_F(Triggers, LayerMatrixSilencesTriggerPairs) {
+    TipInsideZone();
+    zone->gameObject().SetLayer(10);
+    tip->SetLayer(11);
+    physics.IgnoreLayerCollision(10, 11);
+    Steps(1);
+    EXPECT_EQ(zoneLog->Count('X', tipCollider), 1);
+    Steps(2);
+    EXPECT_EQ(zoneLog->Count('S'), 0);
+    physics.IgnoreLayerCollision(10, 11, false);
+    Steps(1);
+    EXPECT_EQ(zoneLog->Count('E', tipCollider), 2);
+}
+
+// A "Door" trigger on a bus drives up to a standing passenger: both hear of it.
+TEST_F(Triggers, TriggerOnAMovingBodyFindsAStandingCharacter) {
+    Ground();
+    SceneObject* p = Make("Passenger", {3, 0.01f, 0});
+    auto* cc = p->AddComponent<CharacterController>();
+    cc->SetRadius(0.3f);
+    cc->SetHeight(1.8f);
+    cc->SetCenter({0, 0.9f, 0});
+    auto* pLog = p->AddComponent<TriggerLog>();
+    SceneObject* bus = Make("Bus", {0, 1, -20});
+    SceneObject* door = Make("Door", {2.8f, 0, 0}, bus);
+    auto* doorTrigger = door->AddComponent<BoxCollider>();
+    doorTrigger->SetIsTrigger(true);
+    doorTrigger->SetSize({1, 2, 1});
+    auto* rb = bus->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity({0, 0, 5});
+    auto* busLog = bus->AddComponent<TriggerLog>();
+    Seconds(8);
+    EXPECT_EQ(pLog->Count('E', doorTrigger), 1);
+    EXPECT_EQ(pLog->Count('X', doorTrigger), 1);
+    EXPECT_EQ(busLog->Count('E', cc), 1);
+}
+
+}  // namespace
+}  // namespace physics_test
