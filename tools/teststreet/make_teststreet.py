@@ -176,8 +176,29 @@ def hud():
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
                  "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
-        ],
+        ] + language_buttons(),
     }
+
+
+LANGUAGES = [("Russian", "Русский"), ("Ukrainian", "Українська"), ("Belorussian", "Беларуская"),
+             ("English", "English"), ("German", "Deutsch"), ("Polish", "Polski")]
+
+
+def language_buttons():
+    """Six buttons top right that switch the language (stored, then the scene reloads)."""
+    out = []
+    for i, (lang, label) in enumerate(LANGUAGES):
+        out.append({"name": "Lang" + lang, "components": [
+            {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+             "sizeDelta": [120, 30], "anchoredPosition": [-16, -12 - i * 34]},
+            {"type": "Image", "color": [0.1, 0.1, 0.12, 0.7]},
+            {"type": "Button", "onClick": {"calls": [
+                {"target": {"ref": "hud"}, "component": "Lang", "method": "SetLanguage",
+                 "mode": "String", "stringArgument": lang}]}}],
+            "children": [{"name": "Label", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                {"type": "Text", "text": label, "fontSize": 16, "color": [1, 1, 1, 1], "alignment": "MiddleCenter"}]}]})
+    return out
 
 
 def main():
