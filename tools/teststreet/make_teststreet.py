@@ -176,8 +176,43 @@ def hud():
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
                  "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
-        ] + language_buttons(),
+        ] + language_buttons() + on_screen_controls(),
     }
+
+
+def ui_button(name, anchor, pos, size, label, component):
+    return {"name": name, "components": [
+        {"type": "RectTransform", "anchorMin": anchor, "anchorMax": anchor, "pivot": anchor,
+         "sizeDelta": size, "anchoredPosition": pos},
+        {"type": "Image", "color": [0.08, 0.08, 0.1, 0.55]}, component],
+        "children": [{"name": "Label", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+            {"type": "Text", "text": label, "fontSize": 18, "color": [1, 1, 1, 0.9], "alignment": "MiddleCenter"}]}]}
+
+
+def on_screen_controls():
+    """Touch and mouse driving: pedals and buttons bottom right, steering arrows bottom centre."""
+    br = [1, 0]
+    out = [
+        ui_button("Throttle", br, [-16, 16], [110, 150], "▲",
+                  {"type": "OnScreenAxisButton", "axisName": "Vertical", "axisValue": 1, "alsoButton": True}),
+        ui_button("Reverse", br, [-16, 176], [110, 60], "▼",
+                  {"type": "OnScreenAxisButton", "axisName": "Vertical", "axisValue": -1, "alsoButton": True}),
+        ui_button("Brake", br, [-136, 16], [110, 110], "STOP", {"type": "OnScreenButton", "buttonName": "Brake"}),
+        ui_button("Shtangi", br, [-136, 136], [110, 50], "T", {"type": "OnScreenButton", "buttonName": "Shtangi"}),
+        ui_button("Camera", br, [-256, 16], [70, 50], "C", {"type": "OnScreenButton", "buttonName": "Camera"}),
+        ui_button("AIButton", br, [-256, 76], [70, 50], "M", {"type": "OnScreenButton", "buttonName": "AI"}),
+        ui_button("SteerLeft", [0.5, 0], [-70, 16], [120, 90], "◀",
+                  {"type": "OnScreenAxisButton", "axisName": "Horizontal", "axisValue": -1}),
+        ui_button("SteerRight", [0.5, 0], [70, 16], [120, 90], "▶",
+                  {"type": "OnScreenAxisButton", "axisName": "Horizontal", "axisValue": 1}),
+    ]
+    # the two steering arrows sit either side of the centre
+    out[6]["components"][0]["pivot"] = [1, 0]
+    out[7]["components"][0]["pivot"] = [0, 0]
+    out[6]["components"][0]["anchoredPosition"] = [-10, 16]
+    out[7]["components"][0]["anchoredPosition"] = [10, 16]
+    return out
 
 
 LANGUAGES = [("Russian", "Русский"), ("Ukrainian", "Українська"), ("Belorussian", "Беларуская"),
