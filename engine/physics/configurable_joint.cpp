@@ -32,6 +32,8 @@ JointConfig ConfigOf(const ConfigurableJoint& j, const BodyRec* a, const BodyRec
     JointConfig c;
     c.bodyA = a ? a->id : 0;
     c.bodyB = b ? b->id : 0;
+    c.kinematicA = a && a->kinematic;
+    c.kinematicB = b && b->kinematic;
     c.anchor = j.anchor;
     c.axis = j.axis;
     c.secondaryAxis = j.secondaryAxis;

@@ -29,7 +29,8 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& rr, bool normalInWorldSpace) override {
         ColliderRec* r = Impl::RecOf(rr.m_collisionObject);
         if (!r) return m_closestHitFraction;
-        // A ray that starts inside a solid shape does not see that shape.
+        // A ray that starts inside a solid shape does not see that shape (Bullet skips most such
+        // hits itself; this keeps it so for every shape).
         if (r->convex() && geo::Contains(geo::ProbeOf(*r), origin)) return m_closestHitFraction;
         btVector3 n = normalInWorldSpace ? rr.m_hitNormalLocal
                                          : rr.m_collisionObject->getWorldTransform().getBasis() * rr.m_hitNormalLocal;

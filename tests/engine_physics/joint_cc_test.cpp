@@ -34,9 +34,9 @@ TEST_F(Joints, HoldsTwoBodiesTogetherUntilDestroyed) {
     Steps(1);
     EXPECT_TRUE(j->isBuilt());
 
+    const Vector3 hitchA = j->anchor, hitchB = j->connectedAnchor;
     auto gap = [&] {
-        return Vector3::Distance(truck->transform().TransformPoint(j->anchor),
-                                 trailer->transform().TransformPoint(j->connectedAnchor));
+        return Vector3::Distance(truck->transform().TransformPoint(hitchA), trailer->transform().TransformPoint(hitchB));
     };
     for (int i = 0; i < 150; ++i) {
         a->AddForce({0, 0, -40000});  // pull away along -Z
@@ -126,6 +126,11 @@ TEST_F(Characters, TransformTeleportsAndBodiesPushOut) {
     RaycastHit hit;
     ASSERT_TRUE(physics.Raycast({20, 1, -5}, {0, 0, 1}, hit, 10, kAllLayers));
     EXPECT_EQ(hit.collider, cc);
+    // A figure looking ahead from inside its own capsule sees what is in front, not itself.
+    BoxCollider* ahead = StaticBox({20, 1, 3}, {1, 1, 1}, false, "Ahead");
+    ASSERT_TRUE(physics.Raycast(Pos() + Vector3(0, 0.5f, 0), {0, 0, 1}, hit, 5));
+    EXPECT_EQ(hit.collider, ahead);
+    ahead->SetEnabled(false);
     // A box dropped onto the figure: the next move puts the figure out of it.
     StaticBox({20.5f, 1, 0}, {1, 1, 1}, false, "Crate");
     cc->Move({0, 0, 0});

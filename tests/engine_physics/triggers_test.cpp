@@ -88,7 +88,9 @@ TEST_P(TriggerMovers, EnterStaysExitReachEverySide) {
     EXPECT_EQ(std::count(seq.begin(), seq.end(), 'S'), zoneLog->Count('S'));  // nothing but the mover
     EXPECT_EQ(Sequence(*moverLog, zone), seq);
     EXPECT_EQ(moverLog->calls.size(), seq.size());
-    if (bodyLog) EXPECT_EQ(Sequence(*bodyLog, zone), seq);
+    if (bodyLog) {
+        EXPECT_EQ(Sequence(*bodyLog, zone), seq);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, TriggerMovers,

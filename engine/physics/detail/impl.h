@@ -108,6 +108,7 @@ struct BodyRec {
 // What a joint was built from; a change rebuilds it.
 struct JointConfig {
     std::uint64_t bodyA = 0, bodyB = 0;
+    bool kinematicA = false, kinematicB = false;
     Vector3 anchor, axis, secondaryAxis, connectedAnchor;
     bool autoConfigure = true;
     ConfigurableJointMotion motion[6]{};
