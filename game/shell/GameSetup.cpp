@@ -54,6 +54,7 @@ void SetupGame(const std::string& version) {
     eng::ComponentRegistry::AddModule(RegisterLocalizationComponents);
     eng::ComponentRegistry::AddModule(RegisterLogComponents);
     RegisterStateDump();
+    eng::AddSoundsToStateDump();
 }
 
 std::string DefaultMapScene() {
