@@ -6,6 +6,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_manager.h"
+#include "game/shell/Fade.h"
 #include "game/ui/DrivingReadout.h"
 #include "engine/ui/ui.h"
 #include "game/localization/Registration.h"
@@ -20,6 +21,12 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
+#include "game/stops/Passenger.h"
+#include "game/stops/Stop.h"
+#include "game/stops/TrollStatistic.h"
+#include "game/traffic/BlinkerActivator.h"
+#include "game/vehicle/Blinkers.h"
+#include "game/vehicle/Door.h"
 
 namespace game {
 
@@ -41,6 +48,13 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Battery>("Battery");
     ComponentRegistry::Register<AXShtangiTrigger>("AXShtangiTrigger");
     ComponentRegistry::Register<DrivingReadout>("DrivingReadout");
+    ComponentRegistry::Register<Door>("Door");
+    ComponentRegistry::Register<Blinkers>("Blinkers");
+    ComponentRegistry::Register<BlinkerActivator>("BlinkerActivator");
+    ComponentRegistry::Register<Passenger>("Passenger");
+    ComponentRegistry::Register<Stop>("Stop");
+    ComponentRegistry::Register<TrollStatisticKeeper>("TrollStatisticKeeper");
+    ComponentRegistry::Register<Fade>("Fade");
 }
 
 void SetupGame(const std::string& version) {

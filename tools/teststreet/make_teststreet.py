@@ -176,8 +176,24 @@ def hud():
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
                  "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
-        ] + language_buttons() + on_screen_controls(),
+        ] + language_buttons() + on_screen_controls() + [fade()],
     }
+
+
+def fade():
+    """Full-screen black overlay: fades in when the scene starts, out when "Out" is set."""
+    alpha = lambda a, b: {"property": "float", "name": "alpha", "from": [a, 0, 0], "to": [b, 0, 0]}
+    return {"name": "Fade", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "Image", "color": [0, 0, 0, 1]},
+        {"type": "Animator", "controller": {
+            "name": "Fade", "defaultState": "In",
+            "states": [{"name": "In", "duration": 0.6, "tracks": [alpha(1, 0)]},
+                       {"name": "Clear", "duration": 0.1, "tracks": [alpha(0, 0)]},
+                       {"name": "Out", "duration": 0.5, "tracks": [alpha(0, 1)]}],
+            "transitions": [{"from": "In", "to": "Clear", "duration": 0},
+                            {"from": "*", "to": "Out", "duration": 0, "conditions": [{"parameter": "Out"}]}]}},
+        {"type": "Fade"}]}
 
 
 def ui_button(name, anchor, pos, size, label, component):
