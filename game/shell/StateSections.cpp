@@ -9,6 +9,9 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
+#include "game/persistence/StatisticSystem.h"
+#include "game/stops/Passenger.h"
+#include "game/stops/Stop.h"
 
 namespace game {
 namespace {
@@ -52,6 +55,12 @@ eng::Json VehicleState(Trolleybus& t) {
     j["shtangi"] = std::move(poles);
     eng::SceneObject* batteryHolder = root ? const_cast<eng::SceneObject*>(root) : &t.gameObject();
     if (Battery* b = batteryHolder->GetComponent<Battery>()) j["remainingCharge"] = b->remainingCharge;
+    j["opened"] = t.trollDoors.opened;
+    j["LeftBlinkerOn"] = t.trollLights.LeftBlinkerOn;
+    j["RightBlinkerOn"] = t.trollLights.RightBlinkerOn;
+    j["avariyka"] = t.trollLights.avariyka;
+    j["tripDistance"] = t.trollStatistic.TotalDistance();
+    j["passengers"] = t.trollStatistic.passengersBoarded;
     return j;
 }
 
@@ -88,6 +97,20 @@ void RegisterStateDump() {
                          {"position", Vec(c->transform().position())},
                          {"heading", c->transform().eulerAngles().y}});
         return a;
+    });
+    eng::StateDump::AddSection("stops", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (Stop* s : w.FindObjectsOfType<Stop>())
+            a.push_back({{"name", s->gameObject().name()},
+                         {"state", s->StateName()},
+                         {"vehicle", NameOf(s->troll.get())},
+                         {"waiting", s->WaitingCount()},
+                         {"passengers", static_cast<int>(s->passenger.size())},
+                         {"distanceToTroll", s->distanceToTroll}});
+        return a;
+    });
+    eng::StateDump::AddSection("statistics", [](eng::World&) {
+        return eng::Json{{"Passengers", StatisticSystem::GetInt("Passengers", 0)}};
     });
     eng::StateDump::AddSection("paths", [](eng::World& w) {
         eng::Json a = eng::Json::array();

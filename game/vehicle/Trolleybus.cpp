@@ -74,7 +74,7 @@ void Trolleybus::FixedUpdate() {
     trollAI.Brain(*carRigidbody);
     trollMove.MoveTroll(*carRigidbody);
     trollMirrors.UpdateMirrors();
-    trollLights.FixedUpdateLights(carRigidbody);
+    trollLights.FixedUpdateLights(*carRigidbody);
     trollPlayerControl.UpdatePlayerControl();
     if (activeControl && !AI && !HasBattery()) isOn = ShtangiIsConnected();
 }

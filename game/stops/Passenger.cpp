@@ -1,0 +1,90 @@
+#include "game/stops/Passenger.h"
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "game/stops/TrollStatistic.h"
+#include "game/vehicle/Door.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace game {
+
+void Passenger::Start() {
+    anim = GetComponent<eng::Animator>();
+    if (!anim) anim = GetComponentInChildren<eng::Animator>();
+    characterController = GetComponent<eng::CharacterController>();
+    target = nullptr;
+    if (eng::Animator* a = anim.get()) a->SetBool("Idle", true);
+}
+
+void Passenger::Update() {
+    if (eng::Time::timeScale() == 0.0f) return;
+    if (target) Move();
+    Brain();
+    SetAnimState();
+}
+
+void Passenger::Move() {
+    eng::CharacterController* cc = characterController.get();
+    eng::SceneObject* t = target.get();
+    if (!cc || !t) return;
+    eng::Transform& self = transform();
+    eng::Vector3 dir = (t->transform().position() - self.position()).normalized();
+    if (isStopped) {
+        cc->Move(eng::Vector3{});  // overlaps still resolve
+        return;
+    }
+    const float dt = eng::Time::deltaTime();
+    if (!cc->isGrounded()) dir.y -= gravity * dt;
+    cc->Move(dir * moveSpeed * dt);
+    const eng::Vector3 flat{dir.x, 0, dir.z};
+    const eng::Quaternion wanted = eng::Quaternion::LookRotation(flat, eng::Vector3::up());
+    self.SetRotation(eng::Quaternion::Slerp(self.rotation(), wanted, rotationSpeed * dt));
+}
+
+void Passenger::Brain() {
+    eng::Transform& self = transform();
+    eng::RaycastHit hit;
+    const bool any = eng::Physics::Raycast(self.position() + lookPos, self.forward(), hit, lookDistance);
+    eng::SceneObject* seen = any && hit.collider ? &hit.collider->gameObject() : nullptr;
+    if (!seen) {
+        isStopped = false;
+        return;
+    }
+    if (!seen->CompareTag("Player")) {
+        whoISee = nullptr;
+        isStopped = false;
+        return;
+    }
+    Passenger* other = seen->GetComponent<Passenger>();
+    if (!other) {
+        // Only passenger figures should carry the tag; anything else tagged so is looked through.
+        isStopped = false;
+        return;
+    }
+    isStopped = true;
+    whoISee = seen;
+    if (other->whoISee.get() == &gameObject()) {
+        // Two figures facing each other would wait for ever: this one gives way by leaving.
+        eng::Log::Info(gameObject().name() + ": Пассажир был отключен из-за столкновения с другим пассажиром");
+        gameObject().SetActive(false);
+    }
+}
+
+void Passenger::SetAnimState() {
+    eng::Animator* a = anim.get();
+    if (!a) return;
+    const bool walking = target && !isStopped;
+    a->SetBool("Idle", !walking);
+    a->SetBool("Walk", walking);
+}
+
+void Passenger::OnTriggerEnter(eng::Collider& other) {
+    if (!other.CompareTag("Door")) return;
+    Door* door = other.GetComponent<Door>();
+    if (!door) return;
+    if (Trolleybus* t = door->troll.get()) t->trollStatistic.UpdatePassengers();
+    gameObject().SetActive(false);
+}
+
+}  // namespace game

@@ -1,0 +1,44 @@
+#pragma once
+// One waiting person at a stop. Idle until the stop names a door position as `target`; then walks
+// there on its character controller, halting while another passenger stands right ahead, and boards
+// (counts for the vehicle and switches its object off) when it touches a doorway tagged "Door".
+// Passenger objects carry the tag "Player", by which passengers recognise each other.
+#include "engine/anim/animator.h"
+#include "engine/core/object.h"
+#include "engine/physics/character_controller.h"
+
+namespace game {
+
+class Passenger : public eng::Component {
+public:
+    eng::Ref<eng::SceneObject> target;  // the door position to walk to; none while waiting
+    eng::Ref<eng::Animator> anim;
+    eng::Ref<eng::CharacterController> characterController;
+    float moveSpeed = 1;      // m/s; stops send passengers of 0.5 or less to the first door
+    float gravity = 20;
+    float rotationSpeed = 5;
+    bool isStopped = false;   // another passenger is right ahead
+    eng::Ref<eng::SceneObject> whoISee;
+    float lookDistance = 0.5f;
+    eng::Vector3 lookPos{0, 0.5f, 0};  // world offset of the look-ahead ray's start
+
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(eng::Collider& other) override;
+
+    template <class V>
+    void Reflect(V& v) {
+        v("moveSpeed", moveSpeed);
+        v("gravity", gravity);
+        v("rotationSpeed", rotationSpeed);
+        v("lookDistance", lookDistance);
+        v("lookPos", lookPos);
+    }
+
+private:
+    void Move();
+    void Brain();
+    void SetAnimState();
+};
+
+}  // namespace game
