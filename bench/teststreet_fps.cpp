@@ -1,0 +1,55 @@
+// Frames per second of the TestStreet map in the window at 1280 x 720 on the software rasteriser,
+// with the bus driving under the wires (chase view, HUD and on-screen controls drawn). Counters:
+// frames per second and draw calls per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/paths.h"
+#include "engine/platform/window.h"
+#include "engine/render/render.h"
+#include "engine/runner/headless.h"
+#include "game/shell/GameSetup.h"
+
+namespace {
+
+void BM_TestStreetFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    eng::Paths::SetDataDir(std::filesystem::temp_directory_path() / "trolleysim-bench");
+    game::SetupGame("bench");
+    eng::WindowOptions o;
+    o.width = 1280;
+    o.height = 720;
+    o.hidden = true;
+    o.vsync = 0;
+    std::string error;
+    auto win = eng::Window::Create(o, &error);
+    if (!win) {
+        state.SkipWithError(("no OpenGL window: " + error).c_str());
+        return;
+    }
+    eng::QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
+    eng::HeadlessRun run;
+    if (!run.LoadScene("TestStreet", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    run.input().Parse("0.1 key T down\n0.2 key T up\n0.5 axis Vertical 1\n");
+    run.Run(2.0);  // poles up, moving
+    for (auto _ : state) {
+        run.RunFrames(1);
+        win->Present();  // waits for the rasteriser, so the time is the whole frame
+    }
+    const eng::RenderStats& s = run.world().GetSubsystem<eng::Renderer>().stats();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["triangles"] = s.triangles;
+    eng::QualitySettings::Reset();
+}
+
+}  // namespace
+
+// 1: "Low" (no shadows), 3: "High" (soft shadows, 2x multisampling).
+BENCHMARK(BM_TestStreetFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
