@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/reflect.h"
 
 namespace game {
 
@@ -53,3 +54,9 @@ public:
 std::string FormatChargePercent(float percent);
 
 }  // namespace game
+
+// Scene files may name the marker type: "markerType": "Down".
+template <>
+struct eng::EnumNames<game::AXShtangiTrigger::Type> {
+    static constexpr const char* names[] = {"Up", "Down"};
+};
