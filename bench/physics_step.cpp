@@ -1,7 +1,8 @@
 // One physics step with 10, 50 and 200 four-wheel 12 t trolleybuses driving circles on a road mesh
 // (800 × 800 m, 5 m cells, 51 200 triangles). Each vehicle has a body box, two child trigger boxes
 // (doors) and two kinematic pole tips, as the game's vehicles do; each step its driver caps the speed
-// at 8 m/s like the game's drive train. Reported: microseconds per vehicle per step.
+// at 8 m/s like the game's drive train. Two contact wires hang over each vehicle's circle.
+// Reported: microseconds per vehicle per step.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,11 +20,29 @@ class Driver : public Component {
 public:
     Rigidbody* rb = nullptr;
     WheelCollider* wheels[4] = {};
+    Transform* tips[2] = {};
+    bool queries = false;
+    int hits = 0;
     void FixedUpdate() override {
         Vector3 v = rb->velocity();
         float s = v.magnitude();
         for (int i = 2; i < 4; ++i) wheels[i]->motorTorque = s < 8 ? -4200.0f : 0.0f;
         if (s >= 8) rb->SetVelocity(v.normalized() * 8);
+        if (!queries) return;
+        // What the game asks each step: the AI's eight sensor rays ahead, and each pole moving its
+        // tip, looking for wires near it and aiming at the nearest.
+        PhysicsWorld& pw = world().GetSubsystem<PhysicsWorld>();
+        Transform& t = transform();
+        Vector3 eye = t.TransformPoint({0, 1, -6});
+        for (int i = 0; i < 8; ++i) {
+            Vector3 dir = t.TransformDirection({(i - 3.5f) * 0.15f, 0, -1});
+            hits += static_cast<int>(pw.RaycastAll(eye, dir, 3).size());
+        }
+        for (Transform* tip : tips) {
+            tip->SetLocalPosition(tip->localPosition());
+            for (Collider* c : pw.OverlapSphere(tip->position(), 0.2f))
+                if (c->CompareTag("WireR")) hits += c->ClosestPoint(tip->position()).y > 0;
+        }
     }
 };
 
@@ -42,7 +61,7 @@ void BuildGround(World& world, float half, float cell) {
     mc->SetMesh(std::move(v), std::move(t));
 }
 
-void BuildBus(World& world, Vector3 pos) {
+Driver* BuildBus(World& world, Vector3 pos) {
     SceneObject* root = world.CreateObject("Trolleybus");
     root->transform().SetPosition(pos);
     root->SetLayer(6);
@@ -59,14 +78,16 @@ void BuildBus(World& world, Vector3 pos) {
         d->SetSize({0.6f, 2, 1.2f});
         d->SetIsTrigger(true);
     }
+    auto* driver = root->AddComponent<Driver>();
+    int tipIndex = 0;
     for (float x : {-0.3f, 0.3f}) {
         SceneObject* tip = world.CreateObject("PoleTip", &root->transform());
+        driver->tips[tipIndex++] = &tip->transform();
         tip->transform().SetLocalPosition({x, 6, -1});
         tip->AddComponent<SphereCollider>()->SetRadius(0.2f);
         tip->AddComponent<Rigidbody>()->SetIsKinematic(true);
     }
     const Vector3 mounts[4] = {{1.1f, 0.6f, -3.2f}, {-1.1f, 0.6f, -3.2f}, {1.1f, 0.6f, 2.8f}, {-1.1f, 0.6f, 2.8f}};
-    auto* driver = root->AddComponent<Driver>();
     for (int i = 0; i < 4; ++i) {
         SceneObject* wo = world.CreateObject("Wheel", &root->transform());
         wo->transform().SetLocalPosition(mounts[i]);
@@ -81,9 +102,20 @@ void BuildBus(World& world, Vector3 pos) {
     driver->rb = root->AddComponent<Rigidbody>();
     driver->rb->SetMass(12000);
     driver->rb->SetCenterOfMass({0, 1.2f, 0});
+    return driver;
 }
 
-void BM_PhysicsStep(benchmark::State& state) {
+// A wire over every vehicle's circle, 6 m up: thin tube meshes, as the map builder makes them.
+void BuildWires(World& world, Vector3 centre) {
+    for (float x : {-0.3f, 0.3f}) {
+        SceneObject* w = world.CreateObject("Wire");
+        w->SetTag("WireR");
+        w->transform().SetPosition(centre + Vector3(x, 6.1f, 0));
+        w->AddComponent<MeshCollider>()->SetMesh(MeshCollider::SegmentTube({0, 0, -25}, {0, 0, 25}, 0.01f));
+    }
+}
+
+void RunStep(benchmark::State& state, bool queries) {
     const int count = static_cast<int>(state.range(0));
     World world;
     world.GetSubsystem<PhysicsWorld>().IgnoreLayerCollision(6, 6);
@@ -91,8 +123,11 @@ void BM_PhysicsStep(benchmark::State& state) {
     // Circles of about 22 m radius at 15° steering: one 50 m cell per vehicle.
     int side = 1;
     while (side * side < count) ++side;
-    for (int i = 0; i < count; ++i)
-        BuildBus(world, {-350.0f + 50.0f * (i % side), 0.1f, -350.0f + 50.0f * (i / side)});
+    for (int i = 0; i < count; ++i) {
+        Vector3 at{-350.0f + 50.0f * (i % side), 0.1f, -350.0f + 50.0f * (i / side)};
+        BuildBus(world, at)->queries = queries;
+        BuildWires(world, at);
+    }
     for (int i = 0; i < 150; ++i) world.Frame(0.02f);  // settle and get going
 
     auto start = std::chrono::steady_clock::now();
@@ -104,6 +139,13 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.counters["vehicles"] = count;
 }
 
+void BM_PhysicsStep(benchmark::State& state) { RunStep(state, false); }
+// The same with each vehicle's queries of a step (8 sensor rays, 2 pole overlaps with nearest points).
+// Each query first re-reads the kinematic bodies (here two pole tips a vehicle) moved by hand, so
+// this grows with vehicles × vehicles.
+void BM_PhysicsStepWithQueries(benchmark::State& state) { RunStep(state, true); }
+
 BENCHMARK(BM_PhysicsStep)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepWithQueries)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -102,6 +102,7 @@ Sweep SweepCapsule(btCollisionWorld& qworld, const Impl& impl, const ColliderRec
 
 int Impl::MoveCharacter(CharacterController& cc, ColliderRec& r, Vector3 motion) {
     SyncForQuery();
+    SyncCollider(r);  // a teleport of this figure, even with automatic syncing off
     if (!r.shape || !r.inQuery) return CollisionFlags::None;
     if (!motion.isFinite() || motion.magnitude() < cc.minMoveDistance) motion = Vector3::zero();
     const btVector3 up(0, 1, 0);

@@ -10,9 +10,12 @@
 //   4. dynamic bodies' poses are written back to their transforms
 //   5. trigger pairs are found; exits, then enters, then stays are delivered
 //
-// Queries see every hand-made move of a body, a character controller or a recently moved static
-// collider at once; the other static colliders, and colliders moved relative to their own body, are
-// re-read at the start of each physics step (or by SyncTransforms()).
+// Queries see at once every hand-made move of a kinematic body, a character controller, or a static
+// collider that was moved or enabled lately (static colliders stay watched for 10 s after a move).
+// Everything else a hand moves — a dynamic body teleported, a static collider still for long, a
+// collider moved relative to its own body — is re-read at the start of the next physics step, or
+// at once by SyncTransforms(). (Checking every transform for every query would cost more than the
+// queries themselves.)
 //
 // Layers are the objects' layers (0..31). A collider's layer is its own object's layer; a body
 // collides by the layers of its individual colliders.
@@ -80,9 +83,11 @@ public:
     bool interpolationEnabled() const;
     void SetInterpolationEnabled(bool on);
 
-    // Brings every transform change into the physics world now (queries already do this for
-    // bodies, character controllers and recently moved static colliders).
+    // Brings every transform change into the physics world now.
     void SyncTransforms();
+    // Whether queries first take in the moves described above (on by default).
+    bool autoSyncTransforms() const;
+    void SetAutoSyncTransforms(bool on);
 
     // ---- queries ----
     // First hit along the ray. The direction need not be normalised; a zero direction hits nothing.

@@ -15,9 +15,11 @@ namespace physics_detail {
 
 namespace {
 
-// How many steps a static collider stays on the list queries re-check after it was enabled or
-// moved by hand (templates are placed after they are made; trams stop at stops for a while).
+// How many steps a static collider stays on the list queries re-check after it was moved by hand
+// (trams stand at stops for a while), and after it was enabled (templates are placed right after
+// they are made).
 constexpr long long kHotSteps = 500;
+constexpr long long kNewSteps = 2;
 
 // Contacts between the colliders of bodies follow the layer matrix per collider. Bullet asks
 // compound children through these globals; each shape names its collider, which knows its world.
@@ -118,8 +120,9 @@ void Impl::Step(float dt) {
     WriteBack();
     inSimulation = false;
     ++steps;
-    // Kinematic bodies and characters carried by the bodies that moved follow them now.
-    SyncForQuery();
+    // Kinematic bodies and figures carried by the bodies that moved follow them now.
+    for (BodyRec* b : kinematicBodies) SyncBody(*b);
+    for (ColliderRec* c : characters) SyncCollider(*c);
     DetectTriggers();
 }
 
@@ -130,10 +133,16 @@ void Impl::SyncAll() {
 }
 
 void Impl::SyncForQuery() {
-    if (inSimulation) return;
-    for (auto& b : bodies) SyncBody(*b);
-    for (ColliderRec* c : characters) SyncCollider(*c);
-    for (ColliderRec* c : hotStatics) SyncCollider(*c);
+    // What game code moves by hand between steps: kinematic bodies, figures and static colliders
+    // that moved lately. Dynamic bodies move by the simulation; one set by hand is re-read at the
+    // next step (scanning them all for every query costs more than the queries).
+    if (inSimulation || !autoSync) return;
+    for (BodyRec* b : kinematicBodies)
+        if (b->transform->poseVersion() != b->lastVersion || b->massDirty) SyncBody(*b);
+    for (ColliderRec* c : characters)
+        if (c->transform->poseVersion() != c->lastVersion) SyncCollider(*c);
+    for (ColliderRec* c : hotStatics)
+        if (c->transform->poseVersion() != c->lastVersion) SyncCollider(*c);
 }
 
 void Impl::SyncBody(BodyRec& b) {
@@ -510,7 +519,7 @@ void Impl::AddCollider(Collider& c) {
     Attach(r);
     if (r.geom.kind == Kind::Character) characters.push_back(&r);
     else if (!r.body) {
-        r.hotUntil = steps + kHotSteps;
+        r.hotUntil = steps + kNewSteps;
         hotStatics.push_back(&r);
     }
     c.rec_ = &r;
@@ -629,6 +638,7 @@ void Impl::AddBodyToWorld(BodyRec& b) {
     body.setActivationState(DISABLE_DEACTIVATION);
     dyn.addRigidBody(&body, group, mask);
     b.inWorld = true;
+    if (b.kinematic) kinematicBodies.push_back(&b);
     ApplyBodySettings(b);
 }
 
@@ -636,6 +646,7 @@ void Impl::RemoveBodyFromWorld(BodyRec& b) {
     if (!b.inWorld) return;
     dyn.removeRigidBody(b.body.get());
     b.inWorld = false;
+    std::erase(kinematicBodies, &b);
 }
 
 void Impl::ApplyBodySettings(BodyRec& b) {
@@ -737,6 +748,9 @@ void PhysicsWorld::SetInterpolationEnabled(bool on) {
     impl_->interpolationEnabled = on;
     if (!on) impl_->HideInterpolated();
 }
+
+bool PhysicsWorld::autoSyncTransforms() const { return impl_->autoSync; }
+void PhysicsWorld::SetAutoSyncTransforms(bool on) { impl_->autoSync = on; }
 
 void PhysicsWorld::SyncTransforms() {
     impl_->HideInterpolated();

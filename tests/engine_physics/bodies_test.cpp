@@ -152,6 +152,49 @@ TEST_F(Bodies, HandMovedTransformsReachQueriesAtOnce) {
     EXPECT_EQ(loose->attachedRigidbody(), tip->GetComponent<Rigidbody>());
 }
 
+TEST_F(Bodies, DynamicBodySetByHandIsTeleportedKeepingItsVelocity) {
+    SceneObject* o = Make("Puck", {0, 10, 0});
+    o->AddComponent<SphereCollider>();
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity({1, 0, 0});
+    Steps(5);
+    o->transform().SetPosition({50, 10, 0});
+    physics.SyncTransforms();  // queries see it at once after an explicit sync
+    EXPECT_EQ(physics.OverlapSphere({50, 10, 0}, 0.1f).size(), 1u);
+    Steps(1);
+    EXPECT_NEAR(o->transform().position().x, 50.02f, 1e-4f);
+    EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-5f);
+}
+
+TEST_F(Bodies, DisablingTheBodyLeavesItsCollidersStatic) {
+    Ground();
+    SceneObject* root = Make("Cart", {0, 3, 0});
+    auto* box = Make("Box", {0, 0, 0}, root)->AddComponent<BoxCollider>();
+    auto* rb = root->AddComponent<Rigidbody>();
+    EXPECT_EQ(box->attachedRigidbody(), rb);
+    Steps(10);
+    rb->SetEnabled(false);
+    EXPECT_EQ(box->attachedRigidbody(), nullptr);
+    float y = root->transform().position().y;
+    Seconds(1);
+    EXPECT_EQ(root->transform().position().y, y);  // scenery now: it hangs where it was
+    EXPECT_EQ(physics.bodyCount(), 0);
+    EXPECT_EQ(physics.OverlapSphere({0, y, 0}, 0.1f).size(), 1u);
+    rb->SetEnabled(true);
+    EXPECT_EQ(box->attachedRigidbody(), rb);
+    Seconds(2);
+    EXPECT_NEAR(root->transform().position().y, 0.5f, 0.03f);
+}
+
+TEST_F(Bodies, GameCodeReachesTheCurrentWorldsPhysics) {
+    StaticBox({0, 0, 5}, {1, 1, 1});
+    EXPECT_EQ(&Physics::world(), &physics);
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10));
+    Physics::SetGravity({0, -5, 0});
+    EXPECT_EQ(physics.gravity().y, -5.0f);
+}
+
 TEST_F(Bodies, KinematicBodyTogglesAndKeepsItsPose) {
     Ground();
     SceneObject* o = Make("Tip", {0, 3, 0});

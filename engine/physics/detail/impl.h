@@ -178,11 +178,13 @@ struct Impl {
     std::vector<WheelCollider*> looseWheels;   // enabled wheels with no body yet
     std::vector<ColliderRec*> characters;
     std::vector<ColliderRec*> hotStatics;
+    std::vector<BodyRec*> kinematicBodies;
     std::uint64_t nextId = 1;
 
     std::uint32_t collides[kLayerCount];  // bit b of collides[a]: layers a and b collide
     bool queriesHitTriggers = true;
     bool interpolationEnabled = true;
+    bool autoSync = true;
     bool shuttingDown = false;
     bool inSimulation = false;
     long long steps = 0;
