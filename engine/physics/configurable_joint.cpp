@@ -205,8 +205,10 @@ void Impl::SyncJoints() {
         c.setLinearUpperLimit(linHi);
         c.setAngularLowerLimit(angLo);
         c.setAngularUpperLimit(angHi);
+        // Drift is corrected at a third of the error per step: stiffer turns a joint built with its
+        // anchors apart into a violent jerk (1 m of gap would be 40 m/s at full correction).
         for (int axis = 0; axis < 6; ++axis) {
-            c.setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, axis);
+            c.setParam(BT_CONSTRAINT_STOP_ERP, 0.3f, axis);
             c.setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, axis);
         }
         dyn.addConstraint(&c, !j.enableCollision);

@@ -10,8 +10,10 @@
 // run time is built from the fields set after AddComponent). Destroying or disabling the joint
 // frees the bodies.
 //
-// Projection (PositionAndRotation) moves the connected body back when its anchor strays more than
-// projectionDistance from where the joint allows (rotation errors are left to the solver).
+// Projection (PositionAndRotation) moves the connected body back, before and after each step, when
+// its anchor strays more than projectionDistance from where the joint allows (rotation errors are
+// left to the solver). Without it, a gap between the anchors is closed by the solver at a third of
+// the gap per step.
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/math/math.h"

@@ -109,6 +109,7 @@ void Impl::Step(float dt) {
     HideInterpolated();
     SyncAll();
     SyncJoints();
+    ProjectJoints();  // a joint built with its anchors apart closes the gap by moving, not by a jerk
     ResolveLooseWheels();
     inSimulation = true;
     for (auto& b : bodies)

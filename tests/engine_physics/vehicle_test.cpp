@@ -167,3 +167,47 @@ TEST_F(VehicleOnSlope, BrakesHoldItAndFreeWheelsRollBack) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// The tow truck couples to a bus a metre short of its hitch, as the coupling does: projection closes
+// the gap without a jerk, and the towed bus follows through a turn.
+TEST_F(Vehicle, TowsAnotherBusThroughTheCouplingJoint) {
+    Bus towed = MakeBus(world, {0, 0.1f, 13.5f});
+    Seconds(2);
+    auto* j = bus.root->AddComponent<ConfigurableJoint>();
+    j->connectedBody = towed.rb;
+    j->anchor = {0, 1, 6.25f};
+    j->autoConfigureConnectedAnchor = false;
+    j->connectedAnchor = {0, 1, -6.25f};
+    j->xMotion = j->yMotion = j->zMotion = ConfigurableJointMotion::Limited;
+    j->angularZMotion = ConfigurableJointMotion::Limited;
+    j->projectionMode = JointProjectionMode::PositionAndRotation;
+    auto gap = [&] {
+        return Vector3::Distance(bus.root->transform().TransformPoint({0, 1, 6.25f}),
+                                 towed.root->transform().TransformPoint({0, 1, -6.25f}));
+    };
+    ASSERT_GT(gap(), 0.9f);
+    Steps(2);
+    EXPECT_LT(Speed(), 1.5f);
+    EXPECT_LT(towed.rb->velocity().magnitude(), 1.5f);
+    for (int i = 0; i < 1000; ++i) {
+        if (i == 300) bus.Steer(20);
+        Vector3 local = towed.root->transform().InverseTransformPoint(Pos());
+        towed.Steer(mathf::Clamp(-local.x * 20.0f, -35.0f, 35.0f));
+        DriveAt(5, -5000);
+        ASSERT_LT(gap(), 0.1f) << i;
+    }
+    EXPECT_NEAR(towed.rb->velocity().magnitude(), Speed(), 0.5f);
+    EXPECT_GT(Quaternion::Angle(towed.root->transform().rotation(), Quaternion::identity()), 30.0f);
+    EXPECT_GT(towed.root->transform().up().y, 0.99f);
+    world.Destroy(j);
+    bus.Motor(0);
+    towed.Brake(5000);
+    for (int i = 0; i < 100; ++i) DriveAt(5, -5000);
+    EXPECT_GT(gap(), 1.0f);  // uncoupled: the truck drives off
+}
+
+}  // namespace
+}  // namespace physics_test
