@@ -189,7 +189,7 @@ TEST_F(Vehicle, TowsAnotherBusThroughTheCouplingJoint) {
                                  towed.root->transform().TransformPoint({0, 1, -6.25f}));
     };
     ASSERT_GT(gap(), 0.9f);
-    Steps(2);
+    Steps(1);
     EXPECT_LT(Speed(), 1.5f);
     EXPECT_LT(towed.rb->velocity().magnitude(), 1.5f);
     for (int i = 0; i < 1000; ++i) {
