@@ -74,17 +74,19 @@ void Impl::Deliver(std::vector<TriggerEvent>& events) {
     auto deliverSide = [&](const Ref<Collider>& self, const Ref<Collider>& other, TriggerEvent::Type type) {
         Collider* s = self.get();
         if (!s) return;
-        SceneObject* targets[2] = {&s->gameObject(), nullptr};
-        if (Rigidbody* rb = s->attachedRigidbody(); rb && &rb->gameObject() != targets[0])
+        Ref<SceneObject> targets[2] = {&s->gameObject(), nullptr};
+        if (Rigidbody* rb = s->attachedRigidbody(); rb && &rb->gameObject() != targets[0].get())
             targets[1] = &rb->gameObject();
-        for (SceneObject* obj : targets) {
+        for (const Ref<SceneObject>& target : targets) {
+            SceneObject* obj = target.get();
             if (!obj || !obj->activeInHierarchy()) continue;
             std::vector<Ref<Component>> comps;
             for (Component* c : obj->GetComponents<Component>()) comps.emplace_back(c);
             for (auto& ref : comps) {
                 Component* c = ref.get();
                 Collider* o = other.get();
-                if (!c || !o || !obj->activeInHierarchy()) continue;
+                obj = target.get();
+                if (!c || !o || !obj || !obj->activeInHierarchy()) continue;
                 world.Guard(c, CallName(type), [&] {
                     if (type == TriggerEvent::Enter) c->OnTriggerEnter(*o);
                     else if (type == TriggerEvent::Stay) c->OnTriggerStay(*o);

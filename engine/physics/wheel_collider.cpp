@@ -9,17 +9,20 @@
 //
 // Tuning a two-axle 11-12 t trolleybus (wheel radius 0.5 m, four wheels, 0.02 s step):
 //   suspensionDistance 0.3, spring 300000 N/m, damper 25000 N·s/m, targetPosition 0.2: the body
-//   settles mid-travel (about 1.6 Hz, damping ratio about 0.4); softer springs bottom out.
-//   Friction curves as default (forward grip 1.0, sideways peak 1.0 at 0.2 rad): about 5 N/rad of
-//   cornering stiffness per newton of load.
+//   settles near mid-travel (about 1.6 Hz, damping ratio about 0.4); much softer springs bottom out.
+//   Friction curves as default (forward grip 1.0; sideways peak 1.0 at 0.2 rad, so about 5 N/rad of
+//   cornering stiffness per newton of load); rollingResistance 0.01.
+//   Centre of mass about 1.2 m up: at full lock and the 10 m/s cap the body rolls about 4° and
+//   keeps all wheels down.
 //   Motor: force per driven wheel = torque / radius. 1.3 m/s² on 12 t with 1 % rolling resistance
-//   needs about 16.8 kN, so 4200 N·m on each of two driven wheels: maxMotorTorque about -4200 in the
-//   vehicle template (-130 × 32), or -2100 with four driven wheels.
-//   Brakes: 5000 N·m on four wheels of 0.5 m is 40 kN: 3.3 m/s² on 12 t, about 15 m from 10 m/s
-//   (emergency-like); service braking (1.5-2 m/s²) is 2300-3000 N·m per wheel, and stopping from
-//   10 m/s within 5-8 m (6-10 m/s²) needs 9000-15000 N·m and is more than tyres hold (grip 1.0).
-//   Steering 35° with a 6 m wheelbase turns on a radius of about 8.6 m at the rear axle at low
-//   speed, about 11-12 m at the outer front corner.
+//   needs about 16.8 kN: 4200 N·m on each of two driven wheels, so maxMotorTorque about -4200 in
+//   the vehicle template (-130 × 32), or -2100 with four driven wheels.
+//   Brakes: 5000 N·m on four wheels of 0.5 m is 40 kN: 3.4 m/s² on 12 t, about 14 m from 10 m/s,
+//   an emergency stop. Service braking (1.5-2 m/s²) is 2100-2900 N·m per wheel. Stopping from
+//   10 m/s within 5-8 m (6-10 m/s²) would need 9000-15000 N·m, more than tyres of grip 1.0 hold.
+//   Steering: both wheels of an axle take the same angle, so at full lock the front tyres scrub
+//   and the bus tops out near 7 m/s. 35° with a 6 m wheelbase turns on 8.6 m at the rear axle and
+//   about 13 m at the outer front corner; the real 11 m wants about 42° (or a shorter wheelbase).
 #include <algorithm>
 #include <cmath>
 
