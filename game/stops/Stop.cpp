@@ -83,6 +83,8 @@ eng::Task Stop::StopWorker() {
         co_return;
     }
     _trolleybus = bus;
+    // Predicates of the waits below capture only `this` (they read _trolleybus): the compiler in
+    // use destroys the temporaries of a co_await expression twice when a lambda owns more.
     eng::Ref<Trolleybus> vehicle(bus);
     // A vehicle without door positions cannot be boarded: it is not served at all.
     if (UsableDoorPoses(*bus).empty()) {
@@ -103,7 +105,7 @@ eng::Task Stop::StopWorker() {
     if (vehicle && vehicle->AI) {
         vehicle->trollDoors.OpenCloseDoors();
     } else {
-        co_await eng::WaitUntil{[this, vehicle] { return Gone() || !vehicle || vehicle->trollDoors.opened; }};
+        co_await eng::WaitUntil{[this] { return Gone() || !_trolleybus || _trolleybus->trollDoors.opened; }};
     }
     // 3.
     if (Gone() || !vehicle) co_return;
@@ -160,7 +162,7 @@ eng::Task Stop::StopWorker() {
         if (!vehicle->trollLights.LeftBlinkerOn) vehicle->trollLights.LeftBlinkersOnOff();
         co_await eng::WaitSeconds{1.0f};
     } else {
-        co_await eng::WaitUntil{[this, vehicle] { return Gone() || !vehicle || !vehicle->trollDoors.opened; }};
+        co_await eng::WaitUntil{[this] { return Gone() || !_trolleybus || !_trolleybus->trollDoors.opened; }};
     }
 
     // 9. Let it go.
