@@ -156,6 +156,25 @@ TEST_F(Queries, OverlapsAreExactAtCornersAndMeshes) {
     (void)box;
 }
 
+// The pole tip turns its capsule into a small sphere at run time.
+TEST_F(Queries, ShapeChangesActAtOnce) {
+    auto* cap = Make("Tip", {0, 0, 0})->AddComponent<CapsuleCollider>();
+    cap->SetRadius(0.3f);
+    cap->SetHeight(2);
+    EXPECT_EQ(physics.OverlapSphere({0, 0.9f, 0}, 0.05f).size(), 1u);
+    cap->SetHeight(0);
+    cap->SetRadius(0.2f);
+    EXPECT_TRUE(physics.OverlapSphere({0, 0.9f, 0}, 0.05f).empty());
+    EXPECT_EQ(physics.OverlapSphere({0, 0.2f, 0}, 0.01f).size(), 1u);
+    EXPECT_TRUE(physics.OverlapSphere({0, 0.25f, 0}, 0.01f).empty());
+    cap->SetIsTrigger(true);
+    EXPECT_TRUE(physics.OverlapSphere({0, 0, 0}, 0.1f, kAllLayers, QueryTriggerInteraction::Ignore).empty());
+    // Scale is part of the shape: a transform scaled by hand resizes it at the next step.
+    cap->transform().SetLocalScale({2, 2, 2});
+    Steps(1);
+    EXPECT_EQ(physics.OverlapSphere({0, 0.35f, 0}, 0.01f).size(), 1u);
+}
+
 TEST_F(Queries, ClosestPointOnShapes) {
     BoxCollider* box = StaticBox({0, 0, 0}, {2, 4, 6});
     box->transform().SetEulerAngles({0, 90, 0});  // local +X now along world -Z

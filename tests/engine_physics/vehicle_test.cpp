@@ -58,6 +58,31 @@ TEST_F(Vehicle, SettlesOnItsSuspensionAndStaysPut) {
     EXPECT_LT(Quaternion::Angle(bus.root->transform().rotation(), Quaternion::identity()), 0.5f);
 }
 
+TEST_F(Vehicle, WheelPoseShowsSteerAndSpin) {
+    bus.Steer(30);
+    bus.Motor(-3000);
+    Vector3 p;
+    Quaternion q0, q1;
+    bus.wheels[0]->GetWorldPose(p, q0);
+    // The axle (local +X, which spin leaves alone) turns with the steer angle: +Z towards +X.
+    Vector3 axle = q0 * Vector3::right();
+    EXPECT_NEAR(axle.x, std::cos(30 * mathf::Deg2Rad), 1e-3f);
+    EXPECT_NEAR(axle.z, -std::sin(30 * mathf::Deg2Rad), 1e-3f);
+    Steps(10);
+    bus.wheels[2]->GetWorldPose(p, q0);
+    Steps(1);
+    bus.wheels[2]->GetWorldPose(p, q1);
+    // Rolling backwards (the bus goes along -Z): the wheel turns backwards about its axle.
+    float angle;
+    Vector3 axis;
+    (Quaternion::Inverse(q0) * q1).ToAngleAxis(angle, axis);
+    float turned = axis.x > 0 ? angle : -angle;
+    if (turned > 180) turned -= 360;
+    EXPECT_LT(turned, 0);
+    float omega = bus.wheels[2]->rpm() * 2 * mathf::Pi / 60;  // rad/s
+    EXPECT_NEAR(turned * mathf::Deg2Rad, omega * 0.02f, 2e-3f);
+}
+
 TEST_F(Vehicle, AcceleratesAlongLocalMinusZUnderNegativeTorque) {
     bus.Motor(-4200);
     Seconds(3);
