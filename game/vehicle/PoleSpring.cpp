@@ -7,8 +7,25 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "game/vehicle/Shtanga.h"
+#include "game/vehicle/Trolleybus.h"
 
 namespace game {
+
+namespace {
+// A wire that another pole of the same vehicle touches is that pole's: a pole that has lost its own
+// wire must not swing across onto its partner's, where both would sit on one wire and still count
+// as two connected poles.
+bool HeldByPartner(const Shtanga& self, const eng::Collider* c) {
+    const Trolleybus* t = self.trolleybus.get();
+    if (!t) return false;
+    for (const auto& other : t->shtangi) {
+        if (!other || other.get() == &self || !other->isConnected) continue;
+        for (const auto& w : other->wires)
+            if (w.get() == c) return true;
+    }
+    return false;
+}
+}  // namespace
 
 void PoleSpring::Start() { pole_ = GetComponent<Shtanga>(); }
 
@@ -26,7 +43,7 @@ void PoleSpring::FixedUpdate() {
     bool found = false;
     float best = std::numeric_limits<float>::infinity();
     for (eng::Collider* c : eng::Physics::OverlapSphere(pivot, length + reachMargin)) {
-        if (!c->gameObject().CompareTag(s->wireTag)) continue;
+        if (!c->gameObject().CompareTag(s->wireTag) || HeldByPartner(*s, c)) continue;
         eng::Vector3 p = eng::Physics::ClosestPoint(*c, tip);
         float d = eng::Vector3::Distance(p, tip);
         if (d < best && eng::Vector3::Distance(p, pivot) <= length + reachMargin) {
