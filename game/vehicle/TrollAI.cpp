@@ -37,6 +37,22 @@ void TrollAI::Init(Trolleybus* t) {
     if (boost) main->StartTask(StuckPush());
 }
 
+// Steering demand towards the waypoint at `target`, and the advance to the next one once either the
+// body's centre or one of its sides (half the width out) is within the threshold.
+void TrollAI::SteerTowards(eng::Vector3 target, int waypointCount) {
+    Trolleybus& m = *main;
+    eng::Transform& body = m.transform();
+    const eng::Vector3 P = body.position();
+    eng::Vector3 T = target;
+    T.y = P.y;
+    const eng::Vector3 side = body.right() * (m.vehicleWidth * 0.5f);
+    const float g = std::fmin(eng::Vector3::Distance(T, P),
+                              std::fmin(eng::Vector3::Distance(T, P - side), eng::Vector3::Distance(T, P + side)));
+    if (g <= distanceTreshold) m.nextWaypoint = NextWaypointIndex(m.nextWaypoint, waypointCount);
+    const float x = body.InverseTransformPoint(T).x;
+    if (g > 0) m.steeringInput = x / g * -1.15f;
+}
+
 void TrollAI::UpdateAI() {
     Trolleybus& m = *main;
     if (!m.AI) return;
@@ -50,28 +66,22 @@ void TrollAI::UpdateAI() {
     // its charge, so the battery alone decides.
     if (!m.HasBattery()) m.isOn = true;
 
-    if (Path* path = m.path.get()) {
-        if (m.nextWaypoint >= 0 && m.nextWaypoint < path->count() && path->waypoints[m.nextWaypoint]) {
-            eng::Transform& body = m.transform();
-            eng::Vector3 P = body.position();
-            eng::Vector3 T = path->waypoints[static_cast<size_t>(m.nextWaypoint)]->position();
-            T.y = P.y;
-            eng::Vector3 R = body.right();
-            float h = m.vehicleWidth * 0.5f;
-            float g = std::fmin(eng::Vector3::Distance(T, P),
-                                std::fmin(eng::Vector3::Distance(T, P - R * h), eng::Vector3::Distance(T, P + R * h)));
-            if (g <= distanceTreshold) m.nextWaypoint = NextWaypointIndex(m.nextWaypoint, path->count());
-            float x = body.InverseTransformPoint(T).x;
-            if (g > 0) m.steeringInput = x / g * -1.15f;
-            if (m.isOn && !m.isBraking && !onStop) m.motorInput = 1;
-        } else {
-            // A waypoint index that does not exist on this path: treat it as no route.
-            m.nextWaypoint = path->count() > 0 ? 0 : -1;
-        }
-    } else {
+    Path* path = m.path.get();
+    const int n = path ? path->count() : 0;
+    if (!path || n == 0) {
+        if (path) m.nextWaypoint = -1;  // a route without points is no route
         m.motorInput = 0;
         m.steeringInput = 0;
         m.isBraking = true;
+    } else {
+        // An index the route does not have (a stale save, an edited route) starts the route again.
+        if (m.nextWaypoint < 0 || m.nextWaypoint >= n) m.nextWaypoint = 0;
+        if (Waypoint* w = path->waypoints[static_cast<size_t>(m.nextWaypoint)].get()) {
+            SteerTowards(w->position(), n);
+        } else {
+            m.nextWaypoint = NextWaypointIndex(m.nextWaypoint, n);  // a removed waypoint is passed over
+        }
+        if (m.isOn && !m.isBraking && !onStop) m.motorInput = 1;
     }
 
     // Pole watchdog: one pole on the wire and the other off for 3 s -> both down.
@@ -93,7 +103,9 @@ void TrollAI::UpdateAI() {
 void TrollAI::Brain(eng::Rigidbody& rb) {
     Trolleybus& m = *main;
     whatISee = nullptr;
-    if (!m.AI || !m.path) return;
+    // Without a waypoint to drive to the vehicle stays as the frame work left it: braked. (Driving on
+    // the rays alone would send it straight ahead at full throttle on a route with no points.)
+    if (!m.AI || !m.path || m.nextWaypoint == -1) return;
     if (onStop) {
         m.isBraking = true;
     } else if (!m.isOn) {
@@ -153,16 +165,12 @@ bool TrollAI::PriorityGranted() {
 bool TrollAI::ObstacleAhead(eng::Rigidbody& rb) {
     Trolleybus& m = *main;
     bool obstacle = false;
-    bool sawTrolleybus = false;
     for (const SensorRay& ray : sensorRays) {
         CastRay(m, ray, sensorLength, [&](const eng::RaycastHit&, eng::SceneObject& obj) {
             if (obj.CompareTag("Separator")) return false;
             if (obj.CompareTag("Trolleybus")) {
                 obstacle = true;
-                if (BotBrake* bb = obj.GetComponent<BotBrake>()) {
-                    whatISee = bb->troll;
-                    sawTrolleybus = true;
-                }
+                if (BotBrake* bb = obj.GetComponent<BotBrake>()) whatISee = bb->troll;
                 return false;
             }
             if (obj.CompareTag("RedLight")) {
@@ -177,7 +185,6 @@ bool TrollAI::ObstacleAhead(eng::Rigidbody& rb) {
         if (obstacle) break;
     }
     if (!obstacle) whatISee = nullptr;
-    (void)sawTrolleybus;
     return obstacle;
 }
 

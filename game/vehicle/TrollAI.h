@@ -60,6 +60,7 @@ public:
 
 private:
     eng::Task StuckPush();
+    void SteerTowards(eng::Vector3 target, int waypointCount);
     Trolleybus* main = nullptr;
 };
 
