@@ -66,7 +66,8 @@ void Passenger::Brain() {
     whoISee = seen;
     if (other->whoISee.get() == &gameObject()) {
         // Two figures facing each other would wait for ever: this one gives way by leaving.
-        eng::Log::Info(gameObject().name() + ": Пассажир был отключен из-за столкновения с другим пассажиром");
+        eng::Log::Info(gameObject().name() +
+                       ": Пассажир был отключен из-за столкновения с другим пассажиром");
         gameObject().SetActive(false);
     }
 }

@@ -14,10 +14,10 @@ public:
     eng::Ref<eng::SceneObject> target;  // the door position to walk to; none while waiting
     eng::Ref<eng::Animator> anim;
     eng::Ref<eng::CharacterController> characterController;
-    float moveSpeed = 1;      // m/s; stops send passengers of 0.5 or less to the first door
+    float moveSpeed = 1;  // m/s; stops send passengers of 0.5 or less to the first door
     float gravity = 20;
     float rotationSpeed = 5;
-    bool isStopped = false;   // another passenger is right ahead
+    bool isStopped = false;  // another passenger is right ahead
     eng::Ref<eng::SceneObject> whoISee;
     float lookDistance = 0.5f;
     eng::Vector3 lookPos{0, 0.5f, 0};  // world offset of the look-ahead ray's start

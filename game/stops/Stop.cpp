@@ -197,9 +197,8 @@ eng::Task Stop::SetMarkerColors() {
         const std::shared_ptr<eng::Material>& m = !working ? green_ : (occupied ? yellow_ : red_);
         co_await eng::NextFrame{};
         if (eng::MeshRenderer* r = meshRenderer.get()) r->SetSharedMaterial(m);
-        co_await eng::WaitUntil{[this, working, occupied] {
-            return stopAreWorking != working || stopOccupied != occupied;
-        }};
+        co_await eng::WaitUntil{
+            [this, working, occupied] { return stopAreWorking != working || stopOccupied != occupied; }};
         co_await eng::NextFrame{};
     }
 }

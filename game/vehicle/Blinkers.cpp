@@ -7,7 +7,8 @@ void Blinkers::FindRenderers() {
     // so it covers both the "in children" and the single-renderer case.
     for (eng::MeshRenderer* r : gameObject().GetComponents<eng::MeshRenderer>()) obj.emplace_back(r);
     if (obj.empty())
-        for (eng::MeshRenderer* r : gameObject().GetComponentsInChildren<eng::MeshRenderer>(true)) obj.emplace_back(r);
+        for (eng::MeshRenderer* r : gameObject().GetComponentsInChildren<eng::MeshRenderer>(true))
+            obj.emplace_back(r);
 }
 
 void Blinkers::SetLit(bool on) {

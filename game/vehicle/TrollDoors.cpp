@@ -7,7 +7,9 @@
 namespace game {
 
 namespace {
-eng::Animator* LeafAnimator(eng::SceneObject& leaf) { return leaf.GetComponentInParent<eng::Animator>(); }
+eng::Animator* LeafAnimator(eng::SceneObject& leaf) {
+    return leaf.GetComponentInParent<eng::Animator>();
+}
 }  // namespace
 
 void TrollDoors::Init(Trolleybus* trolleybus) {

@@ -18,7 +18,7 @@ class Trolleybus;
 class TrollDoors {
 public:
     std::vector<eng::Ref<eng::SceneObject>> _Doors;  // one per door leaf
-    std::vector<eng::Transform*> doorPoses;           // outside the doorways: where boarders walk to
+    std::vector<eng::Transform*> doorPoses;          // outside the doorways: where boarders walk to
     bool opened = false;
     eng::Ref<eng::AudioSource> doorSound;  // also used by the sounds companion for contactor clicks
     std::shared_ptr<eng::AudioClip> openSound;

@@ -20,8 +20,10 @@ void TrollLights::Init(Trolleybus* trolleybus) {
 
 void TrollLights::UpdateLights() {
     if (!main || !main->activeControl) return;
-    if (eng::Input::GetKeyDown(eng::Key::Alpha1) || eng::Input::GetButtonDown("LeftBlinkers")) LeftBlinkersOnOff();
-    if (eng::Input::GetKeyDown(eng::Key::Alpha2) || eng::Input::GetButtonDown("RightBlinkers")) RightBlinkersOnOff();
+    if (eng::Input::GetKeyDown(eng::Key::Alpha1) || eng::Input::GetButtonDown("LeftBlinkers"))
+        LeftBlinkersOnOff();
+    if (eng::Input::GetKeyDown(eng::Key::Alpha2) || eng::Input::GetButtonDown("RightBlinkers"))
+        RightBlinkersOnOff();
     if (eng::Input::GetKeyDown(eng::Key::Alpha3) || eng::Input::GetButtonDown("Avariyka")) AvariykaOnOff();
     SwitchLamps(brakeLights, main->isBraking);
 }

@@ -18,9 +18,9 @@ public:
     std::vector<eng::Ref<eng::SceneObject>> rightBlinkers;
     std::vector<eng::Ref<eng::SceneObject>> brakeLights;
     eng::Ref<eng::SceneObject> rearLights;  // reversing lamp; may be absent
-    bool LeftBlinkerOn = false;   // also set while the hazard lights are on
-    bool RightBlinkerOn = false;  // also set while the hazard lights are on
-    bool avariyka = false;        // hazard lights
+    bool LeftBlinkerOn = false;             // also set while the hazard lights are on
+    bool RightBlinkerOn = false;            // also set while the hazard lights are on
+    bool avariyka = false;                  // hazard lights
 
     void Init(Trolleybus* trolleybus);
     void UpdateLights();

@@ -8,8 +8,8 @@
 
 namespace {
 
-using game::Trolleybus;
 using eng::Key;
+using game::Trolleybus;
 
 class DoorsLightsTest : public scenetest::SceneTest {
 protected:
@@ -27,7 +27,9 @@ protected:
         auto& c = DoorSound(t).lastOneShotClip();
         return c ? c->name() : std::string();
     }
-    void Wait(double seconds) { RunUntil([] { return false; }, seconds); }
+    void Wait(double seconds) {
+        RunUntil([] { return false; }, seconds);
+    }
 };
 
 // ---- indicators and hazard lights ----
@@ -163,9 +165,10 @@ TEST_F(DoorsLightsTest, BrakeLampsFollowTheBrakeOfTheVehicleUnderControlOnly) {
 TEST_F(DoorsLightsTest, TheReversingLampShowsOnlyWhileReversing) {
     Trolleybus& bus = Player();
     Throttle(-1);
-    ASSERT_TRUE(RunUntil([&] {
-        return eng::Vector3::Dot(bus.carRigidbody->velocity(), bus.transform().forward()) > 0.5f;
-    }, 10)) << "the bus does not reverse";
+    ASSERT_TRUE(RunUntil(
+        [&] { return eng::Vector3::Dot(bus.carRigidbody->velocity(), bus.transform().forward()) > 0.5f; },
+        10))
+        << "the bus does not reverse";
     run->RunFrames(2);
     EXPECT_TRUE(Lit(bus, "ReverseLights"));
     Throttle(0);
@@ -189,8 +192,10 @@ TEST_F(DoorsLightsTest, QOpensAndClosesEveryLeafWithItsSound) {
     EXPECT_EQ(DoorSound(bus).oneShotCount(), shots + 1);
     EXPECT_EQ(LastDoorClip(bus), "sounds/door_open.wav");
     Wait(1.5);
-    for (const char* leaf : {"Door1Left", "Door2Left", "Door3Left"}) EXPECT_NEAR(LeafAngle(bus, leaf), 85, 0.5);
-    for (const char* leaf : {"Door1Right", "Door2Right", "Door3Right"}) EXPECT_NEAR(LeafAngle(bus, leaf), -85, 0.5);
+    for (const char* leaf : {"Door1Left", "Door2Left", "Door3Left"})
+        EXPECT_NEAR(LeafAngle(bus, leaf), 85, 0.5);
+    for (const char* leaf : {"Door1Right", "Door2Right", "Door3Right"})
+        EXPECT_NEAR(LeafAngle(bus, leaf), -85, 0.5);
     auto* anim = Child(bus, "Door2Left").GetComponent<eng::Animator>();
     EXPECT_TRUE(anim->GetBool("Open"));
     EXPECT_FALSE(anim->GetBool("Close"));
@@ -201,7 +206,8 @@ TEST_F(DoorsLightsTest, QOpensAndClosesEveryLeafWithItsSound) {
     EXPECT_EQ(LastDoorClip(bus), "sounds/door_close.wav");
     EXPECT_TRUE(anim->GetBool("Close"));
     Wait(1.5);
-    for (const char* leaf : {"Door1Left", "Door1Right", "Door3Right"}) EXPECT_NEAR(LeafAngle(bus, leaf), 0, 0.5);
+    for (const char* leaf : {"Door1Left", "Door1Right", "Door3Right"})
+        EXPECT_NEAR(LeafAngle(bus, leaf), 0, 0.5);
 }
 
 TEST_F(DoorsLightsTest, QDoesNothingForAnAiDriverOrAVehicleNotUnderControl) {

@@ -15,28 +15,35 @@ class PassengerTest : public scenetest::SceneTest {
 protected:
     // A flat ground and `objects`, loaded as a scene of its own.
     void LoadFlat(eng::Json objects) {
-        eng::Json ground = {{"name", "Ground"},
-                            {"components", {{{"type", "BoxCollider"}, {"center", {0, -0.5, 0}}, {"size", {100, 1, 100}}}}}};
+        eng::Json ground = {
+            {"name", "Ground"},
+            {"components", {{{"type", "BoxCollider"}, {"center", {0, -0.5, 0}}, {"size", {100, 1, 100}}}}}};
         objects.insert(objects.begin(), ground);
         const std::filesystem::path file = tmp.path() / "Flat.json";
         std::ofstream(file) << eng::Json{{"scene", "Flat"}, {"objects", objects}}.dump();
         Load(file);
     }
     static eng::Json Figure(const std::string& name, eng::Vector3 p, float yaw, float speed = 1) {
-        return {{"name", name}, {"tag", "Player"}, {"position", {p.x, p.y, p.z}}, {"rotation", {{"euler", {0, yaw, 0}}}},
-                {"components",
-                 {{{"type", "CharacterController"}, {"center", {0, 0.9, 0}}, {"radius", 0.3}, {"height", 1.8}},
-                  {{"type", "Animator"},
-                   {"controller",
-                    {{"parameters", {{{"name", "Idle"}, {"defaultValue", 1}}, {{"name", "Walk"}}}},
-                     {"states", {{{"name", "Idle"}}, {{"name", "Walk"}}}},
-                     {"transitions",
-                      {{{"from", "Idle"}, {"to", "Walk"}, {"conditions", {{{"parameter", "Walk"}}}}},
-                       {{"from", "Walk"}, {"to", "Idle"}, {"conditions", {{{"parameter", "Idle"}}}}}}}}}},
-                  {{"type", "Passenger"}, {"moveSpeed", speed}}}}};
+        return {
+            {"name", name},
+            {"tag", "Player"},
+            {"position", {p.x, p.y, p.z}},
+            {"rotation", {{"euler", {0, yaw, 0}}}},
+            {"components",
+             {{{"type", "CharacterController"}, {"center", {0, 0.9, 0}}, {"radius", 0.3}, {"height", 1.8}},
+              {{"type", "Animator"},
+               {"controller",
+                {{"parameters", {{{"name", "Idle"}, {"defaultValue", 1}}, {{"name", "Walk"}}}},
+                 {"states", {{{"name", "Idle"}}, {{"name", "Walk"}}}},
+                 {"transitions",
+                  {{{"from", "Idle"}, {"to", "Walk"}, {"conditions", {{{"parameter", "Walk"}}}}},
+                   {{"from", "Walk"}, {"to", "Idle"}, {"conditions", {{{"parameter", "Idle"}}}}}}}}}},
+              {{"type", "Passenger"}, {"moveSpeed", speed}}}}};
     }
     static eng::Json Box(const std::string& name, const std::string& tag, eng::Vector3 p) {
-        return {{"name", name}, {"tag", tag}, {"position", {p.x, p.y, p.z}},
+        return {{"name", name},
+                {"tag", tag},
+                {"position", {p.x, p.y, p.z}},
                 {"components", {{{"type", "BoxCollider"}, {"size", {1, 2, 0.2}}}}}};
     }
     static eng::Json Mark(const std::string& name, eng::Vector3 p) {

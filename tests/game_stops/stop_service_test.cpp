@@ -34,7 +34,8 @@ protected:
         Stop& stop = StopNamed("Stop2");
         Trolleybus& bus = Player();
         Throttle(1);
-        ASSERT_TRUE(RunUntil([&] { return stop.troll.get() != nullptr; }, 30)) << "the bus never reached Stop2";
+        ASSERT_TRUE(RunUntil([&] { return stop.troll.get() != nullptr; }, 30))
+            << "the bus never reached Stop2";
         EXPECT_EQ(stop.troll.get(), &bus.gameObject());
         Throttle(0);
         Key(eng::Key::Space, true);
@@ -54,7 +55,8 @@ TEST_F(StopServiceTest, AnAiTrolleybusHaltsBoardsEveryoneAndLeavesThenTheStopRel
     std::vector<eng::Vector3> starts = stop.originalPositions;
     EXPECT_TRUE(MarkerBecomes(stop, "StopMarkerGreen"));
 
-    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() != nullptr; }, 40)) << "the AI bus never reached Stop1";
+    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() != nullptr; }, 40))
+        << "the AI bus never reached Stop1";
     EXPECT_TRUE(bus.trollAI.onStop);
     EXPECT_EQ(std::string(stop.StateName()), "serving");
     // Halts, then the stop opens its doors.
@@ -64,11 +66,13 @@ TEST_F(StopServiceTest, AnAiTrolleybusHaltsBoardsEveryoneAndLeavesThenTheStopRel
     EXPECT_LT(stop.distanceToTroll, stop.criticDistance);
 
     // Every passenger is sent to a door position of this vehicle; the slow one to the first.
-    ASSERT_TRUE(RunUntil([&] {
-        for (auto& p : stop.passenger)
-            if (!p->target) return false;
-        return true;
-    }, 5));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& p : stop.passenger)
+                if (!p->target) return false;
+            return true;
+        },
+        5));
     const auto doors = DoorPositions(bus);
     for (auto& p : stop.passenger) EXPECT_TRUE(doors.count(p->target.get())) << p->gameObject().name();
     for (auto& p : stop.passenger) {
@@ -160,10 +164,12 @@ TEST_F(StopServiceTest, AVehicleDrivingOffMidServiceFreesTheStopAtOnceWithEveryo
     ASSERT_TRUE(RunUntil([&] { return stop.WaitingCount() < 3; }, 30));
     Throttle(1);
     bool sawReload = false;
-    ASSERT_TRUE(RunUntil([&] {
-        sawReload = sawReload || stop.stopIsReloading;
-        return std::string(stop.StateName()) == "free";
-    }, 30));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            sawReload = sawReload || stop.stopIsReloading;
+            return std::string(stop.StateName()) == "free";
+        },
+        30));
     EXPECT_FALSE(sawReload) << "a stop left early is free at once";
     EXPECT_EQ(stop.troll.get(), nullptr);
     EXPECT_FALSE(bus.trollAI.onStop);

@@ -75,7 +75,7 @@ TEST_F(TripStatisticsTest, WhatOneRunWritesTheNextRunReadsAndAddsTo) {
 struct FlushCase {
     const char* name;
     float metres;
-    eng::Key key;           // Key::None: the on-screen "Pause" button instead
+    eng::Key key;            // Key::None: the on-screen "Pause" button instead
     float storedKilometres;  // 0: nothing stored, the distance kept
 };
 
@@ -136,7 +136,9 @@ struct BadFileCase {
     std::string (*bytes)();
 };
 
-std::string Utf16(const std::string& text) { return eng::io::EncodeUtf16Le(text, true).value(); }
+std::string Utf16(const std::string& text) {
+    return eng::io::EncodeUtf16Le(text, true).value();
+}
 std::string Encrypted(const std::string& plain, const std::string& key) {
     return Utf16(eng::io::Base64Encode(eng::io::AesCbcEncrypt(plain, key, std::string(16, '\0')).value()));
 }
