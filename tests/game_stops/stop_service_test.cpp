@@ -204,6 +204,24 @@ TEST_F(StopServiceTest, AVehicleWithoutDoorPositionsIsNotHeldAndTheStopStaysFree
     EXPECT_TRUE(warned);
 }
 
+TEST_F(StopServiceTest, TheTrailingSectionOfAVehicleClaimsNothing) {
+    LoadChanged([](eng::Json& doc) {
+        Entry(doc, "TrolleybusAI")["overrides"][""]["components"]["BotBrake"] = {{"isTrailer", true}};
+    });
+    Stop& stop = StopNamed("Stop1");
+    Trolleybus& bus = Ai();
+    bool claimed = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            claimed = claimed || stop.troll;
+            return bus.transform().position().z < -95.0f;
+        },
+        60));
+    EXPECT_FALSE(claimed);
+    EXPECT_FALSE(bus.trollDoors.opened);
+    EXPECT_EQ(stop.WaitingCount(), 4);
+}
+
 TEST_F(StopServiceTest, AVehicleArrivingWhileTheStopReloadsIsIgnored) {
     Load();
     Stop& stop = StopNamed("Stop1");
