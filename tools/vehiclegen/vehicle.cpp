@@ -1,0 +1,571 @@
+#include "tools/vehiclegen/vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "tools/vehiclegen/json_out.h"
+#include "tools/vehiclegen/mesh.h"
+#include "tools/vehiclegen/shape.h"
+
+namespace vehiclegen {
+
+using J = eng::Json;
+
+namespace {
+
+J Vec(double x, double y, double z) { return J::array({R4(x), R4(y), R4(z)}); }
+J Col(const Rgb& c) { return J::array({R4(c.r), R4(c.g), R4(c.b)}); }
+J RefTo(const std::string& id) { return J{{"ref", id}}; }
+J RefTo(const std::string& id, const std::string& component) { return J{{"ref", id}, {"component", component}}; }
+
+J Object(const std::string& id, const std::string& name) {
+    J o = J::object();
+    if (!id.empty()) o["id"] = id;
+    o["name"] = name;
+    return o;
+}
+
+void AddComponent(J& o, J c) {
+    if (!o.contains("components")) o["components"] = J::array();
+    o["components"].push_back(std::move(c));
+}
+
+void AddChild(J& o, J c) {
+    if (!o.contains("children")) o["children"] = J::array();
+    o["children"].push_back(std::move(c));
+}
+
+J Plain(const Rgb& c, double gloss = 0.5) {
+    J m = {{"color", Col(c)}};
+    if (gloss != 0.5) m["glossiness"] = R4(gloss);
+    return m;
+}
+
+J Renderer(J material, bool shadows = true) {
+    J r = {{"type", "MeshRenderer"}};
+    if (!shadows) r["castShadows"] = false;
+    r["materials"] = J::array({std::move(material)});
+    return r;
+}
+
+J Primitive(const std::string& name, J mesh, J material, J position, bool shadows = true) {
+    J o = Object("", name);
+    o["position"] = std::move(position);
+    AddComponent(o, J{{"type", "MeshFilter"}, {"mesh", std::move(mesh)}});
+    AddComponent(o, Renderer(std::move(material), shadows));
+    return o;
+}
+
+J BoxShape(double x, double y, double z) { return J{{"primitive", "Box"}, {"size", Vec(x, y, z)}}; }
+
+const Rgb kDark{0.12, 0.12, 0.13}, kTyre{0.08, 0.08, 0.08}, kHub{0.6, 0.6, 0.62}, kMetal{0.5, 0.5, 0.52},
+    kPole{0.15, 0.15, 0.15}, kAmber{1, 0.55, 0.05}, kRed{0.9, 0.05, 0.03}, kWhite{1, 0.97, 0.88};
+
+// Builds the object tree of one model.
+class Builder {
+public:
+    explicit Builder(const Model& m) : m_(m), t_(Tune(m)), sections_(SectionsOf(m)) {}
+
+    J Build() {
+        J root = Object("root", m_.name);
+        root["tag"] = "Trolleybus";
+        root["layer"] = 6;
+        AddComponent(root, J{{"type", "Rigidbody"}, {"mass", R4(t_.frontMass)}, {"angularDrag", 0.3}});
+        for (J& box : BodyBoxes()) AddComponent(root, std::move(box));
+        AddComponent(root, J{{"type", "BotBrake"}, {"troll", RefTo("root")}});
+        if (m_.battery > 0) AddComponent(root, J{{"type", "Battery"}, {"batteryCapacity", m_.battery}});
+        AddComponent(root, TrolleybusComponent());
+
+        J trailer = m_.articulated.present ? Trailer() : J();
+        AddChild(root, BodyObject("body", false));
+        Extras(root);
+        for (int a = 0; a < m_.FrontAxleCount(); ++a) Wheels(root, a);
+        Poles(root);
+        Reels(m_.articulated.present ? trailer : root);
+        AddChild(root, Cameras());
+        Sounds(root);
+        Doors(root, trailer);
+        Lamps(root, trailer);
+        Towing(root);
+        if (m_.articulated.present) AddChild(root, std::move(trailer));
+        return root;
+    }
+
+private:
+    // ---- frames: s along the vehicle, y above the road, x to the left
+    double OriginS(bool onTrailer) const { return onTrailer ? m_.articulated.joint : kRootBehindFront; }
+    J At(double s, double y, double x, bool onTrailer = false) const {
+        return Vec(x, y - kRootHeight, s - OriginS(onTrailer));
+    }
+    bool OnTrailer(double s) const { return m_.articulated.present && s > m_.articulated.joint; }
+
+    J BodyMaterial() const {
+        return J{{"name", m_.name + " body"}, {"mainTexture", LiveryPath(m_)}, {"glossiness", 0.35}};
+    }
+
+    std::vector<J> BodyBoxes() const {
+        std::vector<J> out;
+        auto box = [&](double s0, double s1, double top) {
+            out.push_back(J{{"type", "BoxCollider"},
+                            {"center", At((s0 + s1) / 2, (m_.clearance + top) / 2, 0)},
+                            {"size", Vec(m_.width, top - m_.clearance, s1 - s0)}});
+        };
+        if (m_.towTruck.present) {
+            box(0, m_.towTruck.cabLength, m_.height);
+            box(m_.towTruck.cabLength, m_.length, m_.towTruck.bedHeight);
+        } else {
+            box(0, m_.FrontBodyEnd(), m_.height);
+        }
+        return out;
+    }
+
+    J BodyObject(const std::string& id, bool onTrailer) const {
+        MeshData mesh;
+        for (const Section& sec : sections_)
+            if (sec.onTrailer == onTrailer) mesh.Append(SectionMesh(m_, sec));
+        mesh.Translate({0, -kRootHeight, -OriginS(onTrailer)});
+        J o = Object(id, "Body");
+        AddComponent(o, J{{"type", "MeshFilter"}, {"mesh", mesh.ToJson()}});
+        AddComponent(o, Renderer(BodyMaterial()));
+        return o;
+    }
+
+    // ---- the controller
+    J TrolleybusComponent() const {
+        J axes = J::array();
+        for (int a = 0; a < m_.FrontAxleCount(); ++a) {
+            const std::string n = WheelId(a);
+            const bool driven = std::find(m_.drive.begin(), m_.drive.end(), a) != m_.drive.end();
+            axes.push_back(J{{"wheels", J::array({RefTo(n + "L"), RefTo(n + "R")})},
+                             {"steering", a == 0},
+                             {"motor", driven}});
+        }
+        J move = {{"maxMotorTorque", -R4(t_.motorTorque)},
+                  {"maxSpeed", R4(m_.maxSpeed)},
+                  {"maxSteeringAngle", R4(m_.steer)},
+                  {"brakeTorque", R4(t_.brakeTorque)},
+                  {"axes", axes}};
+        return J{{"type", "Trolleybus"},
+                 {"thisTrollRoot", RefTo("root")},
+                 {"com", At(t_.comS, m_.comHeight, 0)},
+                 {"vehicleWidth", R4(m_.width)},
+                 {"shtangi", J::array({RefTo("poleL", "Shtanga"), RefTo("poleR", "Shtanga")})},
+                 {"cameras", J::array({RefTo("cabCamera", "Camera"), RefTo("chaseCamera", "Camera")})},
+                 {"camerasObjects", J::array({RefTo("cameras")})},
+                 {"trollMove", move},
+                 {"trollSounds", J{{"motor", RefTo("motorSound")}}}};
+    }
+
+    // ---- wheels
+    std::string WheelId(int axle) const {
+        const int last = static_cast<int>(m_.axles.size()) - 1;
+        return std::string("wheel") + (axle == 0 ? "F" : axle == last ? "R" : "M");
+    }
+
+    void Wheels(J& parent, int axle) const {
+        const double s = m_.axles[axle];
+        const bool onTrailer = OnTrailer(s);
+        const bool twin = axle > 0;  // rear axles run twin tyres
+        const double tw = twin ? m_.rearTyreWidth : m_.tyreWidth;
+        const double r = m_.wheelRadius;
+        const double x = m_.width / 2 - tw / 2 + 0.02;
+        const double mountY = r + t_.staticExtension[axle];
+        for (int side : {1, -1}) {
+            const std::string id = WheelId(axle) + (side > 0 ? "L" : "R");
+            std::string name = id;
+            name[0] = 'W';
+            J w = Object(id, name);
+            w["position"] = At(s, mountY, side * x, onTrailer);
+            J wc = {{"type", "WheelCollider"},
+                    {"radius", R4(r)},
+                    {"mass", twin ? 120 : 80},
+                    {"suspensionDistance", kSuspensionDistance},
+                    {"suspensionSpring",
+                     J{{"spring", R4(t_.spring[axle])}, {"damper", R4(t_.damper[axle])}, {"targetPosition", kTargetPosition}}}};
+            if (m_.grip != 1) {
+                wc["forwardFriction"] = J{{"stiffness", R4(m_.grip)}};
+                wc["sidewaysFriction"] = J{{"stiffness", R4(m_.grip)}};
+            }
+            AddComponent(w, wc);
+            // The pose object follows the simulated wheel; the cylinders under it lie on their side.
+            J pose = Object("", "Pose");
+            J tyre = Primitive("Mesh", J{{"primitive", "Cylinder"}, {"radius", R4(r)}, {"height", R4(tw)}, {"segments", 16}},
+                               Plain(kTyre, 0.2), Vec(0, 0, 0));
+            tyre["rotation"] = J{{"euler", Vec(0, 0, 90)}};
+            J hub = Primitive("Hub", J{{"primitive", "Cylinder"}, {"radius", R4(r * 0.56)}, {"height", R4(tw + 0.02)}, {"segments", 6}},
+                              Plain(kHub), Vec(0, 0, 0));
+            hub["rotation"] = J{{"euler", Vec(0, 0, 90)}};
+            AddChild(pose, tyre);
+            AddChild(pose, hub);
+            AddChild(w, pose);
+            AddChild(parent, w);
+        }
+    }
+
+    // ---- poles
+    double MountS() const {
+        if (m_.towTruck.present) return m_.towTruck.cabLength + 0.45;
+        if (m_.articulated.present) return m_.FrontBodyEnd() - 1.0;
+        return std::max(1.5, m_.length - m_.poleLength - 0.7);
+    }
+    double MountY() const { return m_.height + 0.1; }
+    double HookS() const { return MountS() + m_.poleLength + 0.2; }
+
+    void Poles(J& root) const {
+        const double s = MountS(), y = MountY(), L = m_.poleLength;
+        for (int side : {1, -1}) {
+            const std::string k = side > 0 ? "L" : "R";
+            J mount = Object("mount" + k, "PoleMount" + k);
+            mount["position"] = At(s, y, side * 0.3);
+            J pole = Object("pole" + k, "Pole" + k);
+            AddComponent(pole, J{{"type", "Shtanga"},
+                                 {"connectPoint", RefTo("tip" + k)},
+                                 {"pivotPoint", RefTo("mount" + k)},
+                                 {"offPoint", RefTo("hook" + k)},
+                                 {"trolleybus", RefTo("root")}});
+            AddComponent(pole, J{{"type", "PoleSpring"}});
+            J mesh = Primitive("PoleMesh", J{{"primitive", "Cylinder"}, {"radius", 0.04}, {"height", R4(L)}, {"segments", 8}},
+                               Plain(kPole), Vec(0, 0, L / 2));
+            mesh["rotation"] = J{{"euler", Vec(90, 0, 0)}};
+            AddChild(pole, mesh);
+            J rope = Object("ropeEnd" + k, "RopeEnd");
+            rope["position"] = Vec(0, 0, L - 0.8);
+            AddChild(pole, rope);
+            J tip = Object("tip" + k, "Tip" + k);
+            tip["tag"] = "TrollShtangi";
+            tip["position"] = Vec(0, 0, L);
+            AddComponent(tip, J{{"type", "Rigidbody"}, {"mass", 1}, {"isKinematic", true}, {"useGravity", false}});
+            AddComponent(tip, J{{"type", "CapsuleCollider"}, {"radius", 0.2}, {"height", 0.6}});
+            AddComponent(tip, J{{"type", "TrollShtangi"}, {"troll", RefTo("root")}});
+            AddChild(tip, Primitive("Shoe", BoxShape(0.08, 0.1, 0.22), Plain(kDark), Vec(0, 0.03, 0)));
+            AddChild(pole, tip);
+            AddChild(mount, pole);
+            AddChild(root, mount);
+
+            J hook = Object("hook" + k, "Hook" + k);
+            hook["position"] = At(HookS(), y + 0.2, side * 0.3);
+            AddChild(hook, Primitive("HookMesh", BoxShape(0.12, 0.12, 0.08), Plain(kDark), Vec(0, -0.06, 0)));
+            AddChild(root, hook);
+        }
+        if (!m_.towTruck.present)
+            AddChild(root, Primitive("PoleBase", BoxShape(1.0, 0.12, 0.7), Plain(kMetal), At(s, m_.height + 0.04, 0)));
+    }
+
+    void Reels(J& parent) const {
+        const bool onTrailer = m_.articulated.present;
+        const double y = m_.towTruck.present ? m_.height : m_.height - 0.25;
+        for (int side : {1, -1}) {
+            const std::string k = side > 0 ? "L" : "R";
+            J reel = Object("", "Reel" + k);
+            reel["position"] = At(m_.length + 0.02, y, side * 0.3, onTrailer);
+            AddComponent(reel, J{{"type", "Baraban"},
+                                 {"_obj2", RefTo("ropeEnd" + k)},
+                                 {"lineColor", Col(kDark)},
+                                 {"lineWidth", 0.02}});
+            AddChild(reel, Primitive("ReelMesh", BoxShape(0.16, 0.16, 0.06), Plain(kDark), Vec(0, 0, 0)));
+            AddChild(parent, reel);
+        }
+    }
+
+    // ---- views and sounds
+    J Cameras() const {
+        J cams = Object("cameras", "Cameras");
+        cams["active"] = false;
+        AddComponent(cams, J{{"type", "AudioListener"}});
+        const double eye = std::max(2.05, m_.beltLine + 0.85);
+        const double cabS = std::max(0.4, EndShapeFor(m_.front).radius * 0.6);
+        J cab = Object("cabCamera", "CabCamera");
+        cab["position"] = At(cabS, eye, m_.width / 2 - 0.6);
+        cab["rotation"] = J{{"euler", Vec(6, 180, 0)}};
+        AddComponent(cab, J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 65}, {"nearClipPlane", 0.1}, {"farClipPlane", 800}});
+        J chase = Object("chaseCamera", "ChaseCamera");
+        chase["position"] = At(m_.length + 11.3, 6.5, 0);
+        chase["rotation"] = J{{"euler", Vec(14, 180, 0)}};
+        AddComponent(chase, J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 60}, {"farClipPlane", 800}});
+        AddChild(cams, cab);
+        AddChild(cams, chase);
+        return cams;
+    }
+
+    static J Source(const std::string& clip, bool loop, bool playOnAwake, double blend, double volume,
+                    bool enabled = true) {
+        J a = {{"type", "AudioSource"}};
+        if (!enabled) a["enabled"] = false;
+        a["clip"] = clip;
+        if (loop) a["loop"] = true;
+        a["playOnAwake"] = playOnAwake;
+        a["spatialBlend"] = R4(blend);
+        a["volume"] = R4(volume);
+        return a;
+    }
+
+    void Sounds(J& root) const {
+        const double driven = m_.axles[m_.drive.front()];
+        J motor = Object("motorSound", "MotorSound");
+        motor["position"] = At(driven, 1.5, 0);
+        // Off until the sounds logic finds power and motion.
+        AddComponent(motor, Source("sounds/motor_hum.wav", true, true, 0.8, 0.7, false));
+        AddChild(root, motor);
+
+        J horn = Object("horn", "Horn");
+        horn["active"] = false;
+        horn["position"] = At(0.2, 0.8, 0);
+        AddComponent(horn, Source("sounds/horn.wav", true, true, 0.8, 0.9));
+        AddChild(root, horn);
+
+        J comp = Object("compressor", "Compressor");
+        comp["active"] = false;
+        comp["position"] = At(m_.FrontBodyEnd() / 2, 0.6, -0.6);
+        AddComponent(comp, Source("sounds/compressor.wav", true, true, 0.9, 0.6));
+        AddChild(root, comp);
+
+        J door = Object("doorSound", "DoorSound");
+        door["position"] = At(m_.doors.front().at, 1.8, -m_.width / 2);
+        AddComponent(door, Source("sounds/door_open.wav", false, false, 0.8, 0.8));
+        AddChild(root, door);
+    }
+
+    // ---- doors: leaves painted like the body, a point outside for passengers, a boarding volume
+    void Doors(J& root, J& trailer) const {
+        const double hw = m_.width / 2, y0 = m_.DoorBottom(), y1 = m_.DoorTop();
+        const BodyMap map(m_);
+        int n = 0;
+        for (const DoorSpec& d : m_.doors) {
+            ++n;
+            const bool onTrailer = OnTrailer(d.at);
+            J& parent = onTrailer ? trailer : root;
+            const std::string num = std::to_string(n);
+            struct Leaf {
+                std::string id, name;
+                double s0, s1;
+            };
+            std::vector<Leaf> leaves;
+            const double a = d.at - d.width / 2, b = d.at + d.width / 2;
+            if (d.width >= 1.0) {
+                // Named as seen from the kerb: the front of the vehicle is on the right hand.
+                leaves.push_back({"door" + num + "R", "Door" + num + "Right", a, d.at});
+                leaves.push_back({"door" + num + "L", "Door" + num + "Left", d.at, b});
+            } else {
+                leaves.push_back({"door" + num, "Door" + num, a, b});
+            }
+            for (const Leaf& l : leaves) {
+                const double cs = (l.s0 + l.s1) / 2, cy = (y0 + y1) / 2, len = l.s1 - l.s0 - 0.02, h = y1 - y0;
+                auto uvOf = [&](P3 nrm, P3 p, double& u, double& v) {
+                    if (nrm.x < -0.5)
+                        RegionUv(Region::Right, map.Right(cs + p.z, cy + p.y), u, v);
+                    else
+                        RegionUv(Region::Inner, {0.5, 0.5}, u, v);
+                };
+                MeshData mesh = BoxMesh({-0.02, -h / 2, -len / 2}, {0.02, h / 2, len / 2}, uvOf);
+                J leaf = Object(l.id, l.name);
+                leaf["position"] = At(cs, cy, -(hw + 0.025), onTrailer);
+                AddComponent(leaf, J{{"type", "MeshFilter"}, {"mesh", mesh.ToJson()}});
+                AddComponent(leaf, Renderer(BodyMaterial()));
+                AddChild(parent, leaf);
+            }
+            J pos = Object("doorPos" + num, "DoorPos" + num);
+            pos["position"] = At(d.at, 0.05, -(hw + 0.8), onTrailer);
+            AddChild(parent, pos);
+            J trig = Object("doorTrigger" + num, "DoorTrigger" + num);
+            trig["tag"] = "Door";
+            trig["position"] = At(d.at, 1.1, -(hw + 0.1), onTrailer);
+            AddComponent(trig, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(1.0, 2.0, d.width)}});
+            AddChild(parent, trig);
+        }
+    }
+
+    // ---- lamps: groups switched as a whole, off until the lights logic turns them on
+    J LampGroup(const std::string& id, const std::string& name) const {
+        J g = Object(id, name);
+        g["active"] = false;
+        return g;
+    }
+    J Lamp(const std::string& name, J size, J position, const Rgb& c) const {
+        J material = {{"color", Col(c)}, {"emission", Col(c)}, {"glossiness", 0.9}};
+        return Primitive(name, J{{"primitive", "Box"}, {"size", std::move(size)}}, material, std::move(position), false);
+    }
+
+    void Lamps(J& root, J& trailer) const {
+        const CapFrame f = FrontCapFrame(m_), r = RearCapFrame(m_);
+        const bool art = m_.articulated.present;
+        const double c = m_.clearance, L = m_.length;
+        J head = LampGroup("headLights", "HeadLights");
+        for (int side : {1, -1})
+            AddChild(head, Lamp(side > 0 ? "HeadLightL" : "HeadLightR", Vec(0.3, 0.16, 0.03),
+                                At(-0.015, c + 0.49, side * (f.halfWidth - 0.29)), kWhite));
+        AddChild(root, head);
+
+        // Indicators: front and side repeater on the front body, rear lamp on the last body.
+        for (int side : {1, -1}) {
+            const std::string k = side > 0 ? "Left" : "Right";
+            const std::string id = side > 0 ? "blinkersLeft" : "blinkersRight";
+            J front = LampGroup(id, "Blinkers" + k);
+            AddChild(front, Lamp("Front", Vec(0.1, 0.14, 0.03), At(-0.015, c + 0.49, side * (f.halfWidth - 0.07)), kAmber));
+            AddChild(front, Lamp("Side", Vec(0.02, 0.06, 0.16), At(0.9, c + 0.6, side * (m_.width / 2 + 0.01)), kAmber));
+            J rearLamp = Lamp("Rear", Vec(0.2, 0.1, 0.03), At(L + 0.015, c + 0.9, side * (r.halfWidth - 0.2), art), kAmber);
+            if (art) {
+                J back = LampGroup(id + "Rear", "Blinkers" + k);
+                AddChild(back, rearLamp);
+                AddChild(trailer, back);
+            } else {
+                AddChild(front, rearLamp);
+            }
+            AddChild(root, front);
+        }
+
+        J& rearParent = art ? trailer : root;
+        J brake = LampGroup("brakeLights", "BrakeLights");
+        J reverse = LampGroup("reverseLights", "ReverseLights");
+        for (int side : {1, -1}) {
+            const std::string k = side > 0 ? "L" : "R";
+            AddChild(brake, Lamp("BrakeLight" + k, Vec(0.22, 0.12, 0.03), At(L + 0.015, c + 0.72, side * (r.halfWidth - 0.2), art), kRed));
+            AddChild(reverse, Lamp("ReverseLight" + k, Vec(0.22, 0.1, 0.03), At(L + 0.015, c + 0.53, side * (r.halfWidth - 0.2), art), kWhite));
+        }
+        AddChild(rearParent, brake);
+        AddChild(rearParent, reverse);
+    }
+
+    // ---- towing: every model can be towed by its front; the tow truck also carries its own gear
+    void Towing(J& root) const {
+        J trig = Object("towTrigger", "TowTrigger");
+        trig["tag"] = "TowTrigger";
+        trig["position"] = At(0.25, kRootHeight, 0);
+        AddComponent(trig, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(1.2, 0.8, 0.5)}});
+        AddChild(root, trig);
+        J point = Object("towPoint", "TowPoint");
+        point["position"] = At(-0.05, 0.55, 0);
+        AddChild(root, point);
+        if (!m_.towTruck.present) return;
+
+        const double L = m_.length;
+        J probe = Object("towProbe", "TowProbe");  // looks backwards, along the body's +Z
+        probe["position"] = At(L, kRootHeight, 0);
+        AddChild(root, probe);
+        J hitch = Object("hitch", "Hitch");
+        hitch["position"] = At(L + 0.05, 0.55, 0);
+        AddChild(root, hitch);
+        J bar = Object("towBar", "TowBar");
+        bar["active"] = false;
+        bar["position"] = At(L + 0.05, 0.55, 0);
+        AddChild(bar, Primitive("BarMesh", BoxShape(0.12, 0.12, 2.4), Plain(kDark), Vec(0, 0, 1.2)));
+        AddChild(root, bar);
+    }
+
+    // ---- what makes the shape recognisable beyond the shell
+    void Extras(J& root) const {
+        const CapFrame f = FrontCapFrame(m_);
+        const double c = m_.clearance, H = m_.height, W = m_.width;
+        const Rgb bumper{0.16, 0.16, 0.17};
+        AddChild(root, Primitive("FrontBumper", BoxShape(2 * f.halfWidth + 0.04, 0.28, 0.1), Plain(bumper), At(-0.03, c + 0.16, 0)));
+        if (!m_.articulated.present) {
+            const CapFrame r = RearCapFrame(m_);
+            AddChild(root, Primitive("RearBumper", BoxShape(2 * r.halfWidth + 0.04, 0.28, 0.1), Plain(bumper),
+                                     At(m_.length + 0.03, c + 0.16, 0)));
+        }
+        for (int side : {1, -1}) {
+            J mirror = Object("", side > 0 ? "MirrorLeft" : "MirrorRight");
+            mirror["position"] = At(0.05, H - 0.75, side * (W / 2 + 0.12));
+            AddChild(mirror, Primitive("Arm", BoxShape(0.26, 0.04, 0.04), Plain(kDark), Vec(-side * 0.1, 0.2, 0)));
+            AddChild(mirror, Primitive("Glass", BoxShape(0.05, 0.32, 0.2), Plain(kDark, 0.9), Vec(0, 0, 0)));
+            AddChild(root, mirror);
+        }
+        if (m_.towTruck.present) {
+            // A frame behind the cab carries the pole bases; one at the rear of the bed the hooks.
+            const double bed = m_.towTruck.bedHeight, s = MountS(), sr = HookS();
+            J stand = Object("", "PoleStand");
+            for (int side : {1, -1})
+                AddChild(stand, Primitive("Post", BoxShape(0.1, H - bed, 0.1), Plain(kMetal), At(s, (H + bed) / 2, side * 0.6)));
+            AddChild(stand, Primitive("Beam", BoxShape(1.4, 0.1, 0.5), Plain(kMetal), At(s, H + 0.04, 0)));
+            for (int side : {1, -1})
+                AddChild(stand, Primitive("HookPost", BoxShape(0.08, H + 0.2 - bed, 0.08), Plain(kMetal),
+                                          At(sr, (H + 0.2 + bed) / 2, side * 0.3)));
+            AddChild(root, stand);
+            return;
+        }
+        // Traction gear on the roof, ahead of the pole bases where there is room.
+        const bool modern = m_.beltLine < 1.3;
+        const double end = MountS() - 0.5, len = std::min(modern ? 4.5 : 3.0, end - 0.8);
+        if (len > 0.8) {
+            const double h = modern ? 0.38 : 0.28, w = modern ? 1.9 : 1.5;
+            AddChild(root, Primitive("RoofEquipment", modern ? J{{"primitive", "RoundedBox"}, {"size", Vec(w, h, len)}, {"bevel", 0.12}}
+                                                              : BoxShape(w, h, len),
+                                     Plain(m_.colors.roof, 0.4), At(end - len / 2, H + h / 2 - 0.02, 0)));
+        }
+    }
+
+    // ---- the rear section of an articulated model
+    J Trailer() const {
+        const double start = m_.TrailerBodyStart(), L = m_.length, c = m_.clearance, H = m_.height;
+        J tr = Object("trailer", "Trailer");
+        tr["tag"] = "Trolleybus";
+        tr["layer"] = 6;
+        tr["position"] = At(m_.articulated.joint, kRootHeight, 0);
+        AddComponent(tr, J{{"type", "Rigidbody"}, {"mass", R4(m_.articulated.trailerMass)}, {"angularDrag", 0.3}});
+        AddComponent(tr, J{{"type", "BoxCollider"},
+                           {"center", At((start + L) / 2, (c + H) / 2, 0, true)},
+                           {"size", Vec(m_.width, H - c, L - start)}});
+        AddComponent(tr, J{{"type", "BotBrake"}, {"troll", RefTo("root")}, {"isTrailer", true}});
+        // Held at the joint: no play, free to turn ±45° about the vertical, a little pitch and roll.
+        AddComponent(tr, J{{"type", "ConfigurableJoint"},
+                           {"connectedBody", RefTo("root")},
+                           {"anchor", Vec(0, 0, 0)},
+                           {"xMotion", "Locked"},
+                           {"yMotion", "Locked"},
+                           {"zMotion", "Locked"},
+                           {"angularXMotion", "Limited"},
+                           {"angularYMotion", "Limited"},
+                           {"angularZMotion", "Limited"},
+                           {"lowAngularXLimit", J{{"limit", -8}}},
+                           {"highAngularXLimit", J{{"limit", 8}}},
+                           {"angularYLimit", J{{"limit", 45}}},
+                           {"angularZLimit", J{{"limit", 5}}}});
+        AddChild(tr, BodyObject("trailerBody", true));
+        for (int a = m_.FrontAxleCount(); a < static_cast<int>(m_.axles.size()); ++a) Wheels(tr, a);
+        // The bellows over the gap between the sections.
+        J bellows = Primitive("Bellows", BoxShape(m_.width - 0.14, H - c - 0.3, kJointGap + 0.3), Plain(kDark, 0.2),
+                              At(m_.articulated.joint, (c + H) / 2 - 0.05, 0, true));
+        for (double dz : {-0.24, 0.0, 0.24})
+            AddChild(bellows, Primitive("Fold", BoxShape(m_.width - 0.08, H - c - 0.26, 0.05), Plain({0.2, 0.2, 0.21}, 0.2),
+                                        Vec(0, 0, dz)));
+        AddChild(tr, bellows);
+        if (!m_.towTruck.present) {
+            const CapFrame r = RearCapFrame(m_);
+            AddChild(tr, Primitive("RearBumper", BoxShape(2 * r.halfWidth + 0.04, 0.28, 0.1), Plain({0.16, 0.16, 0.17}),
+                                   At(L + 0.03, c + 0.16, 0, true)));
+        }
+        return tr;
+    }
+
+    const Model& m_;
+    Tuning t_;
+    std::vector<Section> sections_;
+};
+
+}  // namespace
+
+std::string LiveryPath(const Model& m) { return "liveries/" + m.name + "/default.png"; }
+std::string LayoutGuidePath(const Model& m) { return "liveries/" + m.name + "/layout.png"; }
+
+J BuildTemplate(const Model& m) { return Builder(m).Build(); }
+
+std::string TemplateText(const Model& m) {
+    const Tuning t = Tune(m);
+    char buf[1024];
+    std::string head = "// " + m.name +
+                       ": made by tools/vehiclegen from content/vehicles/models.json; change the table or the "
+                       "tool,\n// not this file (the build writes it again).\n//\n";
+    std::snprintf(buf, sizeof buf,
+                  "// %.2f x %.2f x %.2f m, %.0f kg%s%s%s. Motor %.0f N·m per driven wheel, top %.1f m/s,\n"
+                  "// brakes %.0f N·m per wheel, springs %.0f..%.0f N/m.\n",
+                  m.length, m.width, m.height, m.mass, m.articulated.present ? ", articulated" : "",
+                  m.towTruck.present ? ", tow truck" : "", m.battery > 0 ? ", traction battery" : "", t.motorTorque,
+                  m.maxSpeed, t.brakeTorque, *std::min_element(t.spring.begin(), t.spring.end()),
+                  *std::max_element(t.spring.begin(), t.spring.end()));
+    head += buf;
+    head += "// Frame: the root sits 1 m above the road and 1.3 m behind the front face; the body drives\n"
+            "// towards its local -Z and +X is the driver's left (doors on -X).\n";
+    return head + FormatJson(BuildTemplate(m));
+}
+
+}  // namespace vehiclegen
