@@ -132,6 +132,15 @@ public:
         return out;
     }
 
+    // The lane centre a route of the fixture follows (its "_lane" note), at road height.
+    std::vector<eng::Vector3> Lane(std::string_view routeId) const {
+        std::vector<eng::Vector3> out;
+        for (auto& o : doc_["objects"])
+            if (o.contains("id") && o["id"] == routeId && o.contains("_lane"))
+                for (auto& p : o["_lane"]) out.push_back({p[0].get<float>(), 0, p[1].get<float>()});
+        return out;
+    }
+
     void Add(eng::Json object) { objects().push_back(std::move(object)); }
 
     void AddBus(const BusSpec& b) {

@@ -6,7 +6,7 @@
   BatteryLoop.json  the same loop without a light; the wires stop for a stretch, with a `Down` marker
                     before the gap and an `Up` marker after it for the route "Loop"
   Street.json       a straight wired street 800 m long (route "Street") with a signal ("Light1") and a
-                    brake zone further on
+                    slow stretch of brake zones further on
   Cross.json        two streets crossing at right angles at the origin, routes "SouthNorth" (towards -z)
                     and "WestEast" (towards +x), no wires
 
@@ -96,14 +96,18 @@ def ground(x0, x1, z0, z1, tile=100.0):
     return {"id": "ground", "name": "Ground", "children": tiles}
 
 
-def route(oid, points):
+def route(oid, points, lane=None):
+    """A route object with its waypoints; `lane` (the lane centre, for tests) goes into a note key."""
     wps = [{"id": "%s_wp%03d" % (oid, i), "name": "WP%03d" % i, "position": [round(x, 3), 0, round(z, 3)],
             "components": [{"type": "Waypoint"}]} for i, (x, z) in enumerate(points)]
-    return {"id": oid, "name": oid,
-            "components": [{"type": "Path", "waypoints": [{"ref": w["id"]} for w in wps]}], "children": wps}
+    r = {"id": oid, "name": oid,
+         "components": [{"type": "Path", "waypoints": [{"ref": w["id"]} for w in wps]}], "children": wps}
+    if lane:
+        r["_lane"] = [[round(x, 3), round(z, 3)] for x, z in lane]
+    return r
 
 
-def rounded_rect(width, height, radius, step, arc_step):
+def rounded_rect(width, height, radius, step, arc_step, arc_shift=0.0):
     """Lane centre of a loop driven clockwise seen from above (+x right, +z up): right turns only.
     Starts at the middle of the top side heading +x."""
     hw, hh = width / 2, height / 2
@@ -120,7 +124,9 @@ def rounded_rect(width, height, radius, step, arc_step):
         n = max(2, int(round(abs(a1 - a0) * radius / arc_step)))
         for i in range(n):
             a = a0 + (a1 - a0) * i / n
-            pts.append([cx + radius * math.cos(a), cz + radius * math.sin(a)])
+            # Away from the corner's ends the points may be moved outwards (see loop_waypoints).
+            r = radius + arc_shift * math.sin(math.pi * i / n)
+            pts.append([cx + r * math.cos(a), cz + r * math.sin(a)])
 
     cx, cz = hw - radius, hh - radius
     straight([0, hh], [cx, hh])
@@ -178,16 +184,17 @@ def loop_lane():
     return rounded_rect(LOOP_W, LOOP_H, LOOP_R, 2.5, 2.5)
 
 
-def loop_waypoints(lane):
-    # Dense lane points are 2.5 m apart: a waypoint every 10 m.
-    return resample(lane, 4)
+def loop_waypoints():
+    """A waypoint every 10 m. The driver aims at a waypoint until it is within 5 m, so it cuts
+    corners; waypoints laid up to 1.5 m outside the lane on the corners keep it in its lane."""
+    return resample(rounded_rect(LOOP_W, LOOP_H, LOOP_R, 2.5, 2.5, 1.5), 4)
 
 
 def make_loop():
     lane = loop_lane()
     objs = [ground(-200, 200, -100, 100)]
     objs += wires_along("loop", lane, closed=True)
-    objs.append(route("Loop", loop_waypoints(lane)))
+    objs.append(route("Loop", loop_waypoints(), lane))
     # The signal on the bottom side (heading -x), half way along: stop line at x = 0.
     objs.append(traffic_light("Light1", [0.0, 1.2, -LOOP_H / 2], 90.0))
     write("Loop", objs, "Closed one-lane loop, %.0f x %.0f m, corner radius %.0f m, wired, one signal."
@@ -217,7 +224,7 @@ def make_battery_loop():
     objs = [ground(-200, 200, -100, 100)]
     for i, r in enumerate(runs):
         objs += wires_along("loop%d" % i, r)
-    objs.append(route("Loop", loop_waypoints(lane)))
+    objs.append(route("Loop", loop_waypoints(), lane))
     z = -LOOP_H / 2
     objs.append(trigger("down", "Down", "Untagged", [75.0, 1.2, z], [1.0, 2.4, 4.0], 0.0,
                         [{"type": "AXShtangiTrigger", "markerType": "Down", "routes": ["Loop"]}]))
@@ -232,12 +239,18 @@ def make_street():
     objs = [ground(-50, 50, -840, 60)]
     objs += wires_along("street", lane)
     objs.append(route("Street", [p for p in lane if p[1] <= -10 and int(round(-p[1])) % 20 == 10]))
-    # Stop line at z = -100 (bus heading -z); brake zone 40 m deep from z = -300.
+    # Stop line at z = -100 (bus heading -z).
     objs.append(traffic_light("Light1", [-1.75, 1.2, -100.0], 0.0, x_time=1, z_time=20))
-    objs.append(trigger("zone", "BrakeZone1", "RedLight", [-1.75, 1.2, -320.0], [3.6, 2.4, 40.0], 0.0,
-                        [{"type": "BrakeZone", "speedLimit": 3}]))
+    # A slow stretch from z = -300 to -330: thin brake-zone slabs 2.5 m apart, so that one is always
+    # within the 3 m the sensors reach (a ray that starts inside a collider does not see it).
+    zone = {"id": "zone", "name": "SlowStretch", "children": []}
+    for i in range(13):
+        zone["children"].append(trigger("zone%02d" % i, "BrakeZone%02d" % i, "RedLight",
+                                        [-1.75, 1.2, -300.0 - 2.5 * i], [3.6, 2.4, 0.3], 0.0,
+                                        [{"type": "BrakeZone", "speedLimit": 3}]))
+    objs.append(zone)
     write("Street", objs, "Straight wired street from z = 20 to z = -800 (lane x = -1.75), "
-          "signal stop line at z = -100, brake zone z = -300..-340.")
+          "signal stop line at z = -100, brake-zone slabs from z = -300 to -330.")
 
 
 def make_cross():
