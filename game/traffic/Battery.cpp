@@ -24,7 +24,8 @@ void Battery::Update() {
     Trolleybus* t = trolleybus.get();
     if (!t) return;
     const float dt = eng::Time::deltaTime();
-    bool c = t->shtangi.size() >= 2 && t->shtangi[0]->isConnected && t->shtangi[1]->isConnected;
+    const bool c = t->shtangi.size() >= 2 && t->shtangi[0] && t->shtangi[1] && t->shtangi[0]->isConnected &&
+                   t->shtangi[1]->isConnected;
     connected = c;
     t->isOn = remainingCharge >= 0.5f;
     if (c) {
@@ -54,7 +55,7 @@ void AXShtangiTrigger::OnTriggerEnter(eng::Collider& other) {
     Battery* battery = root->GetComponent<Battery>();
     if (!battery) return;
     Path* path = t->path.get();
-    if (!path || t->shtangi.size() < 2) return;
+    if (!path || t->shtangi.size() < 2 || !t->shtangi[0] || !t->shtangi[1]) return;
     const std::string& route = path->gameObject().name();
     for (const std::string& r : routes) {
         if (r != route) continue;
