@@ -3,6 +3,7 @@
 #include "tests/scene_teststreet/teststreet_fixture.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace street {
 namespace {
@@ -60,12 +61,15 @@ TEST_F(TestStreet, LoweredPolesCoastThenCreepOnceStopped) {
     EXPECT_FLOAT_EQ(bus().motorInput, 0.1f);  // a tenth of the pedal without power
     EXPECT_LE(probe.highest, 0.33f + 1e-4f);
 
-    // Even a hard shove is cut down to the creeping speed in the next step.
-    body().SetVelocity({0, 0, -5});
-    run().RunFrames(3);
-    EXPECT_LE(probe.highest, 0.33f + 1e-4f);
-    EXPECT_GT(probe.highest, 0.32f);  // the shove did reach the drive train
-    EXPECT_LE(speed(), 0.33f + 0.05f);
+    // A shove, hard or just past the limit, is cut down to the creeping speed in the next step.
+    for (float shove : {5.0f, 0.4f}) {
+        probe.Restart();
+        body().SetVelocity({0, 0, -shove});
+        run().RunFrames(3);
+        EXPECT_GT(probe.steps, 0);
+        EXPECT_NEAR(probe.highest, 0.33f, 1e-4f) << shove;
+        EXPECT_LE(speed(), 0.33f + 0.05f) << shove;
+    }
     EXPECT_TRUE(bus().trollMove.isTrollBeenStopped);
 }
 
@@ -91,6 +95,8 @@ struct SteerCase {
     float accelX;
     float expected;
 };
+void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SteeringModes : public TestStreet, public ::testing::WithParamInterface<SteerCase> {};
 
@@ -144,6 +150,8 @@ struct WheelCase {
     float motor;
     float frontSteer, brake, rearTorque;
 };
+void PrintTo(const WheelCase& c, std::ostream* os) { *os << c.name; }
+
 
 class WheelValues : public TestStreet, public ::testing::WithParamInterface<WheelCase> {};
 

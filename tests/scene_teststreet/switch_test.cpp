@@ -3,6 +3,7 @@
 #include "tests/scene_teststreet/teststreet_fixture.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace street {
 namespace {
@@ -17,6 +18,8 @@ struct BranchCase {
     float throttleAtSwitch;
     bool left;
 };
+void PrintTo(const BranchCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SwitchBranch : public TestStreet, public ::testing::WithParamInterface<BranchCase> {};
 
