@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes content/scenes/TestStreet.json: the straight test street with a wire fork.
+"""Writes content/scenes/TestStreet.json: the straight test street with a wire fork, and the driving
+HUD template content/templates/DrivingHUD.json that every map uses.
 
 The street runs from z = 0 towards -z (the way a trolleybus at identity rotation drives). The right
 lane (x = -1.75) carries a pair of contact wires 5.8 m up and 0.6 m apart; 200 m from the start a
@@ -14,6 +15,7 @@ import os
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "content", "scenes", "TestStreet.json")
+HUD_OUT = os.path.join(ROOT, "content", "templates", "DrivingHUD.json")
 
 WIRE_H = 5.8
 WIRE_GAP = 0.6
@@ -289,7 +291,12 @@ def main():
     objs.append({"template": "Trolleybus", "id": "bus", "name": "Trolleybus",
                  "position": [RIGHT_X, 1.0, 0],
                  "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": True}}}}})
-    objs.append(hud())
+    objs.append({"template": "DrivingHUD", "id": "hud"})
+    hud_doc = hud()
+    hud_doc["_note"] = "made by tools/teststreet/make_teststreet.py; every map adds it as a template instance"
+    with open(HUD_OUT, "w") as f:
+        json.dump(hud_doc, f, ensure_ascii=False, indent=1)
+        f.write("\n")
     doc = {"_note": "made by tools/teststreet/make_teststreet.py; edit that, not this file",
            "scene": "TestStreet", "objects": objs}
     with open(OUT, "w") as f:
