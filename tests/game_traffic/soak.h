@@ -1,0 +1,267 @@
+#pragma once
+// A long run of AI trolleybuses with a watch on every vehicle: loops driven, waypoints skipped,
+// standstills and what caused them, non-finite positions or speeds, pole contact.
+//
+// A vehicle stands when it is slower than 0.1 m/s. Each sample asks what holds it: a stop, a red
+// light in its sensors, another trolleybus (which counts as the red light when that one waits for a
+// red light, directly or down a queue), or nothing at all. A standstill "away from a red light" is
+// a run of samples in which the vehicle stood for any other reason.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/math/math.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/runner/headless.h"
+#include "engine/scene/scene_file.h"
+#include "game/traffic/Path.h"
+#include "game/vehicle/Shtanga.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace traffic {
+
+enum class Hold { Moving, Stop, Red, Queue, Vehicle, Nothing };
+
+inline const char* HoldName(Hold h) {
+    switch (h) {
+        case Hold::Moving: return "moving";
+        case Hold::Stop: return "stop";
+        case Hold::Red: return "red light";
+        case Hold::Queue: return "queue at a red light";
+        case Hold::Vehicle: return "another vehicle";
+        case Hold::Nothing: return "nothing";
+    }
+    return "?";
+}
+
+struct VehicleSoak {
+    std::string name;
+    std::string route;
+    int waypoints = 0;            // of its route
+    long advances = 0;            // waypoints reached
+    int skips = 0;                // advances by other than one waypoint
+    int wraps = 0;                // passes from the last waypoint to the first
+    bool nonFinite = false;
+    double standing = 0;          // seconds stood in all
+    double longestStand = 0;      // longest standstill for any reason
+    double longestAwayFromRed = 0;  // longest standstill not caused by a red light
+    Hold longestAwayCause = Hold::Moving;
+    double awayStartedAt = -1;    // game time the longest one began
+    double poleSamples = 0, poleConnected = 0;
+    double loops() const { return waypoints > 0 ? static_cast<double>(advances) / waypoints : 0; }
+
+    // running state
+    int lastWaypoint = -1;
+    double standRun = 0, awayRun = 0, awayRunStart = 0;
+    Hold awayRunCause = Hold::Moving;
+};
+
+class Soak {
+public:
+    explicit Soak(eng::HeadlessRun& run) : run_(run) {}
+
+    // Every AI vehicle with a route in the world now is watched.
+    void WatchAll() {
+        for (game::Trolleybus* t : run_.world().FindObjectsOfType<game::Trolleybus>()) {
+            if (!t->AI || !t->path) continue;
+            VehicleSoak v;
+            v.name = t->thisTrollRoot ? t->thisTrollRoot->name() : t->gameObject().name();
+            v.route = t->path->gameObject().name();
+            v.waypoints = t->path->count();
+            v.lastWaypoint = t->nextWaypoint;
+            watched_.push_back(t);
+            stats_.push_back(v);
+        }
+    }
+
+    // Runs `seconds` of game time, sampling every `every` frames.
+    void Run(double seconds, int every = 6) {
+        const double end = run_.time() + seconds;
+        const double dt = run_.frameStep() * every;
+        while (run_.time() < end) {
+            run_.RunFrames(every);
+            Sample(dt);
+        }
+    }
+
+    const std::vector<VehicleSoak>& stats() const { return stats_; }
+
+    void Print(std::FILE* out = stdout) const {
+        std::fprintf(out, "%-34s %-8s %7s %6s %5s %9s %9s %9s  %s\n", "vehicle", "route", "loops", "wraps", "skips",
+                     "stood s", "longest", "away", "cause of the longest standstill away from red");
+        for (auto& v : stats_)
+            std::fprintf(out, "%-34s %-8s %7.2f %6d %5d %9.1f %9.1f %9.1f  %s%s\n", v.name.c_str(), v.route.c_str(),
+                         v.loops(), v.wraps, v.skips, v.standing, v.longestStand, v.longestAwayFromRed,
+                         v.longestAwayFromRed > 0 ? HoldName(v.longestAwayCause) : "-",
+                         v.nonFinite ? "  NON-FINITE" : "");
+    }
+
+    double LongestAwayFromRed() const {
+        double m = 0;
+        for (auto& v : stats_) m = std::max(m, v.longestAwayFromRed);
+        return m;
+    }
+    bool AnyNonFinite() const {
+        for (auto& v : stats_)
+            if (v.nonFinite) return true;
+        return false;
+    }
+
+    // What holds a standing vehicle, before queues are resolved; `ahead` is the vehicle it waits for.
+    static Hold DirectHold(game::Trolleybus& t, const eng::SceneObject** ahead = nullptr) {
+        if (t.trollAI.onStop) return Hold::Stop;
+        // The driver's own obstacle check, run on the side; its sighting is put back.
+        eng::Ref<eng::SceneObject> saw = t.trollAI.whatISee;
+        t.trollAI.whatISee = nullptr;
+        const bool blocked = t.trollAI.ObstacleAhead(*t.carRigidbody);
+        const eng::SceneObject* seen = t.trollAI.whatISee.get();
+        t.trollAI.whatISee = saw;
+        if (ahead) *ahead = seen;
+        if (!blocked) return Hold::Nothing;
+        return seen ? Hold::Vehicle : Hold::Red;
+    }
+
+private:
+    static bool Finite(eng::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+    void Sample(double dt) {
+        const double now = run_.time();
+        // First every vehicle's own hold, then queues resolved down the line of sight.
+        std::vector<Hold> hold(watched_.size(), Hold::Moving);
+        std::map<const eng::SceneObject*, size_t> byRoot;
+        std::vector<const eng::SceneObject*> ahead(watched_.size(), nullptr);
+        for (size_t i = 0; i < watched_.size(); ++i) {
+            game::Trolleybus* t = watched_[i].get();
+            if (!t) continue;
+            byRoot[t->thisTrollRoot.get()] = i;
+            if (t->carRigidbody->velocity().magnitude() >= 0.1f) continue;
+            hold[i] = DirectHold(*t, &ahead[i]);
+        }
+        for (size_t i = 0; i < watched_.size(); ++i) {
+            size_t j = i;
+            for (int depth = 0; depth < 40 && hold[j] == Hold::Vehicle; ++depth) {
+                auto it = byRoot.find(ahead[j]);
+                if (it == byRoot.end()) break;
+                j = it->second;
+            }
+            if (hold[i] == Hold::Vehicle && (hold[j] == Hold::Red || hold[j] == Hold::Queue)) hold[i] = Hold::Queue;
+        }
+        for (size_t i = 0; i < watched_.size(); ++i) {
+            game::Trolleybus* t = watched_[i].get();
+            VehicleSoak& v = stats_[i];
+            if (!t) continue;
+            const eng::Vector3 p = t->transform().position();
+            const eng::Vector3 vel = t->carRigidbody->velocity();
+            if (!Finite(p) || !Finite(vel)) v.nonFinite = true;
+            const int n = t->path ? t->path->count() : 0;
+            if (t->nextWaypoint != v.lastWaypoint && v.lastWaypoint >= 0 && n > 0) {
+                const int step = ((t->nextWaypoint - v.lastWaypoint) % n + n) % n;
+                v.advances += step;
+                if (step != 1) ++v.skips;
+                if (t->nextWaypoint < v.lastWaypoint) ++v.wraps;
+            }
+            v.lastWaypoint = t->nextWaypoint;
+            v.poleSamples += 1;
+            v.poleConnected += t->ShtangiIsConnected();
+
+            if (hold[i] == Hold::Moving) {
+                v.standRun = 0;
+                v.awayRun = 0;
+                continue;
+            }
+            v.standing += dt;
+            v.standRun += dt;
+            v.longestStand = std::max(v.longestStand, v.standRun);
+            if (hold[i] == Hold::Red || hold[i] == Hold::Queue) {
+                v.awayRun = 0;
+                continue;
+            }
+            if (v.awayRun == 0) {
+                v.awayRunStart = now - dt;
+                v.awayRunCause = hold[i];
+            }
+            v.awayRun += dt;
+            if (v.awayRun > v.longestAwayFromRed) {
+                v.longestAwayFromRed = v.awayRun;
+                v.longestAwayCause = v.awayRunCause;
+                v.awayStartedAt = v.awayRunStart;
+            }
+        }
+    }
+
+    eng::HeadlessRun& run_;
+    std::vector<eng::Ref<game::Trolleybus>> watched_;
+    std::vector<VehicleSoak> stats_;
+};
+
+// Puts more AI trolleybuses of `templateName` on the routes of the running scene until there are
+// `total` AI vehicles with routes, each where it is farthest from every other vehicle.
+inline int FillWithAIVehicles(eng::World& world, const std::string& templateName, int total) {
+    std::vector<game::Path*> routes;
+    for (game::Path* p : world.FindObjectsOfType<game::Path>())
+        if (p->count() > 1) routes.push_back(p);
+    if (routes.empty()) return 0;
+    auto vehicles = [&] { return world.FindObjectsOfType<game::Trolleybus>(); };
+    int ai = 0;
+    std::map<game::Path*, int> onRoute;
+    for (game::Trolleybus* t : vehicles())
+        if (t->AI && t->path) {
+            ++ai;
+            ++onRoute[t->path.get()];
+        }
+    int added = 0;
+    while (ai < total) {
+        // The route with the most waypoints per vehicle, and on it the waypoint farthest from any
+        // vehicle (with room to stand).
+        game::Path* route = routes[0];
+        double best = -1;
+        for (game::Path* p : routes) {
+            const double room = static_cast<double>(p->count()) / (1 + onRoute[p]);
+            if (room > best) {
+                best = room;
+                route = p;
+            }
+        }
+        std::vector<eng::Vector3> others;
+        for (game::Trolleybus* t : vehicles()) others.push_back(t->transform().position());
+        int at = 0;
+        float far = -1;
+        for (int i = 0; i < route->count(); ++i) {
+            const eng::Vector3 w = route->waypoints[static_cast<size_t>(i)]->position();
+            float d = std::numeric_limits<float>::infinity();
+            for (auto& o : others) d = std::min(d, eng::Vector3::Distance(o, w + eng::Vector3{0, 1, 0}));
+            if (d > far) {
+                far = d;
+                at = i;
+            }
+        }
+        const int n = route->count();
+        const eng::Vector3 a = route->waypoints[static_cast<size_t>(at)]->position();
+        const eng::Vector3 b = route->waypoints[static_cast<size_t>((at + 1) % n)]->position();
+        eng::Vector3 d = b - a;
+        d.y = 0;
+        d = d.normalized();
+        const float yaw = std::atan2(-d.x, -d.z) * 57.29578f;
+        eng::SceneObject* copy =
+            eng::Instantiate(templateName, nullptr, a + eng::Vector3{0, 1, 0}, eng::Quaternion::Euler(0, yaw, 0));
+        if (!copy) break;
+        copy->SetName(templateName + " (soak " + std::to_string(++added) + ")");
+        game::Trolleybus* t = copy->GetComponentInChildren<game::Trolleybus>(true);
+        if (!t) break;
+        // As the route menu does: AI-driven, on the route, heading for the next waypoint.
+        t->path = route;
+        t->AI = true;
+        t->activeControl = false;
+        t->nextWaypoint = (at + 1) % n;
+        ++ai;
+        ++onRoute[route];
+    }
+    return added;
+}
+
+}  // namespace traffic

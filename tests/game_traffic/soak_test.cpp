@@ -1,0 +1,70 @@
+// Soaks: a short one on the fixture loop that CI runs, and the hour on the city that is run by hand:
+//   build/ci/tests/test_game_traffic --gtest_also_run_disabled_tests --gtest_filter='*CitySoak*'
+// with TRAFFIC_SOAK_SCENE (default NSK), TRAFFIC_SOAK_VEHICLES (30) and TRAFFIC_SOAK_SECONDS (3600).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/game_traffic/soak.h"
+#include "tests/game_traffic/traffic_fixture.h"
+
+namespace traffic {
+namespace {
+
+std::string Env(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+void ExpectSound(const Soak& soak, double minLoops, double longestAway) {
+    for (const VehicleSoak& v : soak.stats()) {
+        EXPECT_FALSE(v.nonFinite) << v.name;
+        EXPECT_EQ(v.skips, 0) << v.name;
+        EXPECT_GE(v.loops(), minLoops) << v.name;
+        EXPECT_LT(v.longestAwayFromRed, longestAway)
+            << v.name << " stood " << v.longestAwayFromRed << " s from " << v.awayStartedAt << " s, held by "
+            << HoldName(v.longestAwayCause);
+    }
+}
+
+TEST_F(TrafficTest, TenVehiclesFiveMinutesOnTheLoop) {
+    SceneDoc doc("Loop");
+    const int n = static_cast<int>(doc.Waypoints("Loop").size());
+    for (int i = 0; i < 10; ++i) doc.AddBus(BusSpec{"Bus" + std::to_string(i), "Loop", i * n / 10});
+    Load(doc);
+    Soak soak(run());
+    soak.WatchAll();
+    ASSERT_EQ(soak.stats().size(), 10u);
+    soak.Run(300);
+    soak.Print();
+    // 300 s at 5 m/s on a 960 m loop is 1.56 loops; the signal and the queue behind it cost some.
+    ExpectSound(soak, 1.2, 20.0);
+}
+
+TEST_F(TrafficTest, DISABLED_CitySoak) {
+    const std::string scene = Env("TRAFFIC_SOAK_SCENE", "NSK");
+    const int vehicles = std::atoi(Env("TRAFFIC_SOAK_VEHICLES", "30").c_str());
+    const double seconds = std::atof(Env("TRAFFIC_SOAK_SECONDS", "3600").c_str());
+    run_ = std::make_unique<eng::HeadlessRun>();
+    std::string error;
+    ASSERT_TRUE(run().LoadScene(scene, &error)) << error;
+    const int added = FillWithAIVehicles(world(), "Trolleybus", vehicles);
+    Soak soak(run());
+    soak.WatchAll();
+    std::printf("%s: %zu AI vehicles (%d added), %.0f s of game time\n", scene.c_str(), soak.stats().size(), added,
+                seconds);
+    const auto t0 = std::chrono::steady_clock::now();
+    soak.Run(seconds);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    soak.Print();
+    std::printf("wall %.1f s, %.1fx real time; longest standstill away from a red light %.1f s\n", wall,
+                seconds / wall, soak.LongestAwayFromRed());
+    EXPECT_FALSE(soak.AnyNonFinite());
+    ExpectSound(soak, 0.5 * seconds / 3600, 120.0);
+}
+
+}  // namespace
+}  // namespace traffic
