@@ -1,0 +1,179 @@
+// The test street drawn in a real (hidden) window: what the player sees from the chase view and the
+// driving readout over it. Pixels are read back from the screen after the scene's fade-in.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/world.h"
+#include "engine/platform/window.h"
+#include "engine/render/render.h"
+#include "engine/scene/scene_manager.h"
+#include "game/persistence/FilePrefs.h"
+#include "game/persistence/StatisticSystem.h"
+#include "game/shell/GameSetup.h"
+#include "game/ui/DrivingReadout.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace {
+
+// A part of the picture in fractions of its size, y up from the bottom row.
+struct Region {
+    float x0, x1, y0, y1;
+};
+
+using PixelTest = std::function<bool(eng::Color32)>;
+
+int Luma(eng::Color32 c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
+
+bool Sky(eng::Color32 c) { return c.b > c.r + 15 && c.b >= c.g && Luma(c) > 100; }
+// Asphalt, lit or in the bus's shadow: grey without a tint.
+bool Road(eng::Color32 c) {
+    const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    return hi - lo <= 12 && Luma(c) >= 25 && Luma(c) <= 170;
+}
+bool BusRed(eng::Color32 c) { return c.r >= 40 && c.r > 2 * c.g && c.r > 2 * c.b; }
+bool White(eng::Color32 c) { return std::min({c.r, c.g, c.b}) >= 240; }
+
+class StreetWindow : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 640, kHeight = 360;
+
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        game::SetupGame("test");
+        eng::WindowOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.hidden = true;
+        o.vsync = 0;
+        window_ = eng::Window::Create(o, &error_).release();
+    }
+    static void TearDownTestSuite() {
+        delete window_;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
+        eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
+        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
+        data_ = std::filesystem::temp_directory_path() / ("window-street-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(data_);
+        eng::Paths::SetDataDir(data_);
+        game::FilePrefs::ReloadForTests();
+        game::StatisticSystem::ReloadForTests();
+        world_ = std::make_unique<eng::World>();
+        std::string error;
+        ASSERT_TRUE(eng::SceneManager::Of(*world_).LoadSceneNow("TestStreet", &error)) << error;
+        bus_ = world_->FindObjectOfType<game::Trolleybus>();
+        ASSERT_NE(bus_, nullptr);
+    }
+    void TearDown() override {
+        world_.reset();
+        game::FilePrefs::ReloadForTests();
+        game::StatisticSystem::ReloadForTests();
+        std::error_code ec;
+        if (!data_.empty()) std::filesystem::remove_all(data_, ec);
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world_->Frame(1.0f / 60.0f);
+    }
+    // Past the scene's fade-in (0.6 s), so the picture has its real colours.
+    std::shared_ptr<eng::Texture2D> SettledShot() {
+        Frames(60);
+        auto shot = eng::Screenshot::Read();
+        EXPECT_NE(shot, nullptr);
+        if (shot) {
+            EXPECT_EQ(shot->width(), kWidth);
+            EXPECT_EQ(shot->height(), kHeight);
+        }
+        return shot;
+    }
+    static int Count(const eng::Texture2D& t, Region r, const PixelTest& test, int* total = nullptr) {
+        int n = 0, all = 0;
+        for (int y = static_cast<int>(r.y0 * t.height()); y < static_cast<int>(r.y1 * t.height()); ++y)
+            for (int x = static_cast<int>(r.x0 * t.width()); x < static_cast<int>(r.x1 * t.width()); ++x) {
+                ++all;
+                n += test(t.GetPixel32(x, y)) ? 1 : 0;
+            }
+        if (total) *total = all;
+        return n;
+    }
+    static double Share(const eng::Texture2D& t, Region r, const PixelTest& test) {
+        int all = 0;
+        int n = Count(t, r, test, &all);
+        return all ? static_cast<double>(n) / all : 0.0;
+    }
+
+    static eng::Window* window_;
+    static std::string error_;
+    std::filesystem::path data_;
+    std::unique_ptr<eng::World> world_;
+    game::Trolleybus* bus_ = nullptr;
+};
+
+eng::Window* StreetWindow::window_ = nullptr;
+std::string StreetWindow::error_;
+
+// Where things are in the chase view of the bus at its start.
+constexpr Region kUpperSky{0.05f, 0.40f, 0.67f, 0.80f};  // left of the wires, below the readout
+constexpr Region kRoadBeside{0.22f, 0.38f, 0.24f, 0.36f};  // left of the bus, above the key hints
+constexpr Region kRoadUnder{0.46f, 0.54f, 0.27f, 0.33f};   // under the bus's rear, in its shadow
+constexpr Region kBusBody{0.46f, 0.54f, 0.42f, 0.55f};     // the rear of the body
+constexpr Region kReadout{0.0f, 0.40f, 0.87f, 1.0f};       // the speed, power and pole lines
+
+TEST_F(StreetWindow, ChaseViewShowsSkyRoadAndTheRedBus) {
+    auto shot = SettledShot();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GE(Share(*shot, kUpperSky, Sky), 0.95);
+    EXPECT_GE(Share(*shot, kRoadBeside, Road), 0.9);
+    EXPECT_GE(Share(*shot, kRoadUnder, Road), 0.9);
+    EXPECT_GE(Share(*shot, kBusBody, BusRed), 0.85);
+    // The colours are told apart: no sky in the bus, no bus in the sky.
+    EXPECT_LE(Share(*shot, kBusBody, Sky), 0.02);
+    EXPECT_LE(Share(*shot, kUpperSky, BusRed), 0.02);
+}
+
+TEST_F(StreetWindow, DrivingReadoutTextIsDrawnTopLeft) {
+    auto shot = SettledShot();
+    ASSERT_NE(shot, nullptr);
+    const int text = Count(*shot, kReadout, White);
+    EXPECT_GE(text, 200) << "too few text pixels in the readout's corner";
+    EXPECT_EQ(Count(*shot, kUpperSky, White), 0);
+    // Without the readout the corner is plain sky: the white pixels were its text.
+    auto* readout = world_->FindObjectOfType<game::DrivingReadout>();
+    ASSERT_NE(readout, nullptr);
+    readout->gameObject().SetActive(false);
+    auto bare = SettledShot();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(Count(*bare, kReadout, White), 0);
+    EXPECT_GE(Share(*bare, kReadout, Sky), 0.6);  // the wires and language buttons take the rest
+}
+
+TEST_F(StreetWindow, CSwitchesToTheCabView) {
+    auto chase = SettledShot();
+    ASSERT_NE(chase, nullptr);
+    ASSERT_GE(Share(*chase, kBusBody, BusRed), 0.85);
+    world_->input().QueueKey(eng::Key::C, true);
+    Frames(1);
+    world_->input().QueueKey(eng::Key::C, false);
+    auto cab = SettledShot();
+    ASSERT_NE(cab, nullptr);
+    EXPECT_EQ(bus_->camIndex, 1);
+    // From the driver's seat the road ahead fills the middle; the body is behind the camera.
+    EXPECT_LE(Share(*cab, kBusBody, BusRed), 0.05);
+    EXPECT_GE(Share(*cab, kUpperSky, Sky), 0.5);
+}
+
+}  // namespace
