@@ -4,6 +4,7 @@
 #include "engine/core/state_dump.h"
 #include "game/shell/GameSetup.h"
 #include "game/traffic/Battery.h"
+#include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/vehicle/Shtanga.h"
@@ -19,6 +20,13 @@ namespace {
 eng::Json Vec(eng::Vector3 v) { return eng::Json::array({v.x, v.y, v.z}); }
 
 eng::Json NameOf(const eng::SceneObject* o) { return o ? eng::Json(o->name()) : eng::Json(nullptr); }
+
+// A lamp group is lit when any of its objects is switched on.
+bool GroupLit(const std::vector<eng::Ref<eng::SceneObject>>& group) {
+    for (auto& o : group)
+        if (o && o->activeSelf()) return true;
+    return false;
+}
 
 eng::Json VehicleState(Trolleybus& t) {
     eng::Json j;
@@ -54,7 +62,12 @@ eng::Json VehicleState(Trolleybus& t) {
     }
     j["shtangi"] = std::move(poles);
     eng::SceneObject* batteryHolder = root ? const_cast<eng::SceneObject*>(root) : &t.gameObject();
-    if (Battery* b = batteryHolder->GetComponent<Battery>()) j["remainingCharge"] = b->remainingCharge;
+    if (Battery* b = batteryHolder->GetComponent<Battery>()) {
+        j["remainingCharge"] = b->remainingCharge;
+        j["batteryConnected"] = b->connected;
+    }
+    j["startWP"] = t.startWP;
+    j["shtangiTimeout"] = t.trollAI.shtangiTimeout;
     j["opened"] = t.trollDoors.opened;
     j["LeftBlinkerOn"] = t.trollLights.LeftBlinkerOn;
     j["RightBlinkerOn"] = t.trollLights.RightBlinkerOn;
@@ -86,7 +99,34 @@ void RegisterStateDump() {
     eng::StateDump::AddSection("trafficLights", [](eng::World& w) {
         eng::Json a = eng::Json::array();
         for (TrafficLight* l : w.FindObjectsOfType<TrafficLight>())
-            a.push_back({{"name", l->gameObject().name()}, {"phase", l->phase()}, {"notWorking", l->notWorking}});
+            a.push_back({{"name", l->gameObject().name()},
+                         {"phase", l->phase()},
+                         {"notWorking", l->notWorking},
+                         {"lamps",
+                          {{"redX", GroupLit(l->redLightX)},
+                           {"greenX", GroupLit(l->greenLightX)},
+                           {"redZ", GroupLit(l->redLightZ)},
+                           {"greenZ", GroupLit(l->greenLightZ)},
+                           {"yellow", GroupLit(l->yellowLight)}}},
+                         {"XTime", l->XTime},
+                         {"ZTime", l->ZTime},
+                         {"bufferTime", l->bufferTime}});
+        return a;
+    });
+    eng::StateDump::AddSection("brakeZones", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (BrakeZone* z : w.FindObjectsOfType<BrakeZone>())
+            a.push_back({{"name", z->gameObject().name()},
+                         {"speedLimit", z->speedLimit},
+                         {"colliderEnabled", z->_collider && z->_collider->enabled()}});
+        return a;
+    });
+    eng::StateDump::AddSection("batteryMarkers", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (AXShtangiTrigger* m : w.FindObjectsOfType<AXShtangiTrigger>())
+            a.push_back({{"name", m->gameObject().name()},
+                         {"markerType", m->type == AXShtangiTrigger::Type::Down ? "Down" : "Up"},
+                         {"routes", m->routes}});
         return a;
     });
     eng::StateDump::AddSection("cameras", [](eng::World& w) {
