@@ -55,6 +55,7 @@ constexpr Glyph kFont[] = {
     {'9', {".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."}},
     {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
     {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
+    {',', {".....", ".....", ".....", ".....", ".##..", "..#..", ".#..."}},
     {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
     {'/', {"....#", "....#", "...#.", "..#..", ".#...", "#....", "#...."}},
     {'<', {"...#.", "..#..", ".#...", "#....", ".#...", "..#..", "...#."}},
@@ -140,6 +141,12 @@ void Image::OutlineEllipse(double cx, double cy, double rx, double ry, int t, Rg
 
 int Image::TextWidth(const std::string& text, int scale) {
     return text.empty() ? 0 : static_cast<int>(text.size()) * 6 * scale - scale;
+}
+
+void Image::Label(double x, double y, int scale, const std::string& text, Rgba8 ink, Rgba8 paper) {
+    const int pad = scale + 1;
+    Fill(x - pad, y - pad, x + TextWidth(text, scale) + pad, y + 7 * scale + pad, paper);
+    Text(x, y, scale, text, ink);
 }
 
 int Image::Text(double x, double y, int scale, const std::string& text, Rgba8 c) {

@@ -34,6 +34,8 @@ public:
     // characters draw as a box. Returns the width drawn.
     int Text(double x, double y, int scale, const std::string& text, Rgba8 c);
     static int TextWidth(const std::string& text, int scale);
+    // Text on a box of `paper`, a few pixels larger, so it reads over the drawing under it.
+    void Label(double x, double y, int scale, const std::string& text, Rgba8 ink, Rgba8 paper);
 
 private:
     void Put(int x, int y, Rgba8 c);

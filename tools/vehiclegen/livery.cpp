@@ -260,9 +260,11 @@ namespace {
 const Rgba8 kInk{20, 20, 20, 255}, kGlass{40, 100, 200, 255}, kDoor{210, 40, 40, 255},
     kLamp{230, 130, 20, 255}, kNote{110, 110, 110, 255}, kPaper{255, 255, 255, 255};
 
+// A region's name in the middle of it.
 void Label(Image& img, Region r, const std::string& text, int scale) {
     PixelRect px = RegionRect(r);
-    img.Text(px.x0 + 8, px.y0 + 8, scale, text, kInk);
+    const int tw = Image::TextWidth(text, scale);
+    img.Label((px.x0 + px.x1 - tw) / 2.0, (px.y0 + px.y1 - 7 * scale) / 2.0, scale, text, kInk, kPaper);
 }
 
 void GuideSide(Painter& p, const Model& m, Region side) {
@@ -299,14 +301,18 @@ void GuideSide(Painter& p, const Model& m, Region side) {
             img.Text(right ? x - Image::TextWidth(t, 1) - 4 : x + 4, y - 10, 1, t, kInk);
         }
     }
-    PixelRect px = RegionRect(side);
     const std::string name = right ? "RIGHT (KERB SIDE, DOORS)" : "LEFT (DRIVER SIDE)";
-    const int tw = Image::TextWidth(name, 3);
-    img.Text((px.x0 + px.x1 - tw) / 2.0, px.y0 + 8, 3, name, kInk);
-    img.Text(right ? px.x1 - 8 - Image::TextWidth("FRONT >", 2) : px.x0 + 8, px.y0 + 8, 2, right ? "FRONT >" : "< FRONT",
-             kNote);
-    img.Text(right ? px.x0 + 8 : px.x1 - 8 - Image::TextWidth("REAR >", 2), px.y0 + 8, 2,
-             right ? "< REAR" : "REAR >", kNote);
+    // Between the first two axles, below the windows, where it hides the least.
+    const int tw = Image::TextWidth(name, 2);
+    double lx, ly;
+    p.SidePx(side, (m.axles[0] + m.axles[1]) / 2, (m.clearance + 0.4 + m.beltLine - 0.3) / 2, lx, ly);
+    img.Label(lx - tw / 2.0, ly - 7, 2, name, kInk, kPaper);
+    double fx, fy, rx, ry;
+    p.SidePx(side, 0, m.SideTop(), fx, fy);
+    p.SidePx(side, m.length, m.SideTop(), rx, ry);
+    const std::string f = right ? "FRONT >" : "< FRONT", r = right ? "< REAR" : "REAR >";
+    img.Label(right ? fx - 6 - Image::TextWidth(f, 1) : fx + 6, fy + 4, 1, f, kInk, kPaper);
+    img.Label(right ? rx + 6 : rx - 6 - Image::TextWidth(r, 1), ry + 4, 1, r, kInk, kPaper);
 }
 
 void GuideEnds(Painter& p, const Model& m) {
@@ -339,7 +345,7 @@ void GuideEnds(Painter& p, const Model& m) {
     p.Clip(Region::Inner);
     Label(img, Region::Inner, "INNER", 1);
     PixelRect in = RegionRect(Region::Inner);
-    img.Text(in.x0 + 8, in.y0 + 24, 1, "PLAIN", kNote);
+    img.Text(in.x0 + 8, in.y0 + 8, 1, "PLAIN", kNote);
 }
 
 void GuideRoof(Painter& p, const Model& m) {
@@ -349,9 +355,9 @@ void GuideRoof(Painter& p, const Model& m) {
         for (double s = m.FrontBodyEnd(); s < m.TrailerBodyStart(); s += 0.12) p.RoofRect(s, s + 0.05, 0, 1, kNote);
     if (m.towTruck.present) p.RoofRect(m.towTruck.cabLength - 0.02, m.towTruck.cabLength + 0.02, 0, 1, kNote);
     PixelRect px = RegionRect(Region::Roof);
-    img.Text(px.x0 + 8, px.y0 + 8, 3, "ROOF", kInk);
-    img.Text(px.x0 + 8 + Image::TextWidth("ROOF ", 3), px.y0 + 15, 1, "RIGHT (KERB) EDGE ON TOP, FRONT AT THE LEFT",
-             kNote);
+    Label(img, Region::Roof, "ROOF", 3);
+    img.Text(px.x0 + 8, px.y0 + 8, 1, "< FRONT      RIGHT (KERB) EDGE ALONG THE TOP", kNote);
+    img.Text(px.x0 + 8, px.y1 - 15, 1, "LEFT EDGE ALONG THE BOTTOM", kNote);
     const std::string name = m.name + "  1024x512";
     img.Text(px.x1 - 8 - Image::TextWidth(name, 2), px.y1 - 8 - 14, 2, name, kInk);
 }

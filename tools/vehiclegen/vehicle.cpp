@@ -60,7 +60,7 @@ J Primitive(const std::string& name, J mesh, J material, J position, bool shadow
 J BoxShape(double x, double y, double z) { return J{{"primitive", "Box"}, {"size", Vec(x, y, z)}}; }
 
 const Rgb kDark{0.12, 0.12, 0.13}, kTyre{0.08, 0.08, 0.08}, kHub{0.6, 0.6, 0.62}, kMetal{0.5, 0.5, 0.52},
-    kPole{0.15, 0.15, 0.15}, kAmber{1, 0.55, 0.05}, kRed{0.9, 0.05, 0.03}, kWhite{1, 0.97, 0.88};
+    kPole{0.15, 0.15, 0.15};
 
 // Builds the object tree of one model.
 class Builder {
@@ -146,15 +146,52 @@ private:
                   {"maxSteeringAngle", R4(m_.steer)},
                   {"brakeTorque", R4(t_.brakeTorque)},
                   {"axes", axes}};
+        J leaves = J::array(), poses = J::array();
+        for (size_t i = 0; i < m_.doors.size(); ++i) {
+            for (const Leaf& l : LeavesOf(static_cast<int>(i))) leaves.push_back(RefTo(l.id));
+            poses.push_back(RefTo("doorPos" + std::to_string(i + 1)));
+        }
+        J doors = {{"_Doors", leaves},
+                   {"doorPoses", poses},
+                   {"doorSound", RefTo("doorSound")},
+                   {"openSound", "sounds/door_open.wav"},
+                   {"closeSound", "sounds/door_close.wav"}};
+        J left = J::array({RefTo("blinkersLeft")}), right = J::array({RefTo("blinkersRight")});
+        if (m_.articulated.present) {
+            left.push_back(RefTo("blinkersLeftRear"));
+            right.push_back(RefTo("blinkersRightRear"));
+        }
+        J lights = {{"leftBlinkers", left},
+                    {"rightBlinkers", right},
+                    {"brakeLights", J::array({RefTo("brakeLights")})},
+                    {"rearLights", RefTo("reverseLights")}};
         return J{{"type", "Trolleybus"},
                  {"thisTrollRoot", RefTo("root")},
                  {"com", At(t_.comS, m_.comHeight, 0)},
                  {"vehicleWidth", R4(m_.width)},
                  {"shtangi", J::array({RefTo("poleL", "Shtanga"), RefTo("poleR", "Shtanga")})},
-                 {"cameras", J::array({RefTo("cabCamera", "Camera"), RefTo("chaseCamera", "Camera")})},
+                 {"cameras", J::array({RefTo("chaseCamera", "Camera"), RefTo("cabCamera", "Camera")})},
                  {"camerasObjects", J::array({RefTo("cameras")})},
                  {"trollMove", move},
-                 {"trollSounds", J{{"motor", RefTo("motorSound")}}}};
+                 // Twice the brake torque for the AI driver: it stops within its sensors' reach.
+                 {"trollAI", J{{"dual", true}}},
+                 {"trollSounds", J{{"motor", RefTo("motorSound")}}},
+                 {"trollDoors", doors},
+                 {"trollLights", lights}};
+    }
+
+    // Door leaves, front to back: two leaves hinged at the doorway's edges, or one for a narrow door.
+    struct Leaf {
+        std::string id;
+        double hinge, length;  // s of the hinge; the leaf runs from it towards +s (front leaf) or -s
+        bool front;
+    };
+    std::vector<Leaf> LeavesOf(int door) const {
+        const DoorSpec& d = m_.doors[door];
+        const std::string n = std::to_string(door + 1);
+        const double a = d.at - d.width / 2, b = d.at + d.width / 2;
+        if (d.width < 1.0) return {{"Door" + n + "Left", a, d.width, true}};
+        return {{"Door" + n + "Left", a, d.width / 2, true}, {"Door" + n + "Right", b, d.width / 2, false}};
     }
 
     // ---- wheels
@@ -224,7 +261,8 @@ private:
                                  {"pivotPoint", RefTo("mount" + k)},
                                  {"offPoint", RefTo("hook" + k)},
                                  {"trolleybus", RefTo("root")}});
-            AddComponent(pole, J{{"type", "PoleSpring"}});
+            // Fast enough to reach the wire within the 0.3 s an AI pole gets before it is tried again.
+            AddComponent(pole, J{{"type", "PoleSpring"}, {"riseSpeed", 150}});
             J mesh = Primitive("PoleMesh", J{{"primitive", "Cylinder"}, {"radius", 0.04}, {"height", R4(L)}, {"segments", 8}},
                                Plain(kPole), Vec(0, 0, L / 2));
             mesh["rotation"] = J{{"euler", Vec(90, 0, 0)}};
@@ -280,8 +318,8 @@ private:
         cab["rotation"] = J{{"euler", Vec(6, 180, 0)}};
         AddComponent(cab, J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 65}, {"nearClipPlane", 0.1}, {"farClipPlane", 800}});
         J chase = Object("chaseCamera", "ChaseCamera");
-        chase["position"] = At(m_.length + 11.3, 6.5, 0);
-        chase["rotation"] = J{{"euler", Vec(14, 180, 0)}};
+        chase["position"] = At(m_.length + 10.3, 4.6, 0);
+        chase["rotation"] = J{{"euler", Vec(9, 180, 0)}};
         AddComponent(chase, J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 60}, {"farClipPlane", 800}});
         AddChild(cams, cab);
         AddChild(cams, chase);
@@ -320,58 +358,69 @@ private:
         AddComponent(comp, Source("sounds/compressor.wav", true, true, 0.9, 0.6));
         AddChild(root, comp);
 
+        // The doors companion plays its opening and closing clips (and the contactor clicks) here.
         J door = Object("doorSound", "DoorSound");
-        door["position"] = At(m_.doors.front().at, 1.8, -m_.width / 2);
-        AddComponent(door, Source("sounds/door_open.wav", false, false, 0.8, 0.8));
+        door["position"] = At(m_.doors[std::min<size_t>(1, m_.doors.size() - 1)].at, 1.5, -(m_.width / 2 - 0.25));
+        AddComponent(door, J{{"type", "AudioSource"}, {"playOnAwake", false}, {"spatialBlend", 0.8}, {"volume", 0.8}});
         AddChild(root, door);
     }
 
-    // ---- doors: leaves painted like the body, a point outside for passengers, a boarding volume
+    // ---- doors: leaves painted like the body and swung inwards by their animators, a point outside
+    // for boarders to walk to, a doorway volume they board through
+    static J LeafController(double openAngle) {
+        auto state = [](const char* name, double angle) {
+            return J{{"name", name},
+                     {"tracks", J::array({J{{"property", "localRotation"}, {"from", Vec(0, angle, 0)}, {"to", Vec(0, angle, 0)}}})}};
+        };
+        auto transition = [](const char* from, const char* to, const char* when) {
+            return J{{"from", from}, {"to", to}, {"duration", 1.2}, {"conditions", J::array({J{{"parameter", when}}})}};
+        };
+        return J{{"name", "DoorLeaf"},
+                 {"parameters", J::array({J{{"name", "Open"}}, J{{"name", "Close"}, {"defaultValue", 1}}})},
+                 {"states", J::array({state("Closed", 0), state("Opened", openAngle)})},
+                 {"transitions",
+                  J::array({transition("Closed", "Opened", "Open"), transition("Opened", "Closed", "Close")})}};
+    }
+
     void Doors(J& root, J& trailer) const {
         const double hw = m_.width / 2, y0 = m_.DoorBottom(), y1 = m_.DoorTop();
+        const double cy = (y0 + y1) / 2, h = y1 - y0;
         const BodyMap map(m_);
-        int n = 0;
-        for (const DoorSpec& d : m_.doors) {
-            ++n;
+        for (size_t i = 0; i < m_.doors.size(); ++i) {
+            const DoorSpec& d = m_.doors[i];
             const bool onTrailer = OnTrailer(d.at);
             J& parent = onTrailer ? trailer : root;
-            const std::string num = std::to_string(n);
-            struct Leaf {
-                std::string id, name;
-                double s0, s1;
-            };
-            std::vector<Leaf> leaves;
-            const double a = d.at - d.width / 2, b = d.at + d.width / 2;
-            if (d.width >= 1.0) {
-                // Named as seen from the kerb: the front of the vehicle is on the right hand.
-                leaves.push_back({"door" + num + "R", "Door" + num + "Right", a, d.at});
-                leaves.push_back({"door" + num + "L", "Door" + num + "Left", d.at, b});
-            } else {
-                leaves.push_back({"door" + num, "Door" + num, a, b});
-            }
-            for (const Leaf& l : leaves) {
-                const double cs = (l.s0 + l.s1) / 2, cy = (y0 + y1) / 2, len = l.s1 - l.s0 - 0.02, h = y1 - y0;
+            const std::string num = std::to_string(i + 1);
+            for (const Leaf& l : LeavesOf(static_cast<int>(i))) {
+                const double dir = l.front ? 1 : -1;
+                const double centreS = l.hinge + dir * l.length / 2;
                 auto uvOf = [&](P3 nrm, P3 p, double& u, double& v) {
                     if (nrm.x < -0.5)
-                        RegionUv(Region::Right, map.Right(cs + p.z, cy + p.y), u, v);
+                        RegionUv(Region::Right, map.Right(centreS + p.z, cy + p.y), u, v);
                     else
                         RegionUv(Region::Inner, {0.5, 0.5}, u, v);
                 };
+                const double len = l.length - 0.01;
                 MeshData mesh = BoxMesh({-0.02, -h / 2, -len / 2}, {0.02, h / 2, len / 2}, uvOf);
-                J leaf = Object(l.id, l.name);
-                leaf["position"] = At(cs, cy, -(hw + 0.025), onTrailer);
-                AddComponent(leaf, J{{"type", "MeshFilter"}, {"mesh", mesh.ToJson()}});
-                AddComponent(leaf, Renderer(BodyMaterial()));
+                J leaf = Object(l.id, l.id);
+                leaf["position"] = At(l.hinge, cy, -(hw + 0.025), onTrailer);
+                AddComponent(leaf, J{{"type", "Animator"}, {"controller", LeafController(dir * 85)}});
+                J panel = Object("", "Leaf");
+                panel["position"] = Vec(0, 0, dir * l.length / 2);
+                AddComponent(panel, J{{"type", "MeshFilter"}, {"mesh", mesh.ToJson()}});
+                AddComponent(panel, Renderer(BodyMaterial()));
+                AddChild(leaf, panel);
                 AddChild(parent, leaf);
             }
             J pos = Object("doorPos" + num, "DoorPos" + num);
-            pos["position"] = At(d.at, 0.05, -(hw + 0.8), onTrailer);
+            pos["position"] = At(d.at, 0, -(hw + 0.95), onTrailer);
             AddChild(parent, pos);
-            J trig = Object("doorTrigger" + num, "DoorTrigger" + num);
-            trig["tag"] = "Door";
-            trig["position"] = At(d.at, 1.1, -(hw + 0.1), onTrailer);
-            AddComponent(trig, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(1.0, 2.0, d.width)}});
-            AddChild(parent, trig);
+            J way = Object("doorway" + num, "Doorway" + num);
+            way["tag"] = "Door";
+            way["position"] = At(d.at, 0.9, -(hw + 0.5), onTrailer);
+            AddComponent(way, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(1.2, 1.8, d.width)}});
+            AddComponent(way, J{{"type", "Door"}, {"troll", RefTo("root")}});
+            AddChild(parent, way);
         }
     }
 
@@ -381,8 +430,12 @@ private:
         g["active"] = false;
         return g;
     }
-    J Lamp(const std::string& name, J size, J position, const Rgb& c) const {
-        J material = {{"color", Col(c)}, {"emission", Col(c)}, {"glossiness", 0.9}};
+    enum class LampColor { Amber, Red, White };
+    static J Lamp(const std::string& name, J size, J position, LampColor c) {
+        // The lit lamp materials the reference bus uses too (named materials are shared).
+        J material = c == LampColor::Amber ? J{{"name", "LampAmberLit"}, {"color", Vec(1, 0.6, 0.1)}, {"emission", Vec(1.6, 0.8, 0.1)}}
+                     : c == LampColor::Red ? J{{"name", "LampRedLit"}, {"color", Vec(1, 0.1, 0.08)}, {"emission", Vec(1.6, 0.1, 0.05)}}
+                                           : J{{"name", "LampWhiteLit"}, {"color", Vec(1, 1, 0.95)}, {"emission", Vec(1.4, 1.4, 1.3)}};
         return Primitive(name, J{{"primitive", "Box"}, {"size", std::move(size)}}, material, std::move(position), false);
     }
 
@@ -393,7 +446,7 @@ private:
         J head = LampGroup("headLights", "HeadLights");
         for (int side : {1, -1})
             AddChild(head, Lamp(side > 0 ? "HeadLightL" : "HeadLightR", Vec(0.3, 0.16, 0.03),
-                                At(-0.015, c + 0.49, side * (f.halfWidth - 0.29)), kWhite));
+                                At(-0.015, c + 0.49, side * (f.halfWidth - 0.29)), LampColor::White));
         AddChild(root, head);
 
         // Indicators: front and side repeater on the front body, rear lamp on the last body.
@@ -401,11 +454,13 @@ private:
             const std::string k = side > 0 ? "Left" : "Right";
             const std::string id = side > 0 ? "blinkersLeft" : "blinkersRight";
             J front = LampGroup(id, "Blinkers" + k);
-            AddChild(front, Lamp("Front", Vec(0.1, 0.14, 0.03), At(-0.015, c + 0.49, side * (f.halfWidth - 0.07)), kAmber));
-            AddChild(front, Lamp("Side", Vec(0.02, 0.06, 0.16), At(0.9, c + 0.6, side * (m_.width / 2 + 0.01)), kAmber));
-            J rearLamp = Lamp("Rear", Vec(0.2, 0.1, 0.03), At(L + 0.015, c + 0.9, side * (r.halfWidth - 0.2), art), kAmber);
+            AddComponent(front, J{{"type", "Blinkers"}});
+            AddChild(front, Lamp("Front", Vec(0.1, 0.14, 0.03), At(-0.015, c + 0.49, side * (f.halfWidth - 0.07)), LampColor::Amber));
+            AddChild(front, Lamp("Side", Vec(0.02, 0.06, 0.16), At(0.9, c + 0.6, side * (m_.width / 2 + 0.01)), LampColor::Amber));
+            J rearLamp = Lamp("Rear", Vec(0.2, 0.1, 0.03), At(L + 0.015, c + 0.9, side * (r.halfWidth - 0.2), art), LampColor::Amber);
             if (art) {
                 J back = LampGroup(id + "Rear", "Blinkers" + k);
+                AddComponent(back, J{{"type", "Blinkers"}});
                 AddChild(back, rearLamp);
                 AddChild(trailer, back);
             } else {
@@ -419,8 +474,8 @@ private:
         J reverse = LampGroup("reverseLights", "ReverseLights");
         for (int side : {1, -1}) {
             const std::string k = side > 0 ? "L" : "R";
-            AddChild(brake, Lamp("BrakeLight" + k, Vec(0.22, 0.12, 0.03), At(L + 0.015, c + 0.72, side * (r.halfWidth - 0.2), art), kRed));
-            AddChild(reverse, Lamp("ReverseLight" + k, Vec(0.22, 0.1, 0.03), At(L + 0.015, c + 0.53, side * (r.halfWidth - 0.2), art), kWhite));
+            AddChild(brake, Lamp("BrakeLight" + k, Vec(0.22, 0.12, 0.03), At(L + 0.015, c + 0.72, side * (r.halfWidth - 0.2), art), LampColor::Red));
+            AddChild(reverse, Lamp("ReverseLight" + k, Vec(0.22, 0.1, 0.03), At(L + 0.015, c + 0.53, side * (r.halfWidth - 0.2), art), LampColor::White));
         }
         AddChild(rearParent, brake);
         AddChild(rearParent, reverse);
