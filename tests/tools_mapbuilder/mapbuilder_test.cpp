@@ -1,0 +1,334 @@
+// The map builder: the same description gives the same bytes, broken descriptions stop the build with
+// a message naming the place, the lane and wire geometry keeps to the right and joins up, and what it
+// writes is a scene the game loads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/runner/headless.h"
+#include "game/shell/GameSetup.h"
+#include "game/traffic/Battery.h"
+#include "game/traffic/Path.h"
+#include "game/vehicle/Strelka.h"
+#include "tests/tools_mapbuilder/mini_city.h"
+#include "tools/mapbuilder/json_out.h"
+#include "tools/mapbuilder/network.h"
+#include "tools/mapbuilder/scene.h"
+
+namespace fs = std::filesystem;
+using mapbuilder::BuildError;
+using nlohmann::json;
+
+namespace {
+
+const fs::path kSource = TROLLEYSIM_SOURCE_DIR;
+const fs::path kBuilder = fs::path(TROLLEYSIM_BINARY_DIR) / "tools" / "mapbuilder" / "mapbuilder";
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/mapbuilder_test_XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+mapbuilder::SceneResult Build(const json& city) {
+    mapbuilder::City c = mapbuilder::ParseCity(city.dump(), "maps/Mini/city.json");
+    mapbuilder::Network net = mapbuilder::BuildNetwork(c);
+    return mapbuilder::BuildScene(c, net, {});
+}
+
+std::string BuildError_(const json& city) {
+    try {
+        Build(city);
+    } catch (const BuildError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string err;
+};
+ProcessResult RunBuilder(const fs::path& in, const fs::path& out, const fs::path& dir) {
+    fs::path errFile = dir / "stderr.txt";
+    std::string cmd = "'" + kBuilder.string() + "' '" + in.string() + "' '" + out.string() + "' --quiet 2>'" +
+                      errFile.string() + "'";
+    int status = std::system(cmd.c_str());
+    ProcessResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(errFile);
+    return r;
+}
+
+// ---------------------------------------------------------------------------- determinism
+
+TEST(MapBuilder, SameDescriptionGivesTheSameBytes) {
+    const std::string city = (kSource / "content/maps/NSK/city.json").string();
+    mapbuilder::SceneOptions opt;
+    opt.templatesDir = (kSource / "content/templates").string();
+    mapbuilder::SceneResult a = mapbuilder::BuildMapFile(city, opt);
+    mapbuilder::SceneResult b = mapbuilder::BuildMapFile(city, opt);
+    ASSERT_GT(a.json.size(), 100000u);
+    EXPECT_TRUE(a.json == b.json) << "two builds of NSK differ";
+
+    // The program, run twice, writes the same bytes, and they are what the library makes.
+    ASSERT_TRUE(fs::exists(kBuilder)) << kBuilder;
+    TempDir dir;
+    ProcessResult r1 = RunBuilder(city, dir.path() / "one.json", dir.path());
+    ProcessResult r2 = RunBuilder(city, dir.path() / "two.json", dir.path());
+    ASSERT_EQ(r1.exitCode, 0) << r1.err;
+    ASSERT_EQ(r2.exitCode, 0) << r2.err;
+    std::string one = ReadFile(dir.path() / "one.json"), two = ReadFile(dir.path() / "two.json");
+    EXPECT_TRUE(one == two);
+    mapbuilder::SceneResult plain = mapbuilder::BuildMapFile(city, {});
+    EXPECT_EQ(one.size(), plain.json.size());
+}
+
+TEST(MapBuilder, FloatsAreWrittenToTheMillimetre) {
+    mapbuilder::Json j = mapbuilder::Json::array({1.23449, -0.0004, 2.0, -7.1256, 1e-9, 12345.6789});
+    EXPECT_EQ(mapbuilder::WriteCompact(j), "[1.234,0,2,-7.126,0,12345.679]");
+}
+
+// ---------------------------------------------------------------------------- broken descriptions
+
+struct Broken {
+    const char* what;
+    std::function<void(json&)> breakIt;
+    std::vector<std::string> mustName;  // pieces the message must contain
+};
+
+class BrokenDescription : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenDescription, StopsWithAMessageNamingThePlace) {
+    const Broken& b = GetParam();
+    json city = mapbuilder_test::MiniCity();
+    ASSERT_EQ(BuildError_(city), "") << "the unbroken description must build";
+    b.breakIt(city);
+    std::string msg = BuildError_(city);
+    ASSERT_FALSE(msg.empty()) << b.what << ": built without complaint";
+    EXPECT_NE(msg.find("maps/Mini/city.json: "), std::string::npos) << msg;
+    for (const std::string& piece : b.mustName) EXPECT_NE(msg.find(piece), std::string::npos) << b.what << ": " << msg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenDescription,
+    ::testing::Values(
+        Broken{"unknown node in a street", [](json& c) { c["streets"][1]["nodes"][1] = "X"; },
+               {"streets[1] \"East St\".nodes[1]", "unknown node \"X\""}},
+        Broken{"unknown node in a route", [](json& c) { c["routes"][0]["nodes"][2] = "Q"; },
+               {"routes[0] \"1\".nodes[2]", "unknown node \"Q\""}},
+        Broken{"route through nodes no street joins",
+               [](json& c) { c["routes"][0]["nodes"] = {"A", "C", "N", "D"}; },
+               {"routes[0] \"1\"", "\"A\"", "\"C\"", "not joined"}},
+        Broken{"route against a one-way street",
+               [](json& c) {
+                   c["streets"][1]["lanes"] = {1, 0};
+                   c["streets"][1]["wires"] = "forward";
+                   c["routes"][0]["nodes"] = {"A", "D", "N", "C", "B"};
+               },
+               {"routes[0] \"1\"", "\"C\"", "\"B\"", "not joined"}},
+        Broken{"fork without a right branch", [](json& c) { c["forks"][0].erase("right"); },
+               {"forks[0] at node \"B\"", "both a \"left\" and a \"right\""}},
+        Broken{"fork with one branch twice", [](json& c) { c["forks"][0]["right"] = "C"; },
+               {"forks[0] at node \"B\"", "same node"}},
+        Broken{"fork branch to a node the fork does not reach", [](json& c) { c["forks"][0]["left"] = "D"; },
+               {"forks[0] at node \"B\"", "\"left\" branch", "\"B\"", "\"D\""}},
+        Broken{"fork branches swapped", [](json& c) { std::swap(c["forks"][0]["left"], c["forks"][0]["right"]); },
+               {"forks[0] at node \"B\"", "does not lie left"}},
+        Broken{"wires split without a fork", [](json& c) { c.erase("forks"); },
+               {"nodes.B", "split", "declare a fork"}},
+        Broken{"route over an unwired street", [](json& c) { c["streets"][3]["wires"] = "none"; },
+               {"routes[0] \"1\"", "from \"D\" to \"A\" (West St)", "no wires"}},
+        Broken{"wires cross where no crossing is listed", [](json& c) { c.erase("crossings"); },
+               {"nodes.B", "cross", "\"crossings\""}},
+        Broken{"battery stretch the route does not pass",
+               [](json& c) {
+                   c["battery"] = {{{"name", "Loop"}, {"nodes", {"A", "D"}}, {"routes", {"1"}}}};
+               },
+               {"battery[0] \"Loop\"", "route \"1\""}},
+        Broken{"misspelt key", [](json& c) { c["routes"][0]["node"] = c["routes"][0]["nodes"]; },
+               {"routes[0] \"1\"", "unknown key \"node\""}},
+        Broken{"two vehicles under control", [](json& c) { c["vehicles"][1]["control"] = true; },
+               {"vehicles", "exactly one"}},
+        Broken{"turn too tight", [](json& c) { c["nodes"]["B"] = {{"at", {300, 0}}, {"setback", 8}}; },
+               {"node \"B\"", "radius", "setback"}}),
+    [](const ::testing::TestParamInfo<Broken>& info) {
+        std::string n;
+        for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return n;
+    });
+
+TEST(MapBuilder, ProgramExitsNonZeroAndKeepsTheOldScene) {
+    ASSERT_TRUE(fs::exists(kBuilder)) << kBuilder;
+    TempDir dir;
+    json city = mapbuilder_test::MiniCity();
+    city["routes"][0]["nodes"][1] = "Nowhere";
+    fs::path in = dir.path() / "city.json", out = dir.path() / "Mini.json";
+    WriteFile(in, city.dump(2));
+    WriteFile(out, "old scene");
+    ProcessResult r = RunBuilder(in, out, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(in.string() + ": routes[0] \"1\".nodes[1]: unknown node \"Nowhere\""), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(out), "old scene");
+}
+
+TEST(MapBuilder, BatteryStretchLetsARouteLeaveTheWires) {
+    json city = mapbuilder_test::MiniCity();
+    city["streets"][3]["wires"] = "none";
+    city["battery"] = {{{"name", "West St"}, {"nodes", {"D", "A"}}, {"routes", {"1"}}}};
+    mapbuilder::City c = mapbuilder::ParseCity(city.dump(), "city.json");
+    mapbuilder::Network net = mapbuilder::BuildNetwork(c);
+    ASSERT_EQ(net.routes.size(), 1u);
+    ASSERT_EQ(net.routes[0].unwired.size(), 1u);
+    const auto& u = net.routes[0].unwired[0];
+    // The stretch runs from where the lane leaves North St's wires at D to where it joins South St's at A.
+    double len = mapbuilder::PathLength(net.routes[0].lane);
+    mapbuilder::Sample from = mapbuilder::PointAt(net.routes[0].lane, u.from);
+    mapbuilder::Sample to = mapbuilder::PointAt(net.routes[0].lane, std::fmod(u.to + len, len));
+    EXPECT_LT(mapbuilder::Distance(from.p, {0, 300}), 40);
+    EXPECT_LT(mapbuilder::Distance(to.p, {0, 0}), 40);
+    EXPECT_GT(u.to - u.from, 280);
+    mapbuilder::SceneResult r = mapbuilder::BuildScene(c, net, {});
+    EXPECT_NE(r.json.find("\"West St battery Down (route 1)\""), std::string::npos);
+    EXPECT_NE(r.json.find("\"West St battery Up (route 1)\""), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------- geometry
+
+TEST(MapBuilder, LanesKeepToTheRightAndWiresJoinUp) {
+    mapbuilder::City c = mapbuilder::ParseCity(mapbuilder_test::MiniCity().dump(), "city.json");
+    mapbuilder::Network net = mapbuilder::BuildNetwork(c);
+    mapbuilder::Run east, north;
+    ASSERT_TRUE(net.FindRun(c.nodeIndex.at("A"), c.nodeIndex.at("B"), &east));
+    ASSERT_TRUE(net.FindRun(c.nodeIndex.at("B"), c.nodeIndex.at("C"), &north));
+    // Right-hand traffic: eastbound on the south side, northbound on the east side, one lane out.
+    mapbuilder::Path e = net.RunLane(east), n = net.RunLane(north);
+    EXPECT_NEAR(e[e.size() / 2].p.z, -c.laneWidth / 2, 1e-6);
+    EXPECT_NEAR(n[n.size() / 2].p.x, 300 + c.laneWidth / 2, 1e-6);
+
+    // Every wired way through a node starts where its lane in ends and ends where its lane out starts,
+    // with the same heading, so the wires are one unbroken line.
+    int wired = 0;
+    for (const mapbuilder::Movement& m : net.movements) {
+        if (!m.wired) continue;
+        ++wired;
+        mapbuilder::Path in = net.RunLane(m.in), out = net.RunLane(m.out);
+        EXPECT_LT(mapbuilder::Distance(m.lane.front().p, in.back().p), 1e-6);
+        EXPECT_LT(mapbuilder::Distance(m.lane.back().p, out.front().p), 1e-6);
+        EXPECT_LT(mapbuilder::Distance(m.lane.front().t, in.back().t), 1e-6);
+        EXPECT_LT(mapbuilder::Distance(m.lane.back().t, out.front().t), 1e-6);
+        EXPECT_GE(m.minRadius, 10.0);
+        for (size_t i = 1; i < m.lane.size(); ++i)
+            if (m.lane[i - 1].radius != 0 && m.lane[i].radius != 0) {
+                EXPECT_LE(mapbuilder::Distance(m.lane[i - 1].p, m.lane[i].p), 5.0) << "curves are short straight pieces";
+            }
+    }
+    EXPECT_GE(wired, 8);
+
+    // The route is one smooth line round the loop, ending where it began: every piece runs the way
+    // the headings at its ends point (a jump between lanes would not).
+    const mapbuilder::Path& lane = net.routes[0].lane;
+    for (size_t i = 1; i < lane.size(); ++i) {
+        mapbuilder::Vec2 chord = (lane[i].p - lane[i - 1].p).Normalized();
+        EXPECT_GT(mapbuilder::Dot(chord, lane[i - 1].t), 0.95) << "a kink in the route at " << i;
+        EXPECT_GT(mapbuilder::Dot(chord, lane[i].t), 0.95) << "a kink in the route at " << i;
+    }
+    EXPECT_LT(mapbuilder::Distance(lane.front().p, lane.back().p), 1e-6);
+
+    // The fork's branches share the wire from the fork point for a few metres.
+    ASSERT_EQ(net.forks.size(), 1u);
+    EXPECT_GE(net.forks[0].lead, 5.0);
+    EXPECT_EQ(net.movements[static_cast<size_t>(net.forks[0].left)].routes, std::vector<std::string>{"1"});
+    EXPECT_TRUE(net.movements[static_cast<size_t>(net.forks[0].right)].routes.empty());
+}
+
+TEST(MapBuilder, ConnectorTurnsWithATangentArc) {
+    double r = 0;
+    // A right turn from heading north at (0, -20) to heading east at (20, 0).
+    mapbuilder::Path p = mapbuilder::Connector({0, -20}, {0, 1}, {20, 0}, {1, 0}, 1.0, &r);
+    EXPECT_NEAR(r, 20, 1e-9);
+    for (const mapbuilder::Sample& s : p) EXPECT_NEAR(mapbuilder::Distance(s.p, {20, -20}), 20, 1e-9);
+    EXPECT_LT(p.back().radius, 0) << "right-hand curves carry a negative radius";
+    // Parallel lanes a lane apart: an S-curve with its own ends' headings.
+    mapbuilder::Path s = mapbuilder::Connector({0, 0}, {1, 0}, {30, 3.5}, {1, 0}, 2.5, &r);
+    EXPECT_LT(mapbuilder::Distance(s.back().p, {30, 3.5}), 1e-9);
+    EXPECT_LT(mapbuilder::Distance(s.front().t, {1, 0}), 1e-9);
+    EXPECT_GT(r, 10);
+}
+
+// ---------------------------------------------------------------------------- the scene loads
+
+class GameEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        game::SetupGame("test");
+        eng::Log::SetEchoMinimum(eng::LogLevel::Error);
+        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
+        eng::Paths::SetContentDir(kSource / "content");
+        eng::Paths::SetDataDir(data_.path());
+    }
+
+private:
+    TempDir data_;
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GameEnvironment);
+
+TEST(MapBuilder, WrittenSceneLoadsWithItsSwitchRoutesAndVehicles) {
+    mapbuilder::SceneResult r = Build(mapbuilder_test::MiniCity());
+    TempDir dir;
+    fs::path file = dir.path() / "Mini.json";
+    WriteFile(file, r.json);
+    eng::HeadlessRun run;
+    std::string error;
+    ASSERT_TRUE(run.LoadScene(file.string(), &error)) << error;
+    auto switches = run.world().FindObjectsOfType<game::Strelka>();
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0]->toLeft.size(), 2u);
+    EXPECT_EQ(switches[0]->toRight.size(), 2u);
+    EXPECT_EQ(switches[0]->routesToLeft, std::vector<std::string>{"1"});
+    for (auto& c : switches[0]->toLeft) EXPECT_TRUE(c && c->gameObject().CompareTag("WireR"));
+    auto paths = run.world().FindObjectsOfType<game::Path>();
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0]->gameObject().name(), "1");
+    EXPECT_GT(paths[0]->count(), 60);
+    EXPECT_EQ(r.stats.vehicles, 2);
+    ASSERT_NE(run.world().FindWithTag("Separator"), nullptr);
+    ASSERT_NE(run.world().FindWithTag("RedLight"), nullptr);
+    run.Run(1.0);
+}
+
+}  // namespace
