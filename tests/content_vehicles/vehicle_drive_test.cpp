@@ -165,8 +165,8 @@ TEST_P(ArticulatedOnTheStreet, ARearSectionBendsAtItsJointOnACurve) {
     EXPECT_GT(root_->transform().InverseTransformPoint(trailer->position()).z, 5.0f) << m.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ModelOnTheStreet, ::testing::ValuesIn(AllModels()), TestName);
-INSTANTIATE_TEST_SUITE_P(Models, ArticulatedOnTheStreet, ::testing::ValuesIn(Articulated()), TestName);
+INSTANTIATE_TEST_SUITE_P(ContentVehicles, ModelOnTheStreet, ::testing::ValuesIn(AllModels()), TestName);
+INSTANTIATE_TEST_SUITE_P(ContentVehicles, ArticulatedOnTheStreet, ::testing::ValuesIn(Articulated()), TestName);
 
 }  // namespace
 }  // namespace vehicles

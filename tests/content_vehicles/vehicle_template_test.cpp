@@ -288,6 +288,33 @@ TEST_P(ModelTemplate, DoorsHaveLeavesAPlaceToWaitAndADoorwayOnTheKerbSide) {
     for (int i = 1; i < m.doors; ++i) EXPECT_LT(Local(*poses[i - 1]).z, Local(*poses[i]).z);
 }
 
+// Q opens the doors of the vehicle the player drives: every leaf swings into the bus, clear of the
+// kerb where the boarders stand, and comes back when closed.
+TEST_P(ModelTemplate, DoorLeavesSwingInwardsAndBack) {
+    const ModelFacts& m = GetParam();
+    bus_->AI = false;
+    bus_->activeControl = true;
+    std::vector<std::pair<eng::Transform*, float>> leaves;  // the leaf panel and its closed x
+    for (const auto& leaf : bus_->trollDoors._Doors) {
+        eng::Transform* panel = leaf->transform().Find("Leaf");
+        ASSERT_NE(panel, nullptr) << leaf->name();
+        leaves.push_back({panel, Local(*panel).x});
+        EXPECT_NEAR(Local(*panel).x, -m.width / 2, 0.05) << leaf->name();
+    }
+    eng::InputScriptError e;
+    ASSERT_TRUE(world_.run().input().Parse("0.2 key Q down\n0.3 key Q up\n3.0 key Q down\n3.1 key Q up\n", &e));
+    world_.run().Run(2.5);
+    ASSERT_TRUE(bus_->trollDoors.opened);
+    for (auto& [panel, closedX] : leaves) {
+        const float x = Local(*panel).x;
+        EXPECT_GT(x, closedX + 0.15f) << panel->parent()->gameObject().name();
+        EXPECT_LT(x, m.width / 2) << panel->parent()->gameObject().name();
+    }
+    world_.run().Run(2.5);
+    ASSERT_FALSE(bus_->trollDoors.opened);
+    for (auto& [panel, closedX] : leaves) EXPECT_NEAR(Local(*panel).x, closedX, 0.01f);
+}
+
 TEST_P(ModelTemplate, LampGroupsAreOffAndGlowWhenLit) {
     const ModelFacts& m = GetParam();
     const auto& lights = bus_->trollLights;
@@ -410,9 +437,9 @@ TEST_P(ModelTemplate, TheTowTruckCarriesItsProbeHitchAndBar) {
     EXPECT_GT(boxes[0]->size().y, boxes[1]->size().y + 0.8f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ModelTemplate, ::testing::ValuesIn(AllModels()), TestName);
+INSTANTIATE_TEST_SUITE_P(ContentVehicles, ModelTemplate, ::testing::ValuesIn(AllModels()), TestName);
 
-TEST(ModelTemplates, EveryModelLoadsByName) {
+TEST(ContentVehiclesTemplates, EveryModelLoadsByName) {
     SetUpGameOnce();
     for (const ModelFacts& m : AllModels()) {
         std::string error;
@@ -423,7 +450,7 @@ TEST(ModelTemplates, EveryModelLoadsByName) {
     }
 }
 
-TEST(ModelTemplates, TheSmallBusIsTheLightestAndTheArticulatedOnesTheHeaviest) {
+TEST(ContentVehiclesTemplates, TheSmallBusIsTheLightestAndTheArticulatedOnesTheHeaviest) {
     SetUpGameOnce();
     HeadlessWorld w;
     std::string error;

@@ -54,12 +54,12 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
     return out;
 }
 
-class Generator : public ::testing::Test {
+class ContentVehiclesGenerator : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fs::exists(kTool)) << kTool << " is not built"; }
 };
 
-TEST_F(Generator, TheSameTableMakesTheSameBytesEveryTime) {
+TEST_F(ContentVehiclesGenerator, TheSameTableMakesTheSameBytesEveryTime) {
     TempDir a, b;
     ToolRun first = RunTool(Quoted(kTable) + " " + Quoted(a.path()));
     ASSERT_EQ(first.exitCode, 0) << first.output;
@@ -87,7 +87,7 @@ TEST_F(Generator, TheSameTableMakesTheSameBytesEveryTime) {
     EXPECT_EQ(fs::last_write_time(a.path() / "templates/ZiU.json"), before);
 }
 
-TEST_F(Generator, TheCommittedContentIsWhatTheTableMakes) {
+TEST_F(ContentVehiclesGenerator, TheCommittedContentIsWhatTheTableMakes) {
     ToolRun r = RunTool("--check " + Quoted(kTable) + " " + Quoted(kContent));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     // A stale file is reported by name.
@@ -114,7 +114,7 @@ std::string OneModel(const std::string& extra) {
            extra + "}]}";
 }
 
-TEST_F(Generator, AFaultyTableIsRefusedWithItsReasonAndNothingIsWritten) {
+TEST_F(ContentVehiclesGenerator, AFaultyTableIsRefusedWithItsReasonAndNothingIsWritten) {
     const std::vector<BadTable> cases = {
         {"not JSON", "{\"models\": [", "models.json"},
         {"no models", "{\"models\": []}", "\"models\""},
