@@ -1,0 +1,80 @@
+// The NSK map headless: from the scene file to the first frame, and the cost of one physics step (one
+// frame of 20 ms) with all its vehicles driving. The first load also reads the vehicle templates;
+// later loads find them kept.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/runner/headless.h"
+#include "game/shell/GameSetup.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace {
+
+void SetUpOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    game::SetupGame("bench");
+    eng::Log::SetEchoMinimum(eng::LogLevel::Error);
+    eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
+    eng::Paths::SetContentDir(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content");
+    char pattern[] = "/tmp/bench_nsk_XXXXXX";
+    if (char* d = mkdtemp(pattern)) eng::Paths::SetDataDir(d);
+}
+
+std::unique_ptr<eng::HeadlessRun> LoadNsk(benchmark::State& state) {
+    auto run = std::make_unique<eng::HeadlessRun>();
+    std::string error;
+    if (!run->LoadScene("NSK", &error)) {
+        state.SkipWithError(("NSK does not load: " + error).c_str());
+        return nullptr;
+    }
+    run->RunFrames(1);
+    return run;
+}
+
+void BM_NskLoadToFirstFrame(benchmark::State& state) {
+    SetUpOnce();
+    size_t objects = 0;
+    for (auto _ : state) {
+        auto run = LoadNsk(state);
+        if (!run) return;
+        objects = run->world().objectCount();
+        state.PauseTiming();
+        run.reset();  // tearing the world down is not part of loading
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+}
+// The first load reads the templates too: measured on its own, before the warm loads.
+BENCHMARK(BM_NskLoadToFirstFrame)->Name("NskLoadToFirstFrame/first")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NskLoadToFirstFrame)->Name("NskLoadToFirstFrame/warm")->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_NskStep(benchmark::State& state) {
+    SetUpOnce();
+    auto run = LoadNsk(state);
+    if (!run) return;
+    run->SetFrameStep(0.02f);
+    run->Run(5.0);  // poles up, everyone under way
+    int vehicles = 0, ai = 0;
+    for (game::Trolleybus* t : run->world().FindObjectsOfType<game::Trolleybus>()) {
+        ++vehicles;
+        ai += t->AI;
+    }
+    for (auto _ : state) run->RunFrames(1);
+    state.counters["vehicles"] = vehicles;
+    state.counters["aiVehicles"] = ai;
+    state.counters["realTimeFactor"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 0.02, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NskStep)->Name("NskPhysicsStepFrame")->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
