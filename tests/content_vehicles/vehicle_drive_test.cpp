@@ -17,15 +17,15 @@ constexpr float kLaneX = -1.75f;  // the wired lane of the street
 constexpr double kDistance = 200;
 
 struct DriveLog {
-    double connectedAt = -1;   // game time both poles first touched the wires
-    double arrivedAt = -1;     // game time the root had covered kDistance
-    int framesOffWire = 0;     // frames after first contact with a pole off its wire
-    float accel = 0;           // m/s² from 1 s to 4 s after the throttle went down
+    double connectedAt = -1;  // game time both poles first touched the wires
+    double arrivedAt = -1;    // game time the root had covered kDistance
+    int framesOffWire = 0;    // frames after first contact with a pole off its wire
+    float accel = 0;          // m/s² from 1 s to 4 s after the throttle went down
     float topSpeed = 0;
-    float worstJointError = 0; // m, articulated: how far the trailer strayed from its joint length
-    float worstTrailerZ = 1e9f;// m, articulated: the trailer's place behind the root (root frame)
-    float worstDrift = 0;      // m off the lane centre
-    float lowestUp = 1;        // the root's up vector's height: 1 upright
+    float worstJointError = 0;   // m, articulated: how far the trailer strayed from its joint length
+    float worstTrailerZ = 1e9f;  // m, articulated: the trailer's place behind the root (root frame)
+    float worstDrift = 0;        // m off the lane centre
+    float lowestUp = 1;          // the root's up vector's height: 1 upright
 };
 
 class ModelOnTheStreet : public ::testing::TestWithParam<ModelFacts> {
@@ -67,14 +67,16 @@ protected:
             if (on && log.connectedAt < 0) log.connectedAt = t;
             if (!on && log.connectedAt >= 0) ++log.framesOffWire;
             if (v1 < 0 && t >= tThrottle + 1) v1 = v;
-            if (log.accel == 0 && t >= tThrottle + 4) log.accel = (v - v1) / static_cast<float>(t - tThrottle - 1);
+            if (log.accel == 0 && t >= tThrottle + 4)
+                log.accel = (v - v1) / static_cast<float>(t - tThrottle - 1);
             log.topSpeed = std::max(log.topSpeed, v);
             log.worstDrift = std::max(log.worstDrift, std::fabs(p.x - kLaneX));
             log.lowestUp = std::min(log.lowestUp, root_->transform().up().y);
             if (trailer) {
                 const float d = eng::Vector3::Distance(p, trailer->position());
                 log.worstJointError = std::max(log.worstJointError, std::fabs(d - jointLength));
-                log.worstTrailerZ = std::min(log.worstTrailerZ, root_->transform().InverseTransformPoint(trailer->position()).z);
+                log.worstTrailerZ = std::min(log.worstTrailerZ,
+                                             root_->transform().InverseTransformPoint(trailer->position()).z);
             }
             if (start.z - p.z >= kDistance) {
                 log.arrivedAt = t;
@@ -144,18 +146,19 @@ TEST_P(ArticulatedOnTheStreet, ARearSectionBendsAtItsJointOnACurve) {
     ASSERT_NE(trailer, nullptr);
     const float jointLength = trailer->localPosition().magnitude();
     eng::InputScriptError e;
-    ASSERT_TRUE(world_.run().input().Parse("0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
-                                           "6.0 axis Vertical 0.3\n6.0 axis Horizontal 1\n",
-                                           &e))
+    ASSERT_TRUE(
+        world_.run().input().Parse("0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
+                                   "6.0 axis Vertical 0.3\n6.0 axis Horizontal 1\n",
+                                   &e))
         << e.message;
     float bend = 0, worstJoint = 0;
     while (world_.run().time() < 12) {
         world_.run().RunFrames(1);
         const eng::Vector3 f = root_->transform().forward(), r = trailer->forward();
         bend = std::max(bend, eng::Vector3::Angle({f.x, 0, f.z}, {r.x, 0, r.z}));
-        worstJoint = std::max(worstJoint,
-                              std::fabs(eng::Vector3::Distance(root_->transform().position(), trailer->position()) -
-                                        jointLength));
+        worstJoint = std::max(
+            worstJoint, std::fabs(eng::Vector3::Distance(root_->transform().position(), trailer->position()) -
+                                  jointLength));
     }
     RecordProperty("bend_deg", std::to_string(bend));
     // The bus turns to its left: the front section swings away from the straight rear section.
@@ -166,7 +169,8 @@ TEST_P(ArticulatedOnTheStreet, ARearSectionBendsAtItsJointOnACurve) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentVehicles, ModelOnTheStreet, ::testing::ValuesIn(AllModels()), TestName);
-INSTANTIATE_TEST_SUITE_P(ContentVehicles, ArticulatedOnTheStreet, ::testing::ValuesIn(Articulated()), TestName);
+INSTANTIATE_TEST_SUITE_P(ContentVehicles, ArticulatedOnTheStreet, ::testing::ValuesIn(Articulated()),
+                         TestName);
 
 }  // namespace
 }  // namespace vehicles

@@ -302,7 +302,8 @@ TEST_P(ModelTemplate, DoorLeavesSwingInwardsAndBack) {
         EXPECT_NEAR(Local(*panel).x, -m.width / 2, 0.05) << leaf->name();
     }
     eng::InputScriptError e;
-    ASSERT_TRUE(world_.run().input().Parse("0.2 key Q down\n0.3 key Q up\n3.0 key Q down\n3.1 key Q up\n", &e));
+    ASSERT_TRUE(
+        world_.run().input().Parse("0.2 key Q down\n0.3 key Q up\n3.0 key Q down\n3.1 key Q up\n", &e));
     world_.run().Run(2.5);
     ASSERT_TRUE(bus_->trollDoors.opened);
     for (auto& [panel, closedX] : leaves) {
@@ -345,9 +346,11 @@ TEST_P(ModelTemplate, LampGroupsAreOffAndGlowWhenLit) {
     // Left is the driver's side (+X); the head lamps at the front, brake and reversing lamps at the
     // rear of the last body.
     for (const auto& g : lights.leftBlinkers)
-        for (auto* r : g->GetComponentsInChildren<eng::MeshRenderer>(true)) EXPECT_GT(Local(r->transform()).x, 0);
+        for (auto* r : g->GetComponentsInChildren<eng::MeshRenderer>(true))
+            EXPECT_GT(Local(r->transform()).x, 0);
     for (const auto& g : lights.rightBlinkers)
-        for (auto* r : g->GetComponentsInChildren<eng::MeshRenderer>(true)) EXPECT_LT(Local(r->transform()).x, 0);
+        for (auto* r : g->GetComponentsInChildren<eng::MeshRenderer>(true))
+            EXPECT_LT(Local(r->transform()).x, 0);
     for (auto* r : Need("HeadLights").gameObject().GetComponentsInChildren<eng::MeshRenderer>(true))
         EXPECT_LT(Local(r->transform()).z, -1.3);
     for (eng::SceneObject* g : {lights.brakeLights[0].get(), lights.rearLights.get()}) {

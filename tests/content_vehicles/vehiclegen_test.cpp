@@ -36,7 +36,9 @@ ToolRun RunTool(const std::string& args) {
     return r;
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -121,7 +123,8 @@ TEST_F(ContentVehiclesGenerator, AFaultyTableIsRefusedWithItsReasonAndNothingIsW
         {"a misspelt field", OneModel(R"(, "lenght": 12)"), "unknown field \"lenght\""},
         {"a number out of range", OneModel(R"(, "mass": -5)"), "\"mass\""},
         {"a door over a wheel", OneModel(R"(, "doors": [[2.7, 1.2]])"), "wheel arch"},
-        {"doors out of order", OneModel(R"(, "doors": [[5.5, 1.3], [1.3, 1.2]])"), "overlaps the door before"},
+        {"doors out of order", OneModel(R"(, "doors": [[5.5, 1.3], [1.3, 1.2]])"),
+         "overlaps the door before"},
         {"a bad colour", OneModel(R"(, "colors": {"body": "red"})"), "#rrggbb"},
         {"an unknown roof", OneModel(R"(, "roof": "domed")"), "\"domed\""},
         {"a name that is no file name", R"({"models": [{"name": "../x"}]})", "the name"},

@@ -51,7 +51,9 @@ inline const std::vector<ModelFacts>& AllModels() {
     return models;
 }
 
-inline void PrintTo(const ModelFacts& m, std::ostream* os) { *os << m.name; }
+inline void PrintTo(const ModelFacts& m, std::ostream* os) {
+    *os << m.name;
+}
 
 // Test names may only hold letters, digits and underscores.
 inline std::string TestName(const ::testing::TestParamInfo<ModelFacts>& info) {

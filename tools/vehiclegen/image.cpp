@@ -8,7 +8,9 @@ namespace vehiclegen {
 
 namespace {
 
-std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
+std::uint8_t Byte(double v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
+}
 
 struct Glyph {
     char c;
@@ -75,7 +77,9 @@ const Glyph* Find(char c) {
 
 }  // namespace
 
-Rgba8 ToRgba(const Rgb& c) { return {Byte(c.r), Byte(c.g), Byte(c.b), 255}; }
+Rgba8 ToRgba(const Rgb& c) {
+    return {Byte(c.r), Byte(c.g), Byte(c.b), 255};
+}
 
 Rgba8 Shade(Rgba8 c, double k) {
     auto f = [k](std::uint8_t v) {
@@ -95,7 +99,9 @@ void Image::SetClip(int x0, int y0, int x1, int y1) {
     cy1_ = std::min(h_, y1);
 }
 
-void Image::ClearClip() { SetClip(0, 0, w_, h_); }
+void Image::ClearClip() {
+    SetClip(0, 0, w_, h_);
+}
 
 void Image::Put(int x, int y, Rgba8 c) {
     if (x < cx0_ || y < cy0_ || x >= cx1_ || y >= cy1_) return;
@@ -108,7 +114,8 @@ void Image::Fill(double x0, double y0, double x1, double y1, Rgba8 c) {
     const int ix0 = static_cast<int>(std::ceil(x0 - 0.5)), ix1 = static_cast<int>(std::ceil(x1 - 0.5));
     const int iy0 = static_cast<int>(std::ceil(y0 - 0.5)), iy1 = static_cast<int>(std::ceil(y1 - 0.5));
     for (int y = std::max(iy0, cy0_); y < std::min(iy1, cy1_); ++y)
-        for (int x = std::max(ix0, cx0_); x < std::min(ix1, cx1_); ++x) px_[static_cast<size_t>(y) * w_ + x] = c;
+        for (int x = std::max(ix0, cx0_); x < std::min(ix1, cx1_); ++x)
+            px_[static_cast<size_t>(y) * w_ + x] = c;
 }
 
 void Image::Outline(double x0, double y0, double x1, double y1, int t, Rgba8 c) {

@@ -29,7 +29,9 @@ std::string Number(const eng::Json& j) {
     return s;
 }
 
-std::string String(const std::string& s) { return eng::Json(s).dump(-1, ' ', false); }
+std::string String(const std::string& s) {
+    return eng::Json(s).dump(-1, ' ', false);
+}
 
 std::string Compact(const eng::Json& j) {
     if (j.is_number()) return Number(j);

@@ -22,12 +22,18 @@ enum class Region { Left, Right, Roof, Front, Rear, Inner };
 
 constexpr PixelRect RegionRect(Region r) {
     switch (r) {
-        case Region::Left: return {0, 0, 1024, 180};
-        case Region::Right: return {0, 180, 1024, 360};
-        case Region::Roof: return {0, 360, 576, 512};
-        case Region::Front: return {576, 360, 768, 512};
-        case Region::Rear: return {768, 360, 960, 512};
-        case Region::Inner: return {960, 360, 1024, 512};
+        case Region::Left:
+            return {0, 0, 1024, 180};
+        case Region::Right:
+            return {0, 180, 1024, 360};
+        case Region::Roof:
+            return {0, 360, 576, 512};
+        case Region::Front:
+            return {576, 360, 768, 512};
+        case Region::Rear:
+            return {768, 360, 960, 512};
+        case Region::Inner:
+            return {960, 360, 1024, 512};
     }
     return {0, 0, 1, 1};
 }

@@ -33,7 +33,9 @@ public:
     void FrontPx(Region r, double x, double y, double& px, double& py) const {
         RegionPixel(r, r == Region::Front ? front_.Front(x, y) : rear_.Rear(x, y), px, py);
     }
-    void RoofPx(double s, double t, double& x, double& y) const { RegionPixel(Region::Roof, map_.Roof(s, t), x, y); }
+    void RoofPx(double s, double t, double& x, double& y) const {
+        RegionPixel(Region::Roof, map_.Roof(s, t), x, y);
+    }
 
     void SideRect(Region side, double s0, double s1, double y0, double y1, Rgba8 c) {
         double xa, ya, xb, yb;
@@ -103,7 +105,9 @@ Colors ColorsOf(const Model& m) {
     return c;
 }
 
-bool SplitWindscreen(const Model& m) { return m.beltLine >= 1.4; }
+bool SplitWindscreen(const Model& m) {
+    return m.beltLine >= 1.4;
+}
 
 std::vector<Span> DoorSpans(const Model& m) {
     std::vector<Span> d;
@@ -119,7 +123,9 @@ void RouteSign(const Model& m, const CapFrame& f, double& hw, double& y0, double
     (void)m;
 }
 
-double WindscreenTop(const CapFrame& f) { return f.top - 0.48; }
+double WindscreenTop(const CapFrame& f) {
+    return f.top - 0.48;
+}
 
 void PaintSide(Painter& p, const Model& m, const Colors& c, Region side) {
     p.Clip(side);
@@ -138,7 +144,8 @@ void PaintSide(Painter& p, const Model& m, const Colors& c, Region side) {
     if (m.articulated.present)
         p.SideRect(side, m.FrontBodyEnd(), m.TrailerBodyStart(), -kFar, kFar, c.bellows);
     for (double a : m.axles) p.SideDisc(side, a, m.wheelRadius, m.ArchRadius(), false, c.arch);
-    for (const Span& w : WindowPanes(m, right)) p.SideRect(side, w.s0, w.s1, m.beltLine, m.WindowTop(), c.window);
+    for (const Span& w : WindowPanes(m, right))
+        p.SideRect(side, w.s0, w.s1, m.beltLine, m.WindowTop(), c.window);
     if (!right) return;
     for (const DoorSpec& d : m.doors) {
         const double a = d.at - d.width / 2, b = d.at + d.width / 2;
@@ -165,8 +172,8 @@ void PaintFront(Painter& p, const Model& m, const Colors& c) {
     RouteSign(m, f, sh, s0, s1);
     p.EndRect(Region::Front, -sh, sh, s0, s1, c.black);
     for (double side : {-1.0, 1.0})
-        p.EndRect(Region::Front, side * (hw - 0.45), side * (hw - 0.13), m.clearance + 0.4, m.clearance + 0.58,
-                  c.lampLight);
+        p.EndRect(Region::Front, side * (hw - 0.45), side * (hw - 0.13), m.clearance + 0.4,
+                  m.clearance + 0.58, c.lampLight);
     p.EndRect(Region::Front, -0.26, 0.26, m.clearance + 0.1, m.clearance + 0.24, c.plate);
     // The route sign shows the model's name in amber.
     double xa, ya, xb, yb;
@@ -202,7 +209,8 @@ void PaintRoof(Painter& p, const Model& m, const Colors& c) {
     if (m.towTruck.present) {
         const Rgba8 deck{92, 76, 60, 255};
         p.RoofRect(m.towTruck.cabLength, kFar, -kFar, kFar, deck);
-        for (double t = 0.1; t < 1; t += 0.1) p.RoofRect(m.towTruck.cabLength, kFar, t - 0.006, t + 0.006, Shade(deck, 0.7));
+        for (double t = 0.1; t < 1; t += 0.1)
+            p.RoofRect(m.towTruck.cabLength, kFar, t - 0.006, t + 0.006, Shade(deck, 0.7));
     }
     if (m.articulated.present) p.RoofRect(m.FrontBodyEnd(), m.TrailerBodyStart(), -kFar, kFar, c.bellows);
 }
@@ -275,15 +283,18 @@ void GuideSide(Painter& p, const Model& m, Region side) {
         for (double s = m.FrontBodyEnd(); s < m.TrailerBodyStart(); s += 0.12)
             p.SideRect(side, s, s + 0.05, m.clearance, m.SideTop(), kNote);
     if (m.towTruck.present)
-        p.SideRect(side, m.towTruck.cabLength, m.length, m.towTruck.bedHeight, m.towTruck.bedHeight + 0.02, kNote);
+        p.SideRect(side, m.towTruck.cabLength, m.length, m.towTruck.bedHeight, m.towTruck.bedHeight + 0.02,
+                   kNote);
     p.SideRect(side, 0, m.length, m.beltLine - 0.01, m.beltLine + 0.01, {200, 200, 200, 255});
     for (double a : m.axles) p.SideDisc(side, a, m.wheelRadius, m.ArchRadius(), true, kInk);
-    for (const Span& w : WindowPanes(m, right)) p.SideOutline(side, w.s0, w.s1, m.beltLine, m.WindowTop(), 2, kGlass);
+    for (const Span& w : WindowPanes(m, right))
+        p.SideOutline(side, w.s0, w.s1, m.beltLine, m.WindowTop(), 2, kGlass);
     if (right) {
         int n = 0;
         for (const DoorSpec& d : m.doors) {
             ++n;
-            p.SideOutline(side, d.at - d.width / 2, d.at + d.width / 2, m.DoorBottom(), m.DoorTop(), 2, kDoor);
+            p.SideOutline(side, d.at - d.width / 2, d.at + d.width / 2, m.DoorBottom(), m.DoorTop(), 2,
+                          kDoor);
             double x, y;
             p.SidePx(side, d.at, m.DoorTop() - 0.1, x, y);
             const std::string t = "D" + std::to_string(n);
@@ -325,8 +336,8 @@ void GuideEnds(Painter& p, const Model& m) {
     RouteSign(m, f, sh, s0, s1);
     p.EndRect(Region::Front, -sh, sh, s0, s1, kInk, 1);
     for (double side : {-1.0, 1.0})
-        p.EndRect(Region::Front, side * (hw - 0.45), side * (hw - 0.13), m.clearance + 0.4, m.clearance + 0.58, kLamp,
-                  2);
+        p.EndRect(Region::Front, side * (hw - 0.45), side * (hw - 0.13), m.clearance + 0.4,
+                  m.clearance + 0.58, kLamp, 2);
     p.EndRect(Region::Front, -0.26, 0.26, m.clearance + 0.1, m.clearance + 0.24, kInk, 1);
     Label(img, Region::Front, "FRONT", 2);
 
@@ -352,7 +363,8 @@ void GuideRoof(Painter& p, const Model& m) {
     Image& img = p.img();
     p.Clip(Region::Roof);
     if (m.articulated.present)
-        for (double s = m.FrontBodyEnd(); s < m.TrailerBodyStart(); s += 0.12) p.RoofRect(s, s + 0.05, 0, 1, kNote);
+        for (double s = m.FrontBodyEnd(); s < m.TrailerBodyStart(); s += 0.12)
+            p.RoofRect(s, s + 0.05, 0, 1, kNote);
     if (m.towTruck.present) p.RoofRect(m.towTruck.cabLength - 0.02, m.towTruck.cabLength + 0.02, 0, 1, kNote);
     PixelRect px = RegionRect(Region::Roof);
     Label(img, Region::Roof, "ROOF", 3);
@@ -370,7 +382,8 @@ Image PaintLayoutGuide(const Model& m) {
         PixelRect px = RegionRect(r);
         img.Fill(px.x0 + 1, px.y0 + 1, px.x1 - 1, px.y1 - 1, kPaper);
         // The mapped area, inside the gutter.
-        img.Outline(px.x0 + kGutter, px.y0 + kGutter, px.x1 - kGutter, px.y1 - kGutter, 1, {150, 150, 150, 255});
+        img.Outline(px.x0 + kGutter, px.y0 + kGutter, px.x1 - kGutter, px.y1 - kGutter, 1,
+                    {150, 150, 150, 255});
         img.Outline(px.x0, px.y0, px.x1, px.y1, 1, kInk);
     }
     Painter p(img, m);
@@ -384,12 +397,18 @@ Image PaintLayoutGuide(const Model& m) {
 
 const char* RegionName(Region r) {
     switch (r) {
-        case Region::Left: return "LEFT";
-        case Region::Right: return "RIGHT";
-        case Region::Roof: return "ROOF";
-        case Region::Front: return "FRONT";
-        case Region::Rear: return "REAR";
-        case Region::Inner: return "INNER";
+        case Region::Left:
+            return "LEFT";
+        case Region::Right:
+            return "RIGHT";
+        case Region::Roof:
+            return "ROOF";
+        case Region::Front:
+            return "FRONT";
+        case Region::Rear:
+            return "REAR";
+        case Region::Inner:
+            return "INNER";
     }
     return "";
 }

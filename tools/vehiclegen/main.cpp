@@ -27,7 +27,7 @@ namespace {
 
 struct Output {
     fs::path path;
-    std::string text;            // a template
+    std::string text;              // a template
     const Image* image = nullptr;  // or a picture
 };
 
@@ -54,7 +54,8 @@ bool SamePicture(const fs::path& p, const eng::Texture2D& tex) {
     if (!fs::is_regular_file(p, ec)) return false;
     std::string err;
     auto old = eng::Texture2D::FromPNGFile(p, &err);
-    return old && old->width() == tex.width() && old->height() == tex.height() && old->pixels32() == tex.pixels32();
+    return old && old->width() == tex.width() && old->height() == tex.height() &&
+           old->pixels32() == tex.pixels32();
 }
 
 int Run(bool check, const fs::path& table, const fs::path& content) {
@@ -94,7 +95,8 @@ int Run(bool check, const fs::path& table, const fs::path& content) {
             if (!same && !check) {
                 std::vector<std::uint8_t> png = tex->EncodeToPNG();
                 if (png.empty()) {
-                    std::fprintf(stderr, "vehiclegen: %s: the picture could not be encoded\n", o.path.c_str());
+                    std::fprintf(stderr, "vehiclegen: %s: the picture could not be encoded\n",
+                                 o.path.c_str());
                     return 3;
                 }
                 bytes.assign(png.begin(), png.end());
@@ -118,7 +120,8 @@ int Run(bool check, const fs::path& table, const fs::path& content) {
         ++written;
     }
     if (check) {
-        if (stale) std::fprintf(stderr, "vehiclegen: %d file(s) out of date; build to regenerate them\n", stale);
+        if (stale)
+            std::fprintf(stderr, "vehiclegen: %d file(s) out of date; build to regenerate them\n", stale);
         return stale ? 1 : 0;
     }
     std::printf("vehiclegen: %zu models, %d file(s) written\n", models.size(), written);

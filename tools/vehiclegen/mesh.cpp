@@ -151,7 +151,8 @@ MeshData SectionMesh(const Model& m, const Section& sec) {
         std::vector<Pt2> pts;
     };
     std::vector<Ring> rings;
-    for (double d : EndSteps(sec.frontEnd)) rings.push_back({sec.s0 + d, SectionRing(m, sec, sec.frontEnd, d)});
+    for (double d : EndSteps(sec.frontEnd))
+        rings.push_back({sec.s0 + d, SectionRing(m, sec, sec.frontEnd, d)});
     std::vector<double> rear = EndSteps(sec.rearEnd);
     for (auto it = rear.rbegin(); it != rear.rend(); ++it)
         rings.push_back({sec.s1 - *it, SectionRing(m, sec, sec.rearEnd, *it)});
@@ -173,7 +174,8 @@ MeshData SectionMesh(const Model& m, const Section& sec) {
     };
     auto p3 = [](const Ring& r, int c) { return P3{r.pts[c].x, r.pts[c].y, r.s}; };
 
-    grid({0, 1}, [&](const Ring& r, int c) { return At(p3(r, c), Region::Right, map.Right(r.s, r.pts[c].y)); });
+    grid({0, 1},
+         [&](const Ring& r, int c) { return At(p3(r, c), Region::Right, map.Right(r.s, r.pts[c].y)); });
     grid({n - 2, n - 1},
          [&](const Ring& r, int c) { return At(p3(r, c), Region::Left, map.Left(r.s, r.pts[c].y)); });
     auto roofUv = [&](const Ring& r, int c) { return At(p3(r, c), Region::Roof, map.Roof(r.s, t[c])); };
@@ -202,9 +204,24 @@ MeshData BoxMesh(P3 lo, P3 hi, const FaceUv& uvOf) {
             int idx[4];
             for (int k = 0; k < 4; ++k) {
                 double coord[3];
-                coord[a] = sign < 0 ? (a == 0 ? lo.x : a == 1 ? lo.y : lo.z) : (a == 0 ? hi.x : a == 1 ? hi.y : hi.z);
-                const double bl = b == 0 ? lo.x : b == 1 ? lo.y : lo.z, bh = b == 0 ? hi.x : b == 1 ? hi.y : hi.z;
-                const double dl = d == 0 ? lo.x : d == 1 ? lo.y : lo.z, dh = d == 0 ? hi.x : d == 1 ? hi.y : hi.z;
+                coord[a] = sign < 0 ? (a == 0   ? lo.x
+                                       : a == 1 ? lo.y
+                                                : lo.z)
+                                    : (a == 0   ? hi.x
+                                       : a == 1 ? hi.y
+                                                : hi.z);
+                const double bl = b == 0   ? lo.x
+                                  : b == 1 ? lo.y
+                                           : lo.z,
+                             bh = b == 0   ? hi.x
+                                  : b == 1 ? hi.y
+                                           : hi.z;
+                const double dl = d == 0   ? lo.x
+                                  : d == 1 ? lo.y
+                                           : lo.z,
+                             dh = d == 0   ? hi.x
+                                  : d == 1 ? hi.y
+                                           : hi.z;
                 coord[b] = (k == 1 || k == 2) ? bh : bl;
                 coord[d] = (k >= 2) ? dh : dl;
                 const P3 p{coord[0], coord[1], coord[2]};

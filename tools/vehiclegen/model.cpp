@@ -85,7 +85,7 @@ Rgb ParseColor(const eng::Json& v, const std::string& where, const std::string& 
         int value = 0;
         for (int k = 0; k < 2; ++k) {
             char ch = s[1 + i * 2 + k];
-            int d = ch >= '0' && ch <= '9' ? ch - '0'
+            int d = ch >= '0' && ch <= '9'   ? ch - '0'
                     : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
                     : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
                                              : -1;
@@ -246,13 +246,17 @@ void Check(const Model& m, const std::string& where) {
 
 }  // namespace
 
-double Model::SideTop() const { return height - RoofRadius(); }
+double Model::SideTop() const {
+    return height - RoofRadius();
+}
 
 double Model::FrontBodyEnd() const {
     return articulated.present ? articulated.joint - kJointGap / 2 : length;
 }
 
-double Model::TrailerBodyStart() const { return articulated.joint + kJointGap / 2; }
+double Model::TrailerBodyStart() const {
+    return articulated.joint + kJointGap / 2;
+}
 
 int Model::FrontAxleCount() const {
     if (!articulated.present) return static_cast<int>(axles.size());
@@ -290,7 +294,8 @@ std::vector<Model> ParseModels(const eng::Json& doc, const std::string& file) {
             // Colours merge one by one, so an entry can change just its stripe.
             if (it.key() == "colors" && it.value().is_object() && merged.contains("colors") &&
                 merged["colors"].is_object()) {
-                for (auto c = it.value().begin(); c != it.value().end(); ++c) merged["colors"][c.key()] = c.value();
+                for (auto c = it.value().begin(); c != it.value().end(); ++c)
+                    merged["colors"][c.key()] = c.value();
             } else {
                 merged[it.key()] = it.value();
             }
@@ -316,7 +321,9 @@ std::vector<Model> ReadModels(const std::filesystem::path& file) {
 
 namespace {
 
-double RoundTo(double v, double step) { return std::round(v / step) * step; }
+double RoundTo(double v, double step) {
+    return std::round(v / step) * step;
+}
 
 // Loads on two supports at sa < sb from point weights (s, N); a weight outside the supports
 // lifts the far one.
@@ -375,9 +382,10 @@ Tuning Tune(const Model& m) {
 
     // Motor: the start acceleration on the level, rolling resistance of every wheel included.
     const double driven = 2.0 * m.drive.size();
-    t.motorTorque = m.motorTorque > 0
-                        ? m.motorTorque
-                        : RoundTo((m.startAccel + kRollingResistance * g) * m.mass * m.wheelRadius / driven, 50);
+    t.motorTorque =
+        m.motorTorque > 0
+            ? m.motorTorque
+            : RoundTo((m.startAccel + kRollingResistance * g) * m.mass * m.wheelRadius / driven, 50);
     // Brakes of the root body's wheels (a rear section brakes its own through its trailer logic).
     const double rootWheels = 2.0 * m.FrontAxleCount();
     t.brakeTorque = RoundTo(m.brakeDecel * t.frontMass * m.wheelRadius / rootWheels, 100);

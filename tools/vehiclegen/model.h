@@ -35,34 +35,34 @@ struct Articulation {
 
 struct TowTruck {
     bool present = false;
-    double cabLength = 2.6;  // m
-    double bedHeight = 1.35; // deck above the road, m
+    double cabLength = 2.6;   // m
+    double bedHeight = 1.35;  // deck above the road, m
 };
 
 struct Model {
     std::string name;
     double length = 12, width = 2.5, height = 3.4, mass = 11000;
-    double clearance = 0.32;   // body bottom above the road
+    double clearance = 0.32;  // body bottom above the road
     double wheelRadius = 0.5;
     double tyreWidth = 0.3, rearTyreWidth = 0.42;  // rear: twin tyres drawn as one wide one
-    std::vector<double> axles;                      // s of each axle, front first
-    std::vector<int> drive;                         // indices of driven axles
+    std::vector<double> axles;                     // s of each axle, front first
+    std::vector<int> drive;                        // indices of driven axles
     std::vector<DoorSpec> doors;
-    std::string roof = "boxy";                      // "boxy" | "rounded"
-    std::string front = "flat", rear = "flat";      // "flat" | "rounded" | "streamlined"
-    double beltLine = 1.5;        // bottom of the side windows
-    double windowTop = 0;         // top of the side windows (0: height - 0.45)
+    std::string roof = "boxy";                  // "boxy" | "rounded"
+    std::string front = "flat", rear = "flat";  // "flat" | "rounded" | "streamlined"
+    double beltLine = 1.5;                      // bottom of the side windows
+    double windowTop = 0;                       // top of the side windows (0: height - 0.45)
     double windscreenBottom = 1.1;
-    double pillarPitch = 1.45;    // window pane spacing
+    double pillarPitch = 1.45;  // window pane spacing
     double comHeight = 0.9;
     double poleLength = 6;
-    double startAccel = 1.3;      // m/s² at full throttle from rest on the level
-    double motorTorque = 0;       // N·m per driven wheel; 0: from startAccel
+    double startAccel = 1.3;  // m/s² at full throttle from rest on the level
+    double motorTorque = 0;   // N·m per driven wheel; 0: from startAccel
     double maxSpeed = 10;
     double steer = 35;
-    double brakeDecel = 3.5;      // m/s² the front section's brakes alone give
-    double grip = 1;              // tyre friction stiffness
-    int battery = 0;              // capacity; 0: no traction battery
+    double brakeDecel = 3.5;  // m/s² the front section's brakes alone give
+    double grip = 1;          // tyre friction stiffness
+    int battery = 0;          // capacity; 0: no traction battery
     Articulation articulated;
     TowTruck towTruck;
     Palette colors;
@@ -98,14 +98,14 @@ std::vector<Model> ParseModels(const eng::Json& doc, const std::string& fileForM
 
 // Physics derived from the table.
 struct Tuning {
-    double comS = 0;                        // centre of mass of the root body, s
-    std::vector<double> wheelLoad;          // N per wheel, per axle (all axles)
-    std::vector<double> spring, damper;     // per axle
-    std::vector<double> staticExtension;    // suspension extension at rest, per axle
-    double motorTorque = 0;                 // N·m per driven wheel (positive)
-    double brakeTorque = 0;                 // N·m per wheel of the root body
-    double frontMass = 0;                   // kg of the root body
-    double trailerComS = 0;                 // rear section's centre of mass (its box centre), s
+    double comS = 0;                      // centre of mass of the root body, s
+    std::vector<double> wheelLoad;        // N per wheel, per axle (all axles)
+    std::vector<double> spring, damper;   // per axle
+    std::vector<double> staticExtension;  // suspension extension at rest, per axle
+    double motorTorque = 0;               // N·m per driven wheel (positive)
+    double brakeTorque = 0;               // N·m per wheel of the root body
+    double frontMass = 0;                 // kg of the root body
+    double trailerComS = 0;               // rear section's centre of mass (its box centre), s
     double trailerComY = 0;
 };
 Tuning Tune(const Model& m);

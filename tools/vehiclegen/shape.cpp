@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace vehiclegen {
 
 EndShape EndShapeFor(const std::string& style) {
@@ -12,7 +11,9 @@ EndShape EndShapeFor(const std::string& style) {
     return {0.1, 0, 1};
 }
 
-EndShape InnerEnd() { return {0, 0, 0}; }
+EndShape InnerEnd() {
+    return {0, 0, 0};
+}
 
 std::vector<Section> SectionsOf(const Model& m) {
     Section base;

@@ -28,7 +28,7 @@ struct Section {
     bool smoothRoof = false;
     EndShape frontEnd, rearEnd;
     Region frontCap = Region::Front, rearCap = Region::Rear;
-    bool onTrailer = false;   // belongs to the rear body of an articulated model
+    bool onTrailer = false;  // belongs to the rear body of an articulated model
 };
 
 // The sections of a model, front to back: one for a rigid bus, two for an articulated one (the second
@@ -56,7 +56,9 @@ std::vector<double> RoofFractions(const Model& m, const Section& sec);
 struct BodyMap {
     double length, clearance, sideTop;
     explicit BodyMap(const Model& m) : length(m.length), clearance(m.clearance), sideTop(m.SideTop()) {}
-    RegionPoint Left(double s, double y) const { return {s / length, (y - clearance) / (sideTop - clearance)}; }
+    RegionPoint Left(double s, double y) const {
+        return {s / length, (y - clearance) / (sideTop - clearance)};
+    }
     RegionPoint Right(double s, double y) const {
         return {1 - s / length, (y - clearance) / (sideTop - clearance)};
     }

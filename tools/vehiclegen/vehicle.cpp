@@ -14,10 +14,18 @@ using J = eng::Json;
 
 namespace {
 
-J Vec(double x, double y, double z) { return J::array({R4(x), R4(y), R4(z)}); }
-J Col(const Rgb& c) { return J::array({R4(c.r), R4(c.g), R4(c.b)}); }
-J RefTo(const std::string& id) { return J{{"ref", id}}; }
-J RefTo(const std::string& id, const std::string& component) { return J{{"ref", id}, {"component", component}}; }
+J Vec(double x, double y, double z) {
+    return J::array({R4(x), R4(y), R4(z)});
+}
+J Col(const Rgb& c) {
+    return J::array({R4(c.r), R4(c.g), R4(c.b)});
+}
+J RefTo(const std::string& id) {
+    return J{{"ref", id}};
+}
+J RefTo(const std::string& id, const std::string& component) {
+    return J{{"ref", id}, {"component", component}};
+}
 
 J Object(const std::string& id, const std::string& name) {
     J o = J::object();
@@ -57,7 +65,9 @@ J Primitive(const std::string& name, J mesh, J material, J position, bool shadow
     return o;
 }
 
-J BoxShape(double x, double y, double z) { return J{{"primitive", "Box"}, {"size", Vec(x, y, z)}}; }
+J BoxShape(double x, double y, double z) {
+    return J{{"primitive", "Box"}, {"size", Vec(x, y, z)}};
+}
 
 const Rgb kDark{0.12, 0.12, 0.13}, kTyre{0.08, 0.08, 0.08}, kHub{0.6, 0.6, 0.62}, kMetal{0.5, 0.5, 0.52},
     kPole{0.15, 0.15, 0.15};
@@ -218,8 +228,9 @@ private:
                     {"radius", R4(r)},
                     {"mass", twin ? 120 : 80},
                     {"suspensionDistance", kSuspensionDistance},
-                    {"suspensionSpring",
-                     J{{"spring", R4(t_.spring[axle])}, {"damper", R4(t_.damper[axle])}, {"targetPosition", kTargetPosition}}}};
+                    {"suspensionSpring", J{{"spring", R4(t_.spring[axle])},
+                                           {"damper", R4(t_.damper[axle])},
+                                           {"targetPosition", kTargetPosition}}}};
             if (m_.grip != 1) {
                 wc["forwardFriction"] = J{{"stiffness", R4(m_.grip)}};
                 wc["sidewaysFriction"] = J{{"stiffness", R4(m_.grip)}};
@@ -227,10 +238,15 @@ private:
             AddComponent(w, wc);
             // The pose object follows the simulated wheel; the cylinders under it lie on their side.
             J pose = Object("", "Pose");
-            J tyre = Primitive("Mesh", J{{"primitive", "Cylinder"}, {"radius", R4(r)}, {"height", R4(tw)}, {"segments", 16}},
-                               Plain(kTyre, 0.2), Vec(0, 0, 0));
+            J tyre = Primitive(
+                "Mesh", J{{"primitive", "Cylinder"}, {"radius", R4(r)}, {"height", R4(tw)}, {"segments", 16}},
+                Plain(kTyre, 0.2), Vec(0, 0, 0));
             tyre["rotation"] = J{{"euler", Vec(0, 0, 90)}};
-            J hub = Primitive("Hub", J{{"primitive", "Cylinder"}, {"radius", R4(r * 0.56)}, {"height", R4(tw + 0.02)}, {"segments", 6}},
+            J hub = Primitive("Hub",
+                              J{{"primitive", "Cylinder"},
+                                {"radius", R4(r * 0.56)},
+                                {"height", R4(tw + 0.02)},
+                                {"segments", 6}},
                               Plain(kHub), Vec(0, 0, 0));
             hub["rotation"] = J{{"euler", Vec(0, 0, 90)}};
             AddChild(pose, tyre);
@@ -263,8 +279,10 @@ private:
                                  {"trolleybus", RefTo("root")}});
             // Fast enough to reach the wire within the 0.3 s an AI pole gets before it is tried again.
             AddComponent(pole, J{{"type", "PoleSpring"}, {"riseSpeed", 150}});
-            J mesh = Primitive("PoleMesh", J{{"primitive", "Cylinder"}, {"radius", 0.04}, {"height", R4(L)}, {"segments", 8}},
-                               Plain(kPole), Vec(0, 0, L / 2));
+            J mesh =
+                Primitive("PoleMesh",
+                          J{{"primitive", "Cylinder"}, {"radius", 0.04}, {"height", R4(L)}, {"segments", 8}},
+                          Plain(kPole), Vec(0, 0, L / 2));
             mesh["rotation"] = J{{"euler", Vec(90, 0, 0)}};
             AddChild(pole, mesh);
             J rope = Object("ropeEnd" + k, "RopeEnd");
@@ -273,7 +291,8 @@ private:
             J tip = Object("tip" + k, "Tip" + k);
             tip["tag"] = "TrollShtangi";
             tip["position"] = Vec(0, 0, L);
-            AddComponent(tip, J{{"type", "Rigidbody"}, {"mass", 1}, {"isKinematic", true}, {"useGravity", false}});
+            AddComponent(tip,
+                         J{{"type", "Rigidbody"}, {"mass", 1}, {"isKinematic", true}, {"useGravity", false}});
             AddComponent(tip, J{{"type", "CapsuleCollider"}, {"radius", 0.2}, {"height", 0.6}});
             AddComponent(tip, J{{"type", "TrollShtangi"}, {"troll", RefTo("root")}});
             AddChild(tip, Primitive("Shoe", BoxShape(0.08, 0.1, 0.22), Plain(kDark), Vec(0, 0.03, 0)));
@@ -287,7 +306,8 @@ private:
             AddChild(root, hook);
         }
         if (!m_.towTruck.present)
-            AddChild(root, Primitive("PoleBase", BoxShape(1.0, 0.12, 0.7), Plain(kMetal), At(s, m_.height + 0.04, 0)));
+            AddChild(root, Primitive("PoleBase", BoxShape(1.0, 0.12, 0.7), Plain(kMetal),
+                                     At(s, m_.height + 0.04, 0)));
     }
 
     void Reels(J& parent) const {
@@ -316,11 +336,16 @@ private:
         J cab = Object("cabCamera", "CabCamera");
         cab["position"] = At(cabS, eye, m_.width / 2 - 0.6);
         cab["rotation"] = J{{"euler", Vec(6, 180, 0)}};
-        AddComponent(cab, J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 65}, {"nearClipPlane", 0.1}, {"farClipPlane", 800}});
+        AddComponent(cab, J{{"type", "Camera"},
+                            {"enabled", false},
+                            {"fieldOfView", 65},
+                            {"nearClipPlane", 0.1},
+                            {"farClipPlane", 800}});
         J chase = Object("chaseCamera", "ChaseCamera");
         chase["position"] = At(m_.length + 10.3, 4.6, 0);
         chase["rotation"] = J{{"euler", Vec(9, 180, 0)}};
-        AddComponent(chase, J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 60}, {"farClipPlane", 800}});
+        AddComponent(chase,
+                     J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 60}, {"farClipPlane", 800}});
         AddChild(cams, cab);
         AddChild(cams, chase);
         return cams;
@@ -360,8 +385,10 @@ private:
 
         // The doors companion plays its opening and closing clips (and the contactor clicks) here.
         J door = Object("doorSound", "DoorSound");
-        door["position"] = At(m_.doors[std::min<size_t>(1, m_.doors.size() - 1)].at, 1.5, -(m_.width / 2 - 0.25));
-        AddComponent(door, J{{"type", "AudioSource"}, {"playOnAwake", false}, {"spatialBlend", 0.8}, {"volume", 0.8}});
+        door["position"] =
+            At(m_.doors[std::min<size_t>(1, m_.doors.size() - 1)].at, 1.5, -(m_.width / 2 - 0.25));
+        AddComponent(
+            door, J{{"type", "AudioSource"}, {"playOnAwake", false}, {"spatialBlend", 0.8}, {"volume", 0.8}});
         AddChild(root, door);
     }
 
@@ -370,16 +397,21 @@ private:
     static J LeafController(double openAngle) {
         auto state = [](const char* name, double angle) {
             return J{{"name", name},
-                     {"tracks", J::array({J{{"property", "localRotation"}, {"from", Vec(0, angle, 0)}, {"to", Vec(0, angle, 0)}}})}};
+                     {"tracks", J::array({J{{"property", "localRotation"},
+                                            {"from", Vec(0, angle, 0)},
+                                            {"to", Vec(0, angle, 0)}}})}};
         };
         auto transition = [](const char* from, const char* to, const char* when) {
-            return J{{"from", from}, {"to", to}, {"duration", 1.2}, {"conditions", J::array({J{{"parameter", when}}})}};
+            return J{{"from", from},
+                     {"to", to},
+                     {"duration", 1.2},
+                     {"conditions", J::array({J{{"parameter", when}}})}};
         };
         return J{{"name", "DoorLeaf"},
                  {"parameters", J::array({J{{"name", "Open"}}, J{{"name", "Close"}, {"defaultValue", 1}}})},
                  {"states", J::array({state("Closed", 0), state("Opened", openAngle)})},
-                 {"transitions",
-                  J::array({transition("Closed", "Opened", "Open"), transition("Opened", "Closed", "Close")})}};
+                 {"transitions", J::array({transition("Closed", "Opened", "Open"),
+                                           transition("Opened", "Closed", "Close")})}};
     }
 
     void Doors(J& root, J& trailer) const {
@@ -418,7 +450,8 @@ private:
             J way = Object("doorway" + num, "Doorway" + num);
             way["tag"] = "Door";
             way["position"] = At(d.at, 0.9, -(hw + 0.5), onTrailer);
-            AddComponent(way, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(1.2, 1.8, d.width)}});
+            AddComponent(way,
+                         J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(1.2, 1.8, d.width)}});
             AddComponent(way, J{{"type", "Door"}, {"troll", RefTo("root")}});
             AddChild(parent, way);
         }
@@ -433,10 +466,14 @@ private:
     enum class LampColor { Amber, Red, White };
     static J Lamp(const std::string& name, J size, J position, LampColor c) {
         // The lit lamp materials the reference bus uses too (named materials are shared).
-        J material = c == LampColor::Amber ? J{{"name", "LampAmberLit"}, {"color", Vec(1, 0.6, 0.1)}, {"emission", Vec(1.6, 0.8, 0.1)}}
-                     : c == LampColor::Red ? J{{"name", "LampRedLit"}, {"color", Vec(1, 0.1, 0.08)}, {"emission", Vec(1.6, 0.1, 0.05)}}
-                                           : J{{"name", "LampWhiteLit"}, {"color", Vec(1, 1, 0.95)}, {"emission", Vec(1.4, 1.4, 1.3)}};
-        return Primitive(name, J{{"primitive", "Box"}, {"size", std::move(size)}}, material, std::move(position), false);
+        J material =
+            c == LampColor::Amber
+                ? J{{"name", "LampAmberLit"}, {"color", Vec(1, 0.6, 0.1)}, {"emission", Vec(1.6, 0.8, 0.1)}}
+            : c == LampColor::Red
+                ? J{{"name", "LampRedLit"}, {"color", Vec(1, 0.1, 0.08)}, {"emission", Vec(1.6, 0.1, 0.05)}}
+                : J{{"name", "LampWhiteLit"}, {"color", Vec(1, 1, 0.95)}, {"emission", Vec(1.4, 1.4, 1.3)}};
+        return Primitive(name, J{{"primitive", "Box"}, {"size", std::move(size)}}, material,
+                         std::move(position), false);
     }
 
     void Lamps(J& root, J& trailer) const {
@@ -455,9 +492,12 @@ private:
             const std::string id = side > 0 ? "blinkersLeft" : "blinkersRight";
             J front = LampGroup(id, "Blinkers" + k);
             AddComponent(front, J{{"type", "Blinkers"}});
-            AddChild(front, Lamp("Front", Vec(0.1, 0.14, 0.03), At(-0.015, c + 0.49, side * (f.halfWidth - 0.07)), LampColor::Amber));
-            AddChild(front, Lamp("Side", Vec(0.02, 0.06, 0.16), At(0.9, c + 0.6, side * (m_.width / 2 + 0.01)), LampColor::Amber));
-            J rearLamp = Lamp("Rear", Vec(0.2, 0.1, 0.03), At(L + 0.015, c + 0.9, side * (r.halfWidth - 0.2), art), LampColor::Amber);
+            AddChild(front, Lamp("Front", Vec(0.1, 0.14, 0.03),
+                                 At(-0.015, c + 0.49, side * (f.halfWidth - 0.07)), LampColor::Amber));
+            AddChild(front, Lamp("Side", Vec(0.02, 0.06, 0.16),
+                                 At(0.9, c + 0.6, side * (m_.width / 2 + 0.01)), LampColor::Amber));
+            J rearLamp = Lamp("Rear", Vec(0.2, 0.1, 0.03),
+                              At(L + 0.015, c + 0.9, side * (r.halfWidth - 0.2), art), LampColor::Amber);
             if (art) {
                 J back = LampGroup(id + "Rear", "Blinkers" + k);
                 AddComponent(back, J{{"type", "Blinkers"}});
@@ -474,8 +514,11 @@ private:
         J reverse = LampGroup("reverseLights", "ReverseLights");
         for (int side : {1, -1}) {
             const std::string k = side > 0 ? "L" : "R";
-            AddChild(brake, Lamp("BrakeLight" + k, Vec(0.22, 0.12, 0.03), At(L + 0.015, c + 0.72, side * (r.halfWidth - 0.2), art), LampColor::Red));
-            AddChild(reverse, Lamp("ReverseLight" + k, Vec(0.22, 0.1, 0.03), At(L + 0.015, c + 0.53, side * (r.halfWidth - 0.2), art), LampColor::White));
+            AddChild(brake, Lamp("BrakeLight" + k, Vec(0.22, 0.12, 0.03),
+                                 At(L + 0.015, c + 0.72, side * (r.halfWidth - 0.2), art), LampColor::Red));
+            AddChild(reverse,
+                     Lamp("ReverseLight" + k, Vec(0.22, 0.1, 0.03),
+                          At(L + 0.015, c + 0.53, side * (r.halfWidth - 0.2), art), LampColor::White));
         }
         AddChild(rearParent, brake);
         AddChild(rearParent, reverse);
@@ -512,7 +555,8 @@ private:
         const CapFrame f = FrontCapFrame(m_);
         const double c = m_.clearance, H = m_.height, W = m_.width;
         const Rgb bumper{0.16, 0.16, 0.17};
-        AddChild(root, Primitive("FrontBumper", BoxShape(2 * f.halfWidth + 0.04, 0.28, 0.1), Plain(bumper), At(-0.03, c + 0.16, 0)));
+        AddChild(root, Primitive("FrontBumper", BoxShape(2 * f.halfWidth + 0.04, 0.28, 0.1), Plain(bumper),
+                                 At(-0.03, c + 0.16, 0)));
         if (!m_.articulated.present) {
             const CapFrame r = RearCapFrame(m_);
             AddChild(root, Primitive("RearBumper", BoxShape(2 * r.halfWidth + 0.04, 0.28, 0.1), Plain(bumper),
@@ -521,7 +565,8 @@ private:
         for (int side : {1, -1}) {
             J mirror = Object("", side > 0 ? "MirrorLeft" : "MirrorRight");
             mirror["position"] = At(0.05, H - 0.75, side * (W / 2 + 0.12));
-            AddChild(mirror, Primitive("Arm", BoxShape(0.26, 0.04, 0.04), Plain(kDark), Vec(-side * 0.1, 0.2, 0)));
+            AddChild(mirror,
+                     Primitive("Arm", BoxShape(0.26, 0.04, 0.04), Plain(kDark), Vec(-side * 0.1, 0.2, 0)));
             AddChild(mirror, Primitive("Glass", BoxShape(0.05, 0.32, 0.2), Plain(kDark, 0.9), Vec(0, 0, 0)));
             AddChild(root, mirror);
         }
@@ -530,7 +575,8 @@ private:
             const double bed = m_.towTruck.bedHeight, s = MountS(), sr = HookS();
             J stand = Object("", "PoleStand");
             for (int side : {1, -1})
-                AddChild(stand, Primitive("Post", BoxShape(0.1, H - bed, 0.1), Plain(kMetal), At(s, (H + bed) / 2, side * 0.6)));
+                AddChild(stand, Primitive("Post", BoxShape(0.1, H - bed, 0.1), Plain(kMetal),
+                                          At(s, (H + bed) / 2, side * 0.6)));
             AddChild(stand, Primitive("Beam", BoxShape(1.4, 0.1, 0.5), Plain(kMetal), At(s, H + 0.04, 0)));
             for (int side : {1, -1})
                 AddChild(stand, Primitive("HookPost", BoxShape(0.08, H + 0.2 - bed, 0.08), Plain(kMetal),
@@ -543,9 +589,12 @@ private:
         const double end = MountS() - 0.5, len = std::min(modern ? 4.5 : 3.0, end - 0.8);
         if (len > 0.8) {
             const double h = modern ? 0.38 : 0.28, w = modern ? 1.9 : 1.5;
-            AddChild(root, Primitive("RoofEquipment", modern ? J{{"primitive", "RoundedBox"}, {"size", Vec(w, h, len)}, {"bevel", 0.12}}
-                                                              : BoxShape(w, h, len),
-                                     Plain(m_.colors.roof, 0.4), At(end - len / 2, H + h / 2 - 0.02, 0)));
+            AddChild(
+                root,
+                Primitive("RoofEquipment",
+                          modern ? J{{"primitive", "RoundedBox"}, {"size", Vec(w, h, len)}, {"bevel", 0.12}}
+                                 : BoxShape(w, h, len),
+                          Plain(m_.colors.roof, 0.4), At(end - len / 2, H + h / 2 - 0.02, 0)));
         }
     }
 
@@ -556,7 +605,8 @@ private:
         tr["tag"] = "Trolleybus";
         tr["layer"] = 6;
         tr["position"] = At(m_.articulated.joint, kRootHeight, 0);
-        AddComponent(tr, J{{"type", "Rigidbody"}, {"mass", R4(m_.articulated.trailerMass)}, {"angularDrag", 0.3}});
+        AddComponent(
+            tr, J{{"type", "Rigidbody"}, {"mass", R4(m_.articulated.trailerMass)}, {"angularDrag", 0.3}});
         AddComponent(tr, J{{"type", "BoxCollider"},
                            {"center", At((start + L) / 2, (c + H) / 2, 0, true)},
                            {"size", Vec(m_.width, H - c, L - start)}});
@@ -578,16 +628,16 @@ private:
         AddChild(tr, BodyObject("trailerBody", true));
         for (int a = m_.FrontAxleCount(); a < static_cast<int>(m_.axles.size()); ++a) Wheels(tr, a);
         // The bellows over the gap between the sections.
-        J bellows = Primitive("Bellows", BoxShape(m_.width - 0.14, H - c - 0.3, kJointGap + 0.3), Plain(kDark, 0.2),
-                              At(m_.articulated.joint, (c + H) / 2 - 0.05, 0, true));
+        J bellows = Primitive("Bellows", BoxShape(m_.width - 0.14, H - c - 0.3, kJointGap + 0.3),
+                              Plain(kDark, 0.2), At(m_.articulated.joint, (c + H) / 2 - 0.05, 0, true));
         for (double dz : {-0.24, 0.0, 0.24})
-            AddChild(bellows, Primitive("Fold", BoxShape(m_.width - 0.08, H - c - 0.26, 0.05), Plain({0.2, 0.2, 0.21}, 0.2),
-                                        Vec(0, 0, dz)));
+            AddChild(bellows, Primitive("Fold", BoxShape(m_.width - 0.08, H - c - 0.26, 0.05),
+                                        Plain({0.2, 0.2, 0.21}, 0.2), Vec(0, 0, dz)));
         AddChild(tr, bellows);
         if (!m_.towTruck.present) {
             const CapFrame r = RearCapFrame(m_);
-            AddChild(tr, Primitive("RearBumper", BoxShape(2 * r.halfWidth + 0.04, 0.28, 0.1), Plain({0.16, 0.16, 0.17}),
-                                   At(L + 0.03, c + 0.16, 0, true)));
+            AddChild(tr, Primitive("RearBumper", BoxShape(2 * r.halfWidth + 0.04, 0.28, 0.1),
+                                   Plain({0.16, 0.16, 0.17}), At(L + 0.03, c + 0.16, 0, true)));
         }
         return tr;
     }
@@ -599,27 +649,36 @@ private:
 
 }  // namespace
 
-std::string LiveryPath(const Model& m) { return "liveries/" + m.name + "/default.png"; }
-std::string LayoutGuidePath(const Model& m) { return "liveries/" + m.name + "/layout.png"; }
+std::string LiveryPath(const Model& m) {
+    return "liveries/" + m.name + "/default.png";
+}
+std::string LayoutGuidePath(const Model& m) {
+    return "liveries/" + m.name + "/layout.png";
+}
 
-J BuildTemplate(const Model& m) { return Builder(m).Build(); }
+J BuildTemplate(const Model& m) {
+    return Builder(m).Build();
+}
 
 std::string TemplateText(const Model& m) {
     const Tuning t = Tune(m);
     char buf[1024];
-    std::string head = "// " + m.name +
-                       ": made by tools/vehiclegen from content/vehicles/models.json; change the table or the "
-                       "tool,\n// not this file (the build writes it again).\n//\n";
+    std::string head =
+        "// " + m.name +
+        ": made by tools/vehiclegen from content/vehicles/models.json; change the table or the "
+        "tool,\n// not this file (the build writes it again).\n//\n";
     std::snprintf(buf, sizeof buf,
                   "// %.2f x %.2f x %.2f m, %.0f kg%s%s%s. Motor %.0f N·m per driven wheel, top %.1f m/s,\n"
                   "// brakes %.0f N·m per wheel, springs %.0f..%.0f N/m.\n",
                   m.length, m.width, m.height, m.mass, m.articulated.present ? ", articulated" : "",
-                  m.towTruck.present ? ", tow truck" : "", m.battery > 0 ? ", traction battery" : "", t.motorTorque,
-                  m.maxSpeed, t.brakeTorque, *std::min_element(t.spring.begin(), t.spring.end()),
+                  m.towTruck.present ? ", tow truck" : "", m.battery > 0 ? ", traction battery" : "",
+                  t.motorTorque, m.maxSpeed, t.brakeTorque,
+                  *std::min_element(t.spring.begin(), t.spring.end()),
                   *std::max_element(t.spring.begin(), t.spring.end()));
     head += buf;
-    head += "// Frame: the root sits 1 m above the road and 1.3 m behind the front face; the body drives\n"
-            "// towards its local -Z and +X is the driver's left (doors on -X).\n";
+    head +=
+        "// Frame: the root sits 1 m above the road and 1.3 m behind the front face; the body drives\n"
+        "// towards its local -Z and +X is the driver's left (doors on -X).\n";
     return head + FormatJson(BuildTemplate(m));
 }
 

@@ -12,7 +12,7 @@ eng::Json BuildTemplate(const Model& m);
 std::string TemplateText(const Model& m);
 
 // Content paths of a model's pictures.
-std::string LiveryPath(const Model& m);      // "liveries/<name>/default.png"
-std::string LayoutGuidePath(const Model& m); // "liveries/<name>/layout.png"
+std::string LiveryPath(const Model& m);       // "liveries/<name>/default.png"
+std::string LayoutGuidePath(const Model& m);  // "liveries/<name>/layout.png"
 
 }  // namespace vehiclegen
