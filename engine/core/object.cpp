@@ -31,10 +31,22 @@ std::string Object::logName() const { return Demangle(typeid(*this).name()); }
 
 // ---------------------------------------------------------------- Transform
 
+Transform::~Transform() {
+    if (movedSlot_ >= 0) owner_->world().UnlistMoved(*this);
+}
+
 void Transform::MarkDirty() {
     worldDirty_ = true;
     ++poseVersion_;
+    if (watcher_ && movedSlot_ < 0) ListAsMoved();
     for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::ListAsMoved() { owner_->world().ListMoved(*this); }
+
+void Transform::SetWatcher(void* watcher) {
+    watcher_ = watcher;
+    if (!watcher && movedSlot_ >= 0) owner_->world().UnlistMoved(*this);
 }
 
 const Matrix4x4& Transform::localToWorldMatrix() const {

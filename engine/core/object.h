@@ -23,6 +23,9 @@ class TaskHandle;
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(&owner) {}
+    ~Transform();
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
     SceneObject& gameObject() const { return *owner_; }
     Transform* parent() const { return parent_; }
@@ -85,10 +88,20 @@ public:
     // Changes whenever the world pose of this transform changes (own or an ancestor's).
     std::uint64_t poseVersion() const { return poseVersion_; }
 
+    // Change notification. A transform with a watcher joins its world's list of moved transforms
+    // (World::TakeMovedTransforms) the first time its world pose changes after the list was last
+    // taken: its own move, an ancestor's, or a new parent. There is one watcher per transform, the
+    // physics world, which leaves its own record here to find it again; nullptr stops watching
+    // (and takes the transform off the list).
+    void SetWatcher(void* watcher);
+    void* watcher() const { return watcher_; }
+    bool listedAsMoved() const { return movedSlot_ >= 0; }
+
 private:
     friend class World;
     friend class SceneObject;
     void MarkDirty();
+    void ListAsMoved();
     void DetachFromParent();
 
     SceneObject* owner_;
@@ -98,8 +111,11 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
     mutable Matrix4x4 world_;
+    // What MarkDirty touches, together: it runs for every descendant of a moved transform.
     mutable bool worldDirty_ = true;
+    std::int32_t movedSlot_ = -1;  // index in the world's moved list, -1 when not on it
     std::uint64_t poseVersion_ = 1;
+    void* watcher_ = nullptr;
 };
 
 // Base of every engine and game component. Override only what is needed.

@@ -106,6 +106,28 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
     return raw;
 }
 
+void World::ListMoved(Transform& t) {
+    t.movedSlot_ = static_cast<std::int32_t>(moved_.size());
+    moved_.push_back(&t);
+}
+
+void World::UnlistMoved(Transform& t) {
+    auto slot = static_cast<size_t>(t.movedSlot_);
+    t.movedSlot_ = -1;
+    if (slot >= moved_.size() || moved_[slot] != &t) return;
+    if (slot + 1 != moved_.size()) {
+        moved_[slot] = moved_.back();
+        moved_[slot]->movedSlot_ = static_cast<std::int32_t>(slot);
+    }
+    moved_.pop_back();
+}
+
+void World::TakeMovedTransforms(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(moved_);
+    for (Transform* t : out) t->movedSlot_ = -1;
+}
+
 std::vector<SceneObject*> World::RootObjects() const {
     std::vector<SceneObject*> out;
     out.reserve(roots_.size());

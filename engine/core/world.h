@@ -132,6 +132,14 @@ public:
     InputState& input() { return input_; }
     void AddEndOfUpdateHook(std::function<void()> hook) { endOfUpdateHooks_.push_back(std::move(hook)); }
 
+    // ---- moved transforms ----
+    // Watched transforms (Transform::SetWatcher) whose world pose changed since the last take, each
+    // once. The physics world re-reads only these instead of scanning everything it knows.
+    bool anyTransformMoved() const { return !moved_.empty(); }
+    // Hands the list over in `out` (its old contents are dropped) and starts a new one; swapping
+    // buffers keeps both allocations, so taking every step allocates nothing.
+    void TakeMovedTransforms(std::vector<Transform*>& out);
+
     // ---- subsystems ----
     template <class T>
     T* FindSubsystem() const {
@@ -203,9 +211,12 @@ private:
     void DestroyTree(SceneObject& o);
     void DestroyComponent(Component& c);
     void EraseDeleted();
+    void ListMoved(Transform& t);
+    void UnlistMoved(Transform& t);
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
+    std::vector<Transform*> moved_;  // see TakeMovedTransforms; each knows its slot
     std::vector<Component*> live_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<SceneObject>> destroyObjects_;

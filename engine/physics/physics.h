@@ -7,15 +7,15 @@
 //      their transforms, dynamic bodies are teleported, colliders on children re-placed)
 //   2. wheels cast their suspension rays and apply tyre forces
 //   3. the simulation advances one step
-//   4. dynamic bodies' poses are written back to their transforms
+//   4. dynamic bodies' poses are written back to their transforms; whatever rides on them (kinematic
+//      bodies, figures, colliders of nested bodies) follows
 //   5. trigger pairs are found; exits, then enters, then stays are delivered
 //
-// Queries see at once every hand-made move of a kinematic body, a character controller, or a static
-// collider that was moved or enabled lately (static colliders stay watched for 10 s after a move).
-// Everything else a hand moves — a dynamic body teleported, a static collider still for long, a
-// collider moved relative to its own body — is re-read at the start of the next physics step, or
-// at once by SyncTransforms(). (Checking every transform for every query would cost more than the
-// queries themselves.)
+// The transforms of bodies and colliders are watched: each move lists the transform with its world
+// (Transform::SetWatcher), so the physics re-reads exactly what moved and nothing else. Queries
+// first take in every such move made since the last one — of any body or collider, a dynamic body
+// teleported or a static collider still for hours alike — at the cost of one check when nothing
+// moved. With autoSyncTransforms off they wait for the next step or SyncTransforms().
 //
 // Layers are the objects' layers (0..31). A collider's layer is its own object's layer; a body
 // collides by the layers of its individual colliders.
@@ -85,7 +85,8 @@ public:
 
     // Brings every transform change into the physics world now.
     void SyncTransforms();
-    // Whether queries first take in the moves described above (on by default).
+    // Whether queries first take in the moves described above (on by default; figures moved by
+    // CharacterController::Move always take in their own).
     bool autoSyncTransforms() const;
     void SetAutoSyncTransforms(bool on);
 
@@ -117,6 +118,9 @@ public:
     int bodyCount() const;
     int colliderCount() const;
     long long stepCount() const;
+    // Bodies and colliders re-read so far because their transforms had moved since the physics last
+    // placed them (by hand, or riding on a moved body); the physics' own writes do not count.
+    long long transformSyncCount() const;
 
     // ---- Subsystem ----
     void BeginFrame() override;

@@ -15,12 +15,6 @@ namespace physics_detail {
 
 namespace {
 
-// How many steps a static collider stays on the list queries re-check after it was moved by hand
-// (trams stand at stops for a while), and after it was enabled (templates are placed right after
-// they are made).
-constexpr long long kHotSteps = 500;
-constexpr long long kNewSteps = 2;
-
 // Contacts between the colliders of bodies follow the layer matrix per collider. Bullet asks
 // compound children through these globals; each shape names its collider, which knows its world.
 bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
@@ -83,6 +77,8 @@ Impl::Impl(World& w, PhysicsWorld& o) : world(w), owner(o) {
 
 Impl::~Impl() {
     shuttingDown = true;
+    for (auto& w : watches) w->transform->SetWatcher(nullptr);
+    watches.clear();
     for (auto& j : joints) {
         if (j->constraint) dyn.removeConstraint(j->constraint.get());
         j->comp->rec_ = nullptr;
@@ -107,7 +103,8 @@ Impl::~Impl() {
 void Impl::Step(float dt) {
     if (!(dt > 0)) return;
     HideInterpolated();
-    SyncAll();
+    SyncMoved();
+    UpdateDirtyMasses();
     SyncJoints();
     ProjectJoints();  // a joint built with its anchors apart closes the gap by moving, not by a jerk
     ResolveLooseWheels();
@@ -121,29 +118,27 @@ void Impl::Step(float dt) {
     WriteBack();
     inSimulation = false;
     ++steps;
-    // Kinematic bodies and figures carried by the bodies that moved follow them now.
-    for (BodyRec* b : kinematicBodies) SyncBody(*b);
-    for (ColliderRec* c : characters) SyncCollider(*c);
+    // Kinematic bodies and figures carried by the bodies that moved follow them now; the moved
+    // bodies themselves and their colliders were matched by the write-back and are passed over.
+    SyncMoved();
     DetectTriggers();
 }
 
-void Impl::SyncAll() {
-    std::erase_if(hotStatics, [&](ColliderRec* r) { return r->hotUntil < steps || r->body; });
-    for (auto& b : bodies) SyncBody(*b);
-    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
+void Impl::SyncMoved() {
+    if (!world.anyTransformMoved()) return;
+    world.TakeMovedTransforms(moved);
+    // Bodies first: where a collider sits on its body is measured from the body's new pose.
+    for (Transform* t : moved)
+        if (WatchRec* w = WatchOf(*t); w && w->body) SyncBody(*w->body);
+    for (Transform* t : moved)
+        if (WatchRec* w = WatchOf(*t))
+            for (size_t i = 0; i < w->colliders.size(); ++i) SyncCollider(*w->colliders[i]);
+    moved.clear();
 }
 
 void Impl::SyncForQuery() {
-    // What game code moves by hand between steps: kinematic bodies, figures and static colliders
-    // that moved lately. Dynamic bodies move by the simulation; one set by hand is re-read at the
-    // next step (scanning them all for every query costs more than the queries).
     if (inSimulation || !autoSync) return;
-    for (BodyRec* b : kinematicBodies)
-        if (b->transform->poseVersion() != b->lastVersion || b->massDirty) SyncBody(*b);
-    for (ColliderRec* c : characters)
-        if (c->transform->poseVersion() != c->lastVersion) SyncCollider(*c);
-    for (ColliderRec* c : hotStatics)
-        if (c->transform->poseVersion() != c->lastVersion) SyncCollider(*c);
+    SyncMoved();
 }
 
 void Impl::SyncBody(BodyRec& b) {
@@ -153,7 +148,40 @@ void Impl::SyncBody(BodyRec& b) {
     if (b.showing && v == b.shownVersion) return;  // our own interpolated pose
     b.showing = false;
     b.lastVersion = v;
+    ++transformSyncs;
     TeleportBody(b, Pose(b.transform->position(), b.transform->rotation()));
+}
+
+void Impl::MarkMassDirty(BodyRec& b) {
+    b.massDirty = true;
+    if (b.massListed) return;
+    b.massListed = true;
+    massDirtyBodies.push_back(&b);
+}
+
+void Impl::UpdateDirtyMasses() {
+    for (BodyRec* b : massDirtyBodies) {
+        b->massListed = false;
+        if (b->massDirty) UpdateMass(*b);
+    }
+    massDirtyBodies.clear();
+}
+
+WatchRec& Impl::Watch(Transform& t) {
+    if (WatchRec* w = WatchOf(t)) return *w;
+    auto rec = std::make_unique<WatchRec>();
+    WatchRec& w = *rec;
+    w.transform = &t;
+    w.index = watches.size();
+    watches.push_back(std::move(rec));
+    t.SetWatcher(&w);
+    return w;
+}
+
+void Impl::ReleaseWatch(WatchRec& w) {
+    if (w.body || !w.colliders.empty()) return;
+    w.transform->SetWatcher(nullptr);
+    SwapRemove(watches, &w);
 }
 
 void Impl::TeleportBody(BodyRec& b, const btTransform& transformPose) {
@@ -177,8 +205,11 @@ void Impl::TeleportBody(BodyRec& b, const btTransform& transformPose) {
 void Impl::SyncCollider(ColliderRec& c) {
     std::uint64_t v = c.transform->poseVersion();
     if (v == c.lastVersion) return;
+    // Its body is drawn between steps: left as it is, to be re-read once the body is put back
+    // (which lists this transform again).
+    if (c.body && c.body->showing) return;
     c.lastVersion = v;
-    if (c.body && c.body->showing) return;  // drawn between steps; re-read once the body is back
+    ++transformSyncs;
     // A collider moved under another body (or out from under its own) changes hands.
     if (c.body ? !c.transform->IsChildOf(*c.body->transform) : true) {
         BodyRec* want = FindBodyFor(*c.transform, nullptr);
@@ -208,7 +239,7 @@ void Impl::SyncCollider(ColliderRec& c) {
                 for (int i = 0; i < cs.getNumChildShapes(); ++i)
                     if (cs.getChildShape(i) == c.shape.get())
                         cs.updateChildTransform(i, Translation(-c.body->com) * local, true);
-                c.body->massDirty = true;
+                MarkMassDirty(*c.body);
             }
         }
         PlaceQuery(c);
@@ -218,10 +249,6 @@ void Impl::SyncCollider(ColliderRec& c) {
     if (c.sim) {
         c.sim->setWorldTransform(c.pose);
         dyn.updateSingleAabb(c.sim.get());
-    }
-    if (c.geom.kind != Kind::Character) {
-        if (c.hotUntil < steps) hotStatics.push_back(&c);
-        c.hotUntil = steps + kHotSteps;
     }
 }
 
@@ -269,11 +296,19 @@ void Impl::ShowInterpolated(float alpha) {
         if (!b->dynamic() || !b->inWorld || b->comp->interpolation() != RigidbodyInterpolation::Interpolate) continue;
         std::uint64_t v = b->transform->poseVersion();
         if (v != b->lastVersion && !(b->showing && v == b->shownVersion)) continue;  // moved by hand
+        // The colliders stay at the simulated pose. Those in step with their transforms are noted,
+        // so that putting the body back is not taken for a move of theirs.
+        for (ColliderRec* c : b->colliders) {
+            std::uint64_t cv = c->transform->poseVersion();
+            c->shownVersion = cv == (b->showing ? c->shownVersion : c->lastVersion) ? 1 : 0;
+        }
         btVector3 p = b->prevPose.getOrigin().lerp(b->currPose.getOrigin(), alpha);
         btQuaternion q = slerp(b->prevPose.getRotation(), b->currPose.getRotation(), alpha);
         b->transform->SetPositionAndRotation(Eng(p), Eng(q));
         b->shownVersion = b->transform->poseVersion();
         b->showing = true;
+        for (ColliderRec* c : b->colliders)
+            if (c->shownVersion) c->shownVersion = c->transform->poseVersion();
     }
 }
 
@@ -282,8 +317,12 @@ void Impl::HideInterpolated() {
         if (!b->showing) continue;
         b->showing = false;
         if (b->transform->poseVersion() != b->shownVersion) continue;  // moved by hand since: a teleport
+        for (ColliderRec* c : b->colliders)
+            if (c->shownVersion != c->transform->poseVersion()) c->shownVersion = 0;  // moved by hand
         b->transform->SetPositionAndRotation(Eng(b->currPose.getOrigin()), Eng(b->currPose.getRotation()));
         b->lastVersion = b->transform->poseVersion();
+        for (ColliderRec* c : b->colliders)
+            if (c->shownVersion) c->lastVersion = c->transform->poseVersion();
     }
 }
 
@@ -444,7 +483,7 @@ void Impl::Attach(ColliderRec& r) {
         BodyRec& b = *r.body;
         b.compound->addChildShape(Translation(-b.com) * r.bodyLocal, r.shape.get());
         r.inCompound = true;
-        b.massDirty = true;
+        MarkMassDirty(b);
         if (b.inWorld && b.body->getBroadphaseHandle()) {
             simBroadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), &simDispatcher);
             dyn.updateSingleAabb(b.body.get());
@@ -474,7 +513,7 @@ void Impl::Detach(ColliderRec& r) {
         BodyRec& b = *r.body;
         if (r.inCompound) {
             b.compound->removeChildShape(r.shape.get());
-            b.massDirty = true;
+            MarkMassDirty(b);
             if (b.inWorld && b.body->getBroadphaseHandle())
                 simBroadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), &simDispatcher);
         }
@@ -518,11 +557,7 @@ void Impl::AddCollider(Collider& c) {
     }
     r.lastVersion = r.transform->poseVersion();
     Attach(r);
-    if (r.geom.kind == Kind::Character) characters.push_back(&r);
-    else if (!r.body) {
-        r.hotUntil = steps + kNewSteps;
-        hotStatics.push_back(&r);
-    }
+    Watch(*r.transform).colliders.push_back(&r);
     c.rec_ = &r;
     r.index = colliders.size();
     colliders.push_back(std::move(rec));
@@ -533,8 +568,10 @@ void Impl::RemoveCollider(Collider& c) {
     if (!r) return;
     DropPairsOf(*r);
     Detach(*r);
-    std::erase(characters, r);
-    std::erase(hotStatics, r);
+    if (WatchRec* w = WatchOf(*r->transform)) {
+        std::erase(w->colliders, r);
+        ReleaseWatch(*w);
+    }
     c.rec_ = nullptr;
     SwapRemove(colliders, r);
 }
@@ -577,6 +614,7 @@ void Impl::AddBody(Rigidbody& rb) {
     rb.rec_ = &b;
     b.index = bodies.size();
     bodies.push_back(std::move(rec));
+    Watch(*b.transform).body = &b;
     ApplyBodySettings(b);
     AddBodyToWorld(b);
 
@@ -608,6 +646,11 @@ void Impl::RemoveBody(Rigidbody& rb) {
     std::vector<ColliderRec*> cols = b->colliders;
     for (ColliderRec* c : cols) Reattach(*c, FindBodyFor(*c->transform, b));
     RemoveBodyFromWorld(*b);
+    if (b->massListed) std::erase(massDirtyBodies, b);
+    if (WatchRec* w = WatchOf(*b->transform)) {
+        w->body = nullptr;
+        ReleaseWatch(*w);
+    }
     rb.rec_ = nullptr;
     SwapRemove(bodies, b);
     for (WheelCollider* w : wheels) {
@@ -639,7 +682,6 @@ void Impl::AddBodyToWorld(BodyRec& b) {
     body.setActivationState(DISABLE_DEACTIVATION);
     dyn.addRigidBody(&body, group, mask);
     b.inWorld = true;
-    if (b.kinematic) kinematicBodies.push_back(&b);
     ApplyBodySettings(b);
 }
 
@@ -647,7 +689,6 @@ void Impl::RemoveBodyFromWorld(BodyRec& b) {
     if (!b.inWorld) return;
     dyn.removeRigidBody(b.body.get());
     b.inWorld = false;
-    std::erase(kinematicBodies, &b);
 }
 
 void Impl::ApplyBodySettings(BodyRec& b) {
@@ -755,12 +796,14 @@ void PhysicsWorld::SetAutoSyncTransforms(bool on) { impl_->autoSync = on; }
 
 void PhysicsWorld::SyncTransforms() {
     impl_->HideInterpolated();
-    impl_->SyncAll();
+    impl_->SyncMoved();
+    impl_->UpdateDirtyMasses();
 }
 
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
 long long PhysicsWorld::stepCount() const { return impl_->steps; }
+long long PhysicsWorld::transformSyncCount() const { return impl_->transformSyncs; }
 
 void PhysicsWorld::BeginFrame() { impl_->BeginFrame(); }
 

@@ -8,6 +8,12 @@
 //     on a body, character capsules too). Ray casts, overlaps, sweeps and trigger detection run
 //     there, so every answer names one collider. Its broadphase keeps only pairs that can raise
 //     trigger events; exact overlap tests decide them.
+//
+// Every transform that carries a body or a collider is watched (Transform::SetWatcher): its world
+// lists it when it moves, and the sync re-reads only the listed ones (SyncMoved), before each step,
+// after the write-back (for what rides on moved bodies) and before a query when the list is not
+// empty. Each record keeps the transform version it last matched, so the physics' own writes to
+// transforms (write-back, interpolated poses, character moves) are recognised and cost nothing.
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
@@ -45,7 +51,16 @@ struct Geom {
 };
 
 struct BodyRec;
+struct ColliderRec;
 struct Impl;
+
+// What the physics keeps on a transform it watches: the body and the colliders on that object.
+struct WatchRec {
+    Transform* transform = nullptr;
+    BodyRec* body = nullptr;
+    std::vector<ColliderRec*> colliders;
+    size_t index = 0;  // in Impl::watches
+};
 
 struct ColliderRec {
     std::uint64_t id = 0;
@@ -70,8 +85,9 @@ struct ColliderRec {
 
     btTransform bodyLocal = btTransform::getIdentity();  // collider frame in its body's transform frame
     btTransform pose = btTransform::getIdentity();       // collider frame in the world
-    std::uint64_t lastVersion = 0;
-    long long hotUntil = -1;  // static collider moved lately: queries re-check it until this step
+    std::uint64_t lastVersion = 0;  // transform version that pose matches
+    // While its body shows an interpolated pose: the transform version then, if it was in step.
+    std::uint64_t shownVersion = 0;
 
     bool mover() const { return body != nullptr || geom.kind == Kind::Character; }
     bool convex() const { return geom.kind != Kind::Mesh; }
@@ -92,7 +108,8 @@ struct BodyRec {
     std::vector<WheelCollider*> wheels;
     btVector3 com{0, 0, 0};  // centre of mass in the transform frame
     bool massDirty = true;
-    std::uint64_t lastVersion = 0;
+    bool massListed = false;  // on Impl::massDirtyBodies
+    std::uint64_t lastVersion = 0;  // transform version the Bullet pose matches
 
     // Interpolation: simulated poses (transform frame) before and after the last step.
     btTransform prevPose = btTransform::getIdentity();
@@ -176,9 +193,10 @@ struct Impl {
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<std::unique_ptr<JointRec>> joints;
     std::vector<WheelCollider*> looseWheels;   // enabled wheels with no body yet
-    std::vector<ColliderRec*> characters;
-    std::vector<ColliderRec*> hotStatics;
-    std::vector<BodyRec*> kinematicBodies;
+    std::vector<std::unique_ptr<WatchRec>> watches;
+    std::vector<Transform*> moved;            // scratch of SyncMoved
+    std::vector<BodyRec*> massDirtyBodies;    // mass or centre of mass to recompute before the step
+    long long transformSyncs = 0;             // records re-read from moved transforms (a counter)
     std::uint64_t nextId = 1;
 
     std::uint32_t collides[kLayerCount];  // bit b of collides[a]: layers a and b collide
@@ -195,10 +213,15 @@ struct Impl {
 
     // ---- the step (physics_world.cpp) ----
     void Step(float dt);
-    void SyncAll();
-    void SyncForQuery();
+    void SyncMoved();     // re-reads the bodies and colliders on transforms listed as moved
+    void SyncForQuery();  // the same when automatic syncing is on and anything moved
     void SyncBody(BodyRec& b);
     void SyncCollider(ColliderRec& c);
+    void UpdateDirtyMasses();
+    void MarkMassDirty(BodyRec& b);
+    WatchRec& Watch(Transform& t);
+    void ReleaseWatch(WatchRec& w);  // when nothing is left on it
+    static WatchRec* WatchOf(const Transform& t) { return static_cast<WatchRec*>(t.watcher()); }
     void WriteBack();
     void BeginFrame();
     void ShowInterpolated(float alpha);
