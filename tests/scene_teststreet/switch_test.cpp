@@ -52,8 +52,11 @@ TEST_P(SwitchBranch, PolesFollowTheChosenBranch) {
     // The left branch moves one lane over; the poles swing with it while the bus drives straight on.
     RunUntil(probe.firstExit + 4.5);
     const float tipX = pole(0).connectPoint->position().x;
-    if (c.left) EXPECT_GT(tipX, kLaneX + 2.5f);
-    else EXPECT_NEAR(tipX, kLaneX + 0.3f, 0.1f);
+    if (c.left) {
+        EXPECT_GT(tipX, kLaneX + 2.5f);
+    } else {
+        EXPECT_NEAR(tipX, kLaneX + 0.3f, 0.1f);
+    }
     EXPECT_TRUE(PolesConnected());
 }
 
