@@ -95,6 +95,14 @@ TEST_P(ModelTemplate, IsACompleteTrolleybusNamedAfterItsModel) {
         EXPECT_GT(tip.z, pivot.z + 3.0);
     }
     EXPECT_NE(bus_->shtangi[0].get(), bus_->shtangi[1].get());
+    // The retriever ropes run from the reels at the rear to the poles.
+    auto reels = root_->GetComponentsInChildren<game::Baraban>(true);
+    ASSERT_EQ(reels.size(), 2u);
+    for (auto* reel : reels) {
+        ASSERT_NE(reel->_obj2, nullptr);
+        EXPECT_EQ(reel->_obj2->gameObject().name(), "RopeEnd");
+        EXPECT_GT(Local(reel->transform()).z, m.length - 1.3 - 0.1);
+    }
 
     // Views: a chase camera behind and above, a cab camera at the driver's seat on the left.
     ASSERT_EQ(bus_->cameras.size(), 2u);
@@ -409,8 +417,11 @@ TEST_P(ModelTemplate, ArticulatedModelsTrailASectionOfTheirOwnOnAJoint) {
     EXPECT_LE(std::fabs(joint->lowAngularXLimit.limit), 10);
     EXPECT_LE(std::fabs(joint->highAngularXLimit.limit), 10);
     EXPECT_LE(joint->angularZLimit.limit, 10);
-    // The joint sits between the two bodies, behind the front one.
+    // The joint sits between the two bodies, behind the front one; the front body marks it too.
     const eng::Vector3 j = Local(*tr);
+    eng::Transform* coupling = root().Find("Coupling");
+    ASSERT_NE(coupling, nullptr);
+    EXPECT_LT(eng::Vector3::Distance(Local(*coupling), j), 0.01f);
     EXPECT_GT(j.z, 5);
     EXPECT_LT(j.z, m.length - 1.3 - 4);
     // Its own axle, under its own body; the poles stay on the front body.

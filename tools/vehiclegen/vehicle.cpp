@@ -98,7 +98,13 @@ public:
         Doors(root, trailer);
         Lamps(root, trailer);
         Towing(root);
-        if (m_.articulated.present) AddChild(root, std::move(trailer));
+        if (m_.articulated.present) {
+            // The coupling point on the front body, for the rear section's steering to aim at.
+            J coupling = Object("coupling", "Coupling");
+            coupling["position"] = At(m_.articulated.joint, kRootHeight, 0);
+            AddChild(root, coupling);
+            AddChild(root, std::move(trailer));
+        }
         return root;
     }
 
