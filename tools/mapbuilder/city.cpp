@@ -268,6 +268,7 @@ void ExpandDepot(City& city, DepotDesc& d) {
         e.wiredForward = true;
         e.via = {front};
         e.radius = 40;
+        e.yard = true;
         e.where = d.where;
         city.edges.push_back(e);
         d.startNodes[static_cast<size_t>(k)] = start;

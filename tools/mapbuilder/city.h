@@ -34,6 +34,7 @@ struct EdgeDesc {
     int wiredLane = 0;       // counted from the kerb: 0 is the rightmost lane
     std::vector<Vec2> via;   // bend points between the two nodes
     double radius = 40;      // radius of the bends at the via points
+    bool yard = false;       // a depot track: no kerbs, pavements or supports of its own
     std::string where;
 };
 

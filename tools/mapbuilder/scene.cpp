@@ -445,6 +445,10 @@ private:
             AddComponent(road, MeshFilter(Ribbon(Offset(g.trimmed, (g.halfRight - g.halfLeft) / 2), 0.02, width)));
             AddComponent(road, Renderer(M("asphalt"), false));
             AddChild(street, road);
+            if (d.yard) {
+                AddChild(root, street);
+                continue;
+            }
             FlatMesh marks = Markings(e);
             if (!marks.empty()) {
                 Json m = Obj(d.street + " markings " + city_.NodeName(d.from) + "-" + city_.NodeName(d.to));
@@ -755,8 +759,8 @@ private:
         Json root = Obj("Wire supports");
         for (size_t e = 0; e < net_.edges.size(); ++e) {
             const EdgeGeo& g = net_.edges[e];
-            if (!g.anyWires) continue;
             const EdgeDesc& d = city_.edges[e];
+            if (!g.anyWires || d.yard) continue;
             Json group = Obj(d.street + " supports " + city_.NodeName(d.from) + "-" + city_.NodeName(d.to));
             double len = PathLength(g.trimmed);
             int n = std::max(1, static_cast<int>(std::floor((len - 10) / 30)));
@@ -1062,6 +1066,25 @@ private:
             AddChild(hall, Box("Roof", {0, 0}, 6.2, 0, across + 1, 0.4, 31, M("roof")));
             AddChild(o, hall);
             blocked_.push_back({hallAt, h, 20, across / 2 + 4});
+            // Portals over the standing tracks: a pole at each side of the yard and one span across.
+            Json portals = Obj(d.name + " wire supports");
+            Vec2 left = h.Left();
+            double side = (d.tracks / 2.0) * d.spacing + 3.5;
+            int k = 0;
+            for (double s = d.throat + 8; s <= d.throat + d.length - 4; s += 30) {
+                Vec2 c = gate - h * s;
+                std::string base = d.name + " portal " + std::to_string(++k);
+                for (int sgn : {1, -1}) {
+                    Json pole = Obj(base + (sgn > 0 ? " L" : " R"));
+                    pole["position"] = V3(c + left * (side * sgn), 3.6);
+                    AddComponent(pole, MeshFilter(Cylinder(0.15, 7.2, 8)));
+                    AddComponent(pole, Renderer(M("support")));
+                    AddChild(portals, pole);
+                }
+                AddChild(portals, Box(base + " span", c, city_.wireHeight + 0.35, YawAlong(h), 2 * side, 0.03, 0.03,
+                                      M("span"), false));
+            }
+            AddChild(o, portals);
             AddChild(root, o);
         }
         return root;
@@ -1126,12 +1149,15 @@ private:
             const EdgeGeo& g = net_.edges[e];
             const EdgeDesc& d = city_.edges[e];
             double len = PathLength(g.centre);
+            // A first row 5 to 15 m behind the kerb, a thinner second row behind it.
+            for (int row = 0; row < 2; ++row)
             for (int side : {1, -1}) {
                 double kerb = (side > 0 ? g.halfRight : g.halfLeft) + 0.5;
                 double s = 8 + rng_.Range(0, 10);
                 while (s < len - 8) {
-                    double front = rng_.Range(14, 36), depth = rng_.Range(10, 20), setback = rng_.Range(5, 15);
-                    bool place = rng_.U() < density;
+                    double front = rng_.Range(14, 36), depth = rng_.Range(10, 20);
+                    double setback = row == 0 ? rng_.Range(5, 15) : rng_.Range(38, 70);
+                    bool place = rng_.U() < (row == 0 ? density : density * 0.55);
                     int storeys = std::clamp(static_cast<int>(std::round(3 + 13 * std::pow(rng_.U(), 1.6))), 3, 16);
                     int colour = rng_.Int(0, 7);
                     double gap = rng_.Range(3, 12);
@@ -1149,11 +1175,12 @@ private:
                     double h = storeys * 3.0 + 1.0;
                     Json b = Box("Building " + d.street + " " + std::to_string(++count) + " (" + std::to_string(storeys) +
                                      " storeys)",
-                                 r.c, h / 2, YawAlong(at.t), front, h, depth, buildingMats_[static_cast<size_t>(colour)]);
+                                 r.c, h / 2, YawAlong(at.t), depth, h, front, buildingMats_[static_cast<size_t>(colour)]);
                     Json collider;
                     collider["type"] = "BoxCollider";
+                    collider["size"] = V3(depth, h, front);
                     b["components"].insert(b["components"].begin(), collider);
-                    AddChild(b, Box("Roof", {0, 0}, h / 2 + 0.15, 0, front + 0.4, 0.3, depth + 0.4, M("roof"), false));
+                    AddChild(b, Box("Roof", {0, 0}, h / 2 + 0.15, 0, depth + 0.4, 0.3, front + 0.4, M("roof"), false));
                     AddChild(root, b);
                 }
             }
