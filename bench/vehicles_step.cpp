@@ -36,7 +36,8 @@ constexpr float kColumnGap = 8.0f, kRowGap = 25.0f;
 constexpr int kWarmUpSteps = 100;  // off the drop onto the springs and rolling
 
 eng::Vector3 Slot(int i) {
-    return {-80.0f + kColumnGap * static_cast<float>(i % kColumns), 1.0f, -kRowGap * static_cast<float>(i / kColumns)};
+    return {-80.0f + kColumnGap * static_cast<float>(i % kColumns), 1.0f,
+            -kRowGap * static_cast<float>(i / kColumns)};
 }
 
 // A flat road of 50 m cells under every slot and far enough ahead for the run.
@@ -63,7 +64,8 @@ void BuildBareBus(eng::World& world, eng::Vector3 p) {
     auto* box = root->AddComponent<eng::BoxCollider>();
     box->SetCenter({0, 1.1f, 4.7f});
     box->SetSize({2.5f, 2.6f, 12.0f});
-    const eng::Vector3 mounts[4] = {{1.05f, -0.4f, 1.4f}, {-1.05f, -0.4f, 1.4f}, {1.05f, -0.4f, 7.4f}, {-1.05f, -0.4f, 7.4f}};
+    const eng::Vector3 mounts[4] = {
+        {1.05f, -0.4f, 1.4f}, {-1.05f, -0.4f, 1.4f}, {1.05f, -0.4f, 7.4f}, {-1.05f, -0.4f, 7.4f}};
     for (int i = 0; i < 4; ++i) {
         eng::SceneObject* wo = world.CreateObject("Wheel", &root->transform());
         wo->transform().SetLocalPosition(mounts[i]);
@@ -179,6 +181,12 @@ void BM_VehiclesStep(benchmark::State& state) {
 }
 
 // 300 steps each (6 s of driving, ~60 m) after the warm-up keep the fleets on the ground.
-BENCHMARK(BM_VehiclesStep)->Arg(10)->Arg(50)->Arg(200)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VehiclesStep)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,13 +14,15 @@ struct ConnectedCase {
     std::vector<bool> poles;
     bool expected;
 };
-void PrintTo(const ConnectedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConnectedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ShtangiConnected : public VehicleTest, public ::testing::WithParamInterface<ConnectedCase> {};
 
 TEST_P(ShtangiConnected, NeedsEveryPole) {
     const ConnectedCase& c = GetParam();
-    BusSpec s;
+    BusSetup s;
     s.poles = static_cast<int>(c.poles.size());
     Bus b = MakeBus(s);
     for (size_t i = 0; i < c.poles.size(); ++i) b.poles[i]->isConnected = c.poles[i];
@@ -33,7 +35,9 @@ INSTANTIATE_TEST_SUITE_P(Trolleybus, ShtangiConnected,
                                            ConnectedCase{"SecondOff", {true, false}, false},
                                            ConnectedCase{"FirstOff", {false, true}, false},
                                            ConnectedCase{"ThirdOff", {true, true, false}, false}),
-                         [](const ::testing::TestParamInfo<ConnectedCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ConnectedCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 struct RouteStartCase {
     const char* name;
@@ -41,7 +45,9 @@ struct RouteStartCase {
     int before;    // nextWaypoint when the route starts
     int expected;  // after one second
 };
-void PrintTo(const RouteStartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RouteStartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RouteStart : public VehicleTest, public ::testing::WithParamInterface<RouteStartCase> {};
 
@@ -64,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Trolleybus, RouteStart,
                          ::testing::Values(RouteStartCase{"ZeroMeansNoStartIndex", 0, 4, 4},
                                            RouteStartCase{"MinusOneClearsTheRoute", -1, 4, -1},
                                            RouteStartCase{"PositiveStartIndex", 3, -1, 3}),
-                         [](const ::testing::TestParamInfo<RouteStartCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<RouteStartCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(VehicleTest, RouteStartOnEnableBeginsAgainAfterADisable) {
     Bus b = MakeBus();
@@ -90,14 +98,16 @@ struct TrackCase {
     bool activeControl;
     bool advances;
 };
-void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TrackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WaypointTracking : public VehicleTest, public ::testing::WithParamInterface<TrackCase> {};
 
 // A bus 2 m wide at the origin: the player's corners are 1.5 m to each side, the AI's 1 m.
 TEST_P(WaypointTracking, AdvancesWhenTheCentreOrACornerIsWithinFiveMetres) {
     const TrackCase& c = GetParam();
-    BusSpec s;
+    BusSetup s;
     s.ai = c.ai;
     s.activeControl = c.activeControl;
     Bus b = MakeBus(s);
@@ -111,19 +121,18 @@ TEST_P(WaypointTracking, AdvancesWhenTheCentreOrACornerIsWithinFiveMetres) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trolleybus, WaypointTracking,
-    ::testing::Values(
-        TrackCase{"LeftCornerWithin", {6.2f, 0, 0}, 0, false, true, true},
-        TrackCase{"RightCornerWithin", {-6.2f, 0, 0}, 0, false, true, true},
-        TrackCase{"CornerJustOutside", {6.6f, 0, 0}, 0, false, true, false},
-        TrackCase{"CentreExactlyFiveMetres", {0, 0, 5.0f}, 0, false, true, true},
-        TrackCase{"CentreJustOutside", {0, 0, 5.05f}, 0, false, true, false},
-        TrackCase{"HeightIsIgnored", {5.5f, 30.0f, 0}, 0, false, true, true},
-        TrackCase{"CornersTurnWithTheBus", {0, 0, 6.2f}, 90, false, true, true},
-        TrackCase{"TurnedBusHasNoCornerSideways", {6.2f, 0, 0}, 90, false, true, false},
-        TrackCase{"NotUnderControlDoesNotTrack", {0, 0, 0}, 0, false, false, false},
-        // The AI driver tracks with half the width: 6.2 m is out of its reach, 5.9 m within.
-        TrackCase{"AiUsesHalfTheWidth", {6.2f, 0, 0}, 0, true, true, false},
-        TrackCase{"AiCornerWithin", {5.9f, 0, 0}, 0, true, true, true}),
+    ::testing::Values(TrackCase{"LeftCornerWithin", {6.2f, 0, 0}, 0, false, true, true},
+                      TrackCase{"RightCornerWithin", {-6.2f, 0, 0}, 0, false, true, true},
+                      TrackCase{"CornerJustOutside", {6.6f, 0, 0}, 0, false, true, false},
+                      TrackCase{"CentreExactlyFiveMetres", {0, 0, 5.0f}, 0, false, true, true},
+                      TrackCase{"CentreJustOutside", {0, 0, 5.05f}, 0, false, true, false},
+                      TrackCase{"HeightIsIgnored", {5.5f, 30.0f, 0}, 0, false, true, true},
+                      TrackCase{"CornersTurnWithTheBus", {0, 0, 6.2f}, 90, false, true, true},
+                      TrackCase{"TurnedBusHasNoCornerSideways", {6.2f, 0, 0}, 90, false, true, false},
+                      TrackCase{"NotUnderControlDoesNotTrack", {0, 0, 0}, 0, false, false, false},
+                      // The AI driver tracks with half the width: 6.2 m is out of its reach, 5.9 m within.
+                      TrackCase{"AiUsesHalfTheWidth", {6.2f, 0, 0}, 0, true, true, false},
+                      TrackCase{"AiCornerWithin", {5.9f, 0, 0}, 0, true, true, true}),
     [](const ::testing::TestParamInfo<TrackCase>& i) { return std::string(i.param.name); });
 
 TEST_F(VehicleTest, WaypointTrackingWrapsToTheFirstWaypoint) {
@@ -137,7 +146,7 @@ TEST_F(VehicleTest, WaypointTrackingWrapsToTheFirstWaypoint) {
 }
 
 TEST_F(VehicleTest, CWrapsFromTheLastViewToTheFirst) {
-    BusSpec s;
+    BusSetup s;
     s.cameras = 3;
     s.camIndex = 2;
     Bus b = MakeBus(s);
@@ -150,7 +159,7 @@ TEST_F(VehicleTest, CWrapsFromTheLastViewToTheFirst) {
 }
 
 TEST_F(VehicleTest, ControlLostHidesTheViewsAndControlRegainedShowsThem) {
-    BusSpec s;
+    BusSetup s;
     s.cameras = 2;
     s.camIndex = 1;
     Bus b = MakeBus(s);
@@ -169,7 +178,7 @@ TEST_F(VehicleTest, ControlLostHidesTheViewsAndControlRegainedShowsThem) {
 }
 
 TEST_F(VehicleTest, MTogglesTheDriverWithTheSameLinesAsTheSwitches) {
-    BusSpec s;
+    BusSetup s;
     s.ai = true;
     Bus b = MakeBus(s);
     b.root->SetName("ZiU 9");
@@ -188,7 +197,7 @@ TEST_F(VehicleTest, MTogglesTheDriverWithTheSameLinesAsTheSwitches) {
 }
 
 TEST_F(VehicleTest, THeldThreeSecondsInAllResetsTheFirstTwoPoles) {
-    BusSpec s;
+    BusSetup s;
     s.poles = 3;
     Bus b = MakeBus(s);
     Frames(1);  // the poles start (lowered)
@@ -209,7 +218,7 @@ TEST_F(VehicleTest, THeldThreeSecondsInAllResetsTheFirstTwoPoles) {
 }
 
 TEST_F(VehicleTest, THoldCountsOnABusNotUnderControlToo) {
-    BusSpec s;
+    BusSetup s;
     s.activeControl = false;
     Bus b = MakeBus(s);
     Frames(1);
@@ -220,7 +229,7 @@ TEST_F(VehicleTest, THoldCountsOnABusNotUnderControlToo) {
 }
 
 TEST_F(VehicleTest, PausedNoKeyIsHandledAndNoFrameWorkRuns) {
-    BusSpec s;
+    BusSetup s;
     s.cameras = 3;
     Bus b = MakeBus(s);
     LogLines log;

@@ -15,13 +15,15 @@ struct LimitCase {
     eng::Vector3 in, out;
     bool stoppedAfter;
 };
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpeedLimit : public VehicleTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(SpeedLimit, OneStepOfTheDriveTrain) {
     const LimitCase& c = GetParam();
-    BusSpec s;
+    BusSetup s;
     s.kinematic = false;
     s.ai = c.ai;
     s.activeControl = c.activeControl;
@@ -38,24 +40,26 @@ TEST_P(SpeedLimit, OneStepOfTheDriveTrain) {
     EXPECT_EQ(b.t->trollMove.isTrollBeenStopped, c.stoppedAfter);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TrollMove, SpeedLimit,
     ::testing::Values(
-        // name, isOn, AI, under control, stopped before, velocity in, velocity out, stopped after
-        LimitCase{"PoweredBelowTheLimitKeepsItsSpeed", true, false, true, false, {0, 0, -9.99f}, {0, 0, -9.99f}, false},
-        LimitCase{"PoweredAtExactlyTheLimitStaysThere", true, false, true, false, {0, 0, -10}, {0, 0, -10}, false},
-        LimitCase{"PoweredAboveIsScaledAlongItsDirection", true, false, true, false, {7.2f, 0, -9.6f}, {6, 0, -8}, false},
-        LimitCase{"VerticalSpeedCountsToo", true, false, true, false, {0, 9, -9}, {0, 7.0710678f, -7.0710678f}, false},
+        // name, power, AI, under control, stopped before, velocity in, velocity out, stopped after
+        LimitCase{"PoweredBelowLimitKept", true, false, true, false, {0, 0, -9.99f}, {0, 0, -9.99f}, false},
+        LimitCase{"PoweredAtExactlyTheLimit", true, false, true, false, {0, 0, -10}, {0, 0, -10}, false},
+        LimitCase{"PoweredAboveScaled", true, false, true, false, {7.2f, 0, -9.6f}, {6, 0, -8}, false},
+        LimitCase{"VerticalToo", true, false, true, false, {0, 9, -9}, {0, 7.071068f, -7.071068f}, false},
         LimitCase{"PowerClearsTheStoppedMark", true, false, true, true, {0, 0, -0.2f}, {0, 0, -0.2f}, false},
         LimitCase{"AiLimitIsHalved", true, true, false, false, {0, 0, -6}, {0, 0, -5}, false},
         LimitCase{"UnpoweredAtSpeedCoasts", false, false, true, false, {0, 0, -5}, {0, 0, -5}, false},
-        LimitCase{"UnpoweredAndSlowCountsAsStopped", false, false, true, false, {0, 0, -0.05f}, {0, 0, -0.05f}, true},
+        LimitCase{"UnpoweredSlowIsStopped", false, false, true, false, {0, 0, -0.05f}, {0, 0, -0.05f}, true},
         LimitCase{"StoppedCreepIsCapped", false, false, true, true, {0, 0, -5}, {0, 0, -0.33f}, true},
-        LimitCase{"StoppedCapAppliesAtExactlyTheCap", false, false, true, true, {0.33f, 0, 0}, {0.33f, 0, 0}, true},
+        LimitCase{"StoppedAtExactlyTheCap", false, false, true, true, {0.33f, 0, 0}, {0.33f, 0, 0}, true},
         LimitCase{"StoppedBelowTheCapIsLeft", false, false, true, true, {0, 0, -0.2f}, {0, 0, -0.2f}, true},
-        LimitCase{"StoppedButNotUnderControlRollsFreely", false, false, false, true, {0, 0, -5}, {0, 0, -5}, true},
+        LimitCase{"StoppedNotUnderControlRolls", false, false, false, true, {0, 0, -5}, {0, 0, -5}, true},
         LimitCase{"StoppedAiRollsFreely", false, true, true, true, {0, 0, -5}, {0, 0, -5}, true}),
     [](const ::testing::TestParamInfo<LimitCase>& i) { return std::string(i.param.name); });
+// clang-format on
 
 TEST(ClampSpeed, ScalesToTheLimitAndTreatsATinyVelocityAsNone) {
     const eng::Vector3 v = game::ClampSpeed({0, 3, 4}, 10);

@@ -147,7 +147,7 @@ TEST_F(PoleTest, ReRaiseTaskActsOnlyForTheAiDriver) {
     // Raised, with a wire 1 m from the tip: seen, but not touched.
     for (bool ai : {false, true}) {
         SCOPED_TRACE(ai ? "AI" : "player");
-        BusSpec s;
+        BusSetup s;
         s.poles = 0;
         s.ai = ai;
         Bus b = MakeBus(s);
@@ -173,7 +173,7 @@ TEST_F(PoleTest, ReRaiseTaskActsOnlyForTheAiDriver) {
 }
 
 TEST_F(PoleTest, ReRaiseTaskWaitsWhileSearchingIsOff) {
-    BusSpec s;
+    BusSetup s;
     s.poles = 0;
     s.ai = true;
     Bus b = MakeBus(s);

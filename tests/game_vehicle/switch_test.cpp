@@ -79,14 +79,16 @@ struct RouteCase {
     float throttle;
     int branch;  // -1 left, 1 right, 0 both open
 };
-void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RouteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SwitchRules : public SwitchTest, public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(SwitchRules, ChooseTheBranch) {
     const RouteCase& c = GetParam();
     game::FilePrefs::SetInt("FreeRide", c.freeRide);
-    BusSpec s;
+    BusSetup s;
     s.ai = c.ai;
     s.poles = 0;
     Bus b = MakeBus(s);
@@ -106,20 +108,19 @@ TEST_P(SwitchRules, ChooseTheBranch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strelka, SwitchRules,
-    ::testing::Values(
-        RouteCase{"AiOnALeftRoute", true, "L", 0, 0, -1},
-        RouteCase{"AiOnARightRouteWhateverTheSettingAndPedal", true, "R", 1, 1, 1},
-        RouteCase{"RouteInBothListsEndsRight", true, "Both", 0, 0, 1},
-        RouteCase{"RouteInNeitherListLeavesBothOpen", true, "Elsewhere", 0, 1, 0},
-        RouteCase{"AiWithoutARouteLeavesBothOpen", true, "", 0, 1, 0},
-        RouteCase{"PlayerInFreeRideReversing", false, "", 0, -0.5f, -1},
-        RouteCase{"PlayerInFreeRideCoasting", false, "", 0, 0, 1},
-        RouteCase{"PlayerOnARouteIgnoresThePedal", false, "R", 0, 1, 1},
-        RouteCase{"FreeRideSettingAppliesThePedalOnARoute", false, "R", 1, 1, -1}),
+    ::testing::Values(RouteCase{"AiOnALeftRoute", true, "L", 0, 0, -1},
+                      RouteCase{"AiOnARightRouteWhateverTheSettingAndPedal", true, "R", 1, 1, 1},
+                      RouteCase{"RouteInBothListsEndsRight", true, "Both", 0, 0, 1},
+                      RouteCase{"RouteInNeitherListLeavesBothOpen", true, "Elsewhere", 0, 1, 0},
+                      RouteCase{"AiWithoutARouteLeavesBothOpen", true, "", 0, 1, 0},
+                      RouteCase{"PlayerInFreeRideReversing", false, "", 0, -0.5f, -1},
+                      RouteCase{"PlayerInFreeRideCoasting", false, "", 0, 0, 1},
+                      RouteCase{"PlayerOnARouteIgnoresThePedal", false, "R", 0, 1, 1},
+                      RouteCase{"FreeRideSettingAppliesThePedalOnARoute", false, "R", 1, 1, -1}),
     [](const ::testing::TestParamInfo<RouteCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SwitchTest, ATipEnteringDuringTheHoldDoesNotDecideAgain) {
-    BusSpec s;
+    BusSetup s;
     s.poles = 0;
     Bus first = MakeBus(s);
     Bus second = MakeBus(s);
@@ -148,7 +149,7 @@ TEST_F(SwitchTest, ATipEnteringDuringTheHoldDoesNotDecideAgain) {
 }
 
 TEST_F(SwitchTest, OnlyABusUnderControlIsHeard) {
-    BusSpec heard, silent;
+    BusSetup heard, silent;
     heard.poles = silent.poles = 0;
     silent.activeControl = false;
     silent.ai = true;

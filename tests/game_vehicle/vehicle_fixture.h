@@ -53,8 +53,10 @@ class LogLines {
 public:
     LogLines() {
         id_ = eng::Log::AddListener([this](const eng::LogRecord& r) {
-            if (r.level == eng::LogLevel::Info) info.push_back(r.message);
-            else problems.push_back(r.message);
+            if (r.level == eng::LogLevel::Info)
+                info.push_back(r.message);
+            else
+                problems.push_back(r.message);
         });
     }
     ~LogLines() { eng::Log::RemoveListener(id_); }
@@ -66,7 +68,7 @@ private:
     eng::LogListenerId id_ = 0;
 };
 
-struct BusSpec {
+struct BusSetup {
     int poles = 2;
     int cameras = 1;
     bool activeControl = true;
@@ -104,7 +106,7 @@ protected:
     eng::World& world() { return *world_; }
 
     // A bus whose fields are all set before its controller is enabled.
-    Bus MakeBus(const BusSpec& s = {}) {
+    Bus MakeBus(const BusSetup& s = {}) {
         Bus b;
         b.root = world().CreateObject("Bus");
         b.root->SetActive(false);

@@ -14,9 +14,10 @@ std::vector<std::string> Showing(const eng::Json& dump) {
 
 TEST_F(TestStreet, CCyclesTheViewsAndWrapsAround) {
     ASSERT_EQ(bus().cameras.size(), 2u);
-    Script("1.0 key C down\n1.1 key C up\n"
-           "2.0 key C down\n2.1 key C up\n"
-           "3.0 key C down\n3.1 key C up\n");
+    Script(
+        "1.0 key C down\n1.1 key C up\n"
+        "2.0 key C down\n2.1 key C up\n"
+        "3.0 key C down\n3.1 key C up\n");
     RunUntil(0.5);
     using V = std::vector<std::string>;
     EXPECT_EQ(Showing(run().Dump()), V{"ChaseCamera"});
@@ -45,9 +46,10 @@ TEST_F(TestStreet, ABusNotUnderControlShowsNoViewAndIgnoresC) {
 
 TEST_F(TestStreet, MHandsTheBusToTheAiAndBackWithTheLogLine) {
     LogLines log;
-    Script("0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
-           "3.0 key M down\n3.1 key M up\n"
-           "5.0 key M down\n5.1 key M up\n");
+    Script(
+        "0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
+        "3.0 key M down\n3.1 key M up\n"
+        "5.0 key M down\n5.1 key M up\n");
     RunUntil(2.9);
     EXPECT_FALSE(bus().AI);
     EXPECT_GT(speed(), 1.0f);

@@ -34,11 +34,12 @@ TEST_F(TestStreet, FullThrottleHoldsTenMetresPerSecond) {
 
 TEST_F(TestStreet, LoweredPolesCoastThenCreepOnceStopped) {
     SpeedProbe& probe = AddSpeedProbe();
-    Script("0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
-           // At speed: throttle off and poles down.
-           "11.0 axis Vertical 0\n11.0 key T down\n11.1 key T up\n"
-           // Brake to a stop, then the full pedal.
-           "14.5 key Space down\n19.0 key Space up\n19.0 axis Vertical 1\n");
+    Script(
+        "0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
+        // At speed: throttle off and poles down.
+        "11.0 axis Vertical 0\n11.0 key T down\n11.1 key T up\n"
+        // Brake to a stop, then the full pedal.
+        "14.5 key Space down\n19.0 key Space up\n19.0 axis Vertical 1\n");
     RunUntil(11.5);
     EXPECT_FALSE(bus().isOn);
     EXPECT_FALSE(PolesRaised());
@@ -47,8 +48,8 @@ TEST_F(TestStreet, LoweredPolesCoastThenCreepOnceStopped) {
 
     RunUntil(14.4);
     const float s1 = speed();
-    EXPECT_LT(s1, s0);            // it slows down ...
-    EXPECT_GT(s1, s0 - 1.0f);     // ... but only by rolling resistance: it coasts
+    EXPECT_LT(s1, s0);         // it slows down ...
+    EXPECT_GT(s1, s0 - 1.0f);  // ... but only by rolling resistance: it coasts
     EXPECT_FALSE(bus().trollMove.isTrollBeenStopped);
     EXPECT_FLOAT_EQ(bus().motorInput, 0.0f);
 
@@ -74,10 +75,11 @@ TEST_F(TestStreet, LoweredPolesCoastThenCreepOnceStopped) {
 }
 
 TEST_F(TestStreet, PowerBackOnLiftsTheCreepLimit) {
-    Script("0.5 key T down\n0.6 key T up\n"
-           "1.0 key T down\n1.1 key T up\n"  // down again at once: stopped without power
-           "2.0 axis Vertical 1\n"
-           "6.0 key T down\n6.1 key T up\n");
+    Script(
+        "0.5 key T down\n0.6 key T up\n"
+        "1.0 key T down\n1.1 key T up\n"  // down again at once: stopped without power
+        "2.0 axis Vertical 1\n"
+        "6.0 key T down\n6.1 key T up\n");
     RunUntil(5.9);
     EXPECT_TRUE(bus().trollMove.isTrollBeenStopped);
     EXPECT_LE(speed(), 0.34f);
@@ -95,8 +97,9 @@ struct SteerCase {
     float accelX;
     float expected;
 };
-void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const SteerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SteeringModes : public TestStreet, public ::testing::WithParamInterface<SteerCase> {};
 
@@ -112,18 +115,20 @@ TEST_P(SteeringModes, ReadTheAxisOrTheTilt) {
     // The next step puts it on the steering axle, unclamped, at 35° per unit for a manual driver.
     for (auto& axis : bus().trollMove.axes)
         for (auto& w : axis.wheels)
-            EXPECT_NEAR(w->steerAngle, axis.steering ? c.expected * 35.0f : 0.0f, 1e-3f) << w->gameObject().name();
+            EXPECT_NEAR(w->steerAngle, axis.steering ? c.expected * 35.0f : 0.0f, 1e-3f)
+                << w->gameObject().name();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TestStreet, SteeringModes,
-    ::testing::Values(SteerCase{"ArrowsReadHorizontal", 0, -1, 0.5f, 0.8f, 0.5f},
-                      SteerCase{"WheelReadsHorizontal", 1, 2, -0.7f, 0.8f, -0.7f},
-                      SteerCase{"TiltTimesSensitivityUnclamped", 2, 2, 0.5f, 0.8f, 1.6f},
-                      SteerCase{"TiltTurnsTheOtherWay", 2, 2, 0.5f, -0.8f, -1.6f},
-                      SteerCase{"TiltSensitivityDefaultsToOne", 2, -1, 0.5f, 0.8f, 0.8f},
-                      SteerCase{"UnknownTypeReadsHorizontal", 7, 2, 0.25f, 0.8f, 0.25f}),
-    [](const ::testing::TestParamInfo<SteerCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(TestStreet, SteeringModes,
+                         ::testing::Values(SteerCase{"ArrowsReadHorizontal", 0, -1, 0.5f, 0.8f, 0.5f},
+                                           SteerCase{"WheelReadsHorizontal", 1, 2, -0.7f, 0.8f, -0.7f},
+                                           SteerCase{"TiltTimesSensitivityUnclamped", 2, 2, 0.5f, 0.8f, 1.6f},
+                                           SteerCase{"TiltTurnsTheOtherWay", 2, 2, 0.5f, -0.8f, -1.6f},
+                                           SteerCase{"TiltSensitivityDefaultsToOne", 2, -1, 0.5f, 0.8f, 0.8f},
+                                           SteerCase{"UnknownTypeReadsHorizontal", 7, 2, 0.25f, 0.8f, 0.25f}),
+                         [](const ::testing::TestParamInfo<SteerCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(TestStreet, PlayerInputChangesNothingOnABusItDoesNotDrive) {
     Script("0.1 axis Horizontal 1\n0.1 axis Vertical 1\n0.1 key Space down\n");
@@ -150,8 +155,9 @@ struct WheelCase {
     float motor;
     float frontSteer, brake, rearTorque;
 };
-void PrintTo(const WheelCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const WheelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WheelValues : public TestStreet, public ::testing::WithParamInterface<WheelCase> {};
 
@@ -182,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelCase{"AiFullRight", true, false, false, 1, 1, 45, 0, -3600},
                       WheelCase{"ManualBrakes", false, false, true, 0, 0, 0, 5000, 0},
                       WheelCase{"DualFlagDoublesTheBrake", true, true, true, 0, 0, 0, 10000, 0},
-                      WheelCase{"DualWithoutBrakingIsNoBrake", true, true, false, 0.5f, -0.5f, 22.5f, 0, 1800},
+                      WheelCase{"DualWithoutBrakingIsNoBrake", true, true, false, 0.5f, -0.5f, 22.5f, 0,
+                                1800},
                       WheelCase{"ManualDualAlsoDoubles", false, true, true, 0.5f, 0, 17.5f, 10000, 0}),
     [](const ::testing::TestParamInfo<WheelCase>& i) { return std::string(i.param.name); });
 

@@ -37,8 +37,9 @@ TEST_F(TestStreet, PolesStartLoweredAndTRaisesThemOntoTheWire) {
 TEST_F(TestStreet, PolesOfABusAwayFromTheWiresCannotBeRaised) {
     // 40 m to the side of the wires from the first frame on: the poles never see one.
     PlaceBus({40, 1, 0});
-    Script("0.5 key T down\n0.6 key T up\n"
-           "2.5 key T down\n2.6 key T up\n");
+    Script(
+        "0.5 key T down\n0.6 key T up\n"
+        "2.5 key T down\n2.6 key T up\n");
     RunUntil(1.5);
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(pole(i)._contact) << i;
@@ -93,9 +94,10 @@ TEST_F(TestStreet, PowerFlowsOnlyWhileBothPolesTouch) {
 TEST_F(TestStreet, HoldingTForThreeSecondsInAllResetsThePoles) {
     // Every press also toggles the poles: up at 0.5, down at 1.0, up again at 4.0. The hold time
     // adds up over the presses: 0.1 + 2.0 s, and the third press passes 3 s at about 4.9 s.
-    Script("0.5 key T down\n0.6 key T up\n"
-           "1.0 key T down\n3.0 key T up\n"
-           "4.0 key T down\n6.0 key T up\n");
+    Script(
+        "0.5 key T down\n0.6 key T up\n"
+        "1.0 key T down\n3.0 key T up\n"
+        "4.0 key T down\n6.0 key T up\n");
     RunUntil(3.5);
     EXPECT_FALSE(PolesRaised());
     EXPECT_NEAR(bus().resetTimer, 2.1f, 0.05f);  // releasing the key keeps the sum

@@ -18,8 +18,9 @@ struct BranchCase {
     float throttleAtSwitch;
     bool left;
 };
-void PrintTo(const BranchCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const BranchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SwitchBranch : public TestStreet, public ::testing::WithParamInterface<BranchCase> {};
 
@@ -62,15 +63,14 @@ TEST_P(SwitchBranch, PolesFollowTheChosenBranch) {
 
 INSTANTIATE_TEST_SUITE_P(
     TestStreet, SwitchBranch,
-    ::testing::Values(
-        BranchCase{"FreeRideThrottleGoesLeft", "", 0, 1.0f, true},
-        BranchCase{"FreeRideCoastingGoesRight", "", 0, 0.0f, false},
-        BranchCase{"FreeRideReverseCountsAsThrottle", "", 0, -1.0f, true},
-        BranchCase{"FreeRideLightThrottleGoesLeft", "", 0, 0.05f, true},
-        BranchCase{"RouteLeftWhileCoasting", "RouteLeft", 0, 0.0f, true},
-        BranchCase{"RouteRightWithThrottle", "RouteRight", 0, 1.0f, false},
-        BranchCase{"FreeRideSettingThrottleBeatsRouteRight", "RouteRight", 1, 1.0f, true},
-        BranchCase{"FreeRideSettingCoastBeatsRouteLeft", "RouteLeft", 1, 0.0f, false}),
+    ::testing::Values(BranchCase{"FreeRideThrottleGoesLeft", "", 0, 1.0f, true},
+                      BranchCase{"FreeRideCoastingGoesRight", "", 0, 0.0f, false},
+                      BranchCase{"FreeRideReverseCountsAsThrottle", "", 0, -1.0f, true},
+                      BranchCase{"FreeRideLightThrottleGoesLeft", "", 0, 0.05f, true},
+                      BranchCase{"RouteLeftWhileCoasting", "RouteLeft", 0, 0.0f, true},
+                      BranchCase{"RouteRightWithThrottle", "RouteRight", 0, 1.0f, false},
+                      BranchCase{"FreeRideSettingThrottleBeatsRouteRight", "RouteRight", 1, 1.0f, true},
+                      BranchCase{"FreeRideSettingCoastBeatsRouteLeft", "RouteLeft", 1, 0.0f, false}),
     [](const ::testing::TestParamInfo<BranchCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TestStreet, BothBranchesOpenFiveSecondsAfterTheFirstTipLeft) {

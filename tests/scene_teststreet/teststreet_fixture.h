@@ -33,10 +33,10 @@
 namespace street {
 
 // Where the street's objects are (see tools/teststreet/make_teststreet.py).
-inline constexpr float kLaneX = -1.75f;     // the wired lane
-inline constexpr float kForkZ = -200.0f;    // the switch's fork
+inline constexpr float kLaneX = -1.75f;   // the wired lane
+inline constexpr float kForkZ = -200.0f;  // the switch's fork
 inline constexpr float kWireHeight = 5.8f;
-inline constexpr float kMaxSpeed = 10.0f;   // the template's trollMove.maxSpeed
+inline constexpr float kMaxSpeed = 10.0f;  // the template's trollMove.maxSpeed
 inline const char* const kLeftWire = "(left branch)";
 inline const char* const kRightWire = "(right branch)";
 

@@ -34,16 +34,24 @@ struct Region {
 
 using PixelTest = std::function<bool(eng::Color32)>;
 
-int Luma(eng::Color32 c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
+int Luma(eng::Color32 c) {
+    return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+}
 
-bool Sky(eng::Color32 c) { return c.b > c.r + 15 && c.b >= c.g && Luma(c) > 100; }
+bool Sky(eng::Color32 c) {
+    return c.b > c.r + 15 && c.b >= c.g && Luma(c) > 100;
+}
 // Asphalt, lit or in the bus's shadow: grey without a tint.
 bool Road(eng::Color32 c) {
     const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
     return hi - lo <= 12 && Luma(c) >= 25 && Luma(c) <= 170;
 }
-bool BusRed(eng::Color32 c) { return c.r >= 40 && c.r > 2 * c.g && c.r > 2 * c.b; }
-bool White(eng::Color32 c) { return std::min({c.r, c.g, c.b}) >= 240; }
+bool BusRed(eng::Color32 c) {
+    return c.r >= 40 && c.r > 2 * c.g && c.r > 2 * c.b;
+}
+bool White(eng::Color32 c) {
+    return std::min({c.r, c.g, c.b}) >= 240;
+}
 
 class StreetWindow : public ::testing::Test {
 protected:
@@ -127,7 +135,7 @@ eng::Window* StreetWindow::window_ = nullptr;
 std::string StreetWindow::error_;
 
 // Where things are in the chase view of the bus at its start.
-constexpr Region kUpperSky{0.05f, 0.40f, 0.67f, 0.80f};  // left of the wires, below the readout
+constexpr Region kUpperSky{0.05f, 0.40f, 0.67f, 0.80f};    // left of the wires, below the readout
 constexpr Region kRoadBeside{0.22f, 0.38f, 0.24f, 0.36f};  // left of the bus, above the key hints
 constexpr Region kRoadUnder{0.46f, 0.54f, 0.27f, 0.33f};   // under the bus's rear, in its shadow
 constexpr Region kBusBody{0.46f, 0.54f, 0.42f, 0.55f};     // the rear of the body
