@@ -359,3 +359,36 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWires) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's trolleybus starts in the depot under the track wires: T raises both poles onto them
+// and the traction power comes on.
+TEST(NskDepot, PlayersTrolleybusRaisesItsPolesOntoTheTrackWires) {
+    eng::HeadlessRun run;
+    std::string error;
+    ASSERT_TRUE(run.LoadScene("NSK", &error)) << error;
+    eng::InputScriptError e;
+    ASSERT_TRUE(run.input().Parse("0.5 key T down\n0.6 key T up\n", &e)) << e.message;
+    run.RunFrames(1);
+    game::Trolleybus* player = nullptr;
+    for (game::Trolleybus* t : run.world().FindObjectsOfType<game::Trolleybus>())
+        if (t->activeControl) player = t;
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->shtangi.size(), 2u);
+    run.Run(0.3);
+    EXPECT_FALSE(player->shtangi[0]->_contact) << "poles start lowered";
+    EXPECT_FALSE(player->isOn);
+    run.Run(3.0);
+    for (auto& pole : player->shtangi) {
+        EXPECT_TRUE(pole->_contact);
+        EXPECT_TRUE(pole->isConnected);
+        ASSERT_TRUE(pole->wire);
+        EXPECT_NE(pole->wire->name().find("Depot track"), std::string::npos) << pole->wire->name();
+    }
+    EXPECT_TRUE(player->isOn);
+    // The two poles are on the two different wires of the track.
+    EXPECT_NE(player->shtangi[0]->wire.get(), player->shtangi[1]->wire.get());
+}
+
+}  // namespace

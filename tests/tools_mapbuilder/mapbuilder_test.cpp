@@ -131,6 +131,8 @@ struct Broken {
     std::vector<std::string> mustName;  // pieces the message must contain
 };
 
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.what; }
+
 class BrokenDescription : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenDescription, StopsWithAMessageNamingThePlace) {
