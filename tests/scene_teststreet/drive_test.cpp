@@ -58,9 +58,11 @@ TEST_F(TestStreet, LoweredPolesCoastThenCreepOnceStopped) {
     EXPECT_TRUE(bus().trollMove.isTrollBeenStopped);
 
     probe.Restart();
-    RunUntil(26.0);
+    RunUntil(34.0);
     EXPECT_FLOAT_EQ(bus().motorInput, 0.1f);  // a tenth of the pedal without power
     EXPECT_LE(probe.highest, 0.33f + 1e-4f);
+    // ... which is enough to move it: it creeps, held at the creeping speed.
+    EXPECT_GT(speed(), 0.3f);
 
     // A shove, hard or just past the limit, is cut down to the creeping speed in the next step.
     for (float shove : {5.0f, 0.4f}) {
