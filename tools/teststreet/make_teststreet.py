@@ -291,6 +291,7 @@ def main():
     objs.append({"template": "Trolleybus", "id": "bus", "name": "Trolleybus",
                  "position": [RIGHT_X, 1.0, 0],
                  "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": True}}}}})
+    objs.append({"template": "GameServices", "id": "services"})
     objs.append({"template": "DrivingHUD", "id": "hud"})
     hud_doc = hud()
     hud_doc["_note"] = "made by tools/teststreet/make_teststreet.py; every map adds it as a template instance"
