@@ -275,8 +275,29 @@ TEST_F(NskScene, SwitchBranchesRunTogetherPastTheDecisionAndKnowTheirRoutes) {
     }
 }
 
+// Distance in the ground plane from p to the nearest road centre line, with that road's half width.
+double NearestRoad(const Plan& plan, eng::Vector3 p, double* half) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const mapbuilder::EdgeGeo& g : plan.net.edges) {
+        double d = mapbuilder::PathDistance(g.centre, {p.x, p.z});
+        if (d < best) {
+            best = d;
+            *half = std::max(g.halfLeft, g.halfRight);
+        }
+    }
+    return best;
+}
+
 TEST_F(NskScene, RedSignalsStandAcrossTheirApproachOnTheRedLampGroup) {
+    const Plan& plan = NskPlan();
     for (game::TrafficLight* tl : world().FindObjectsOfType<game::TrafficLight>()) {
+        const eng::Vector3 node = tl->transform().position();
+        int nodeIndex = -1;
+        for (size_t n = 0; n < plan.city.nodes.size(); ++n)
+            if (std::fabs(plan.city.nodes[n].at.x - node.x) < 0.01 && std::fabs(plan.city.nodes[n].at.z - node.z) < 0.01)
+                nodeIndex = static_cast<int>(n);
+        ASSERT_GE(nodeIndex, 0) << tl->gameObject().name() << " does not stand on a junction";
+        const double setback = plan.net.nodes[static_cast<size_t>(nodeIndex)].setback;
         int stops = 0;
         for (auto* group : {&tl->redLightX, &tl->redLightZ})
             for (auto& o : *group) {
@@ -286,8 +307,15 @@ TEST_F(NskScene, RedSignalsStandAcrossTheirApproachOnTheRedLampGroup) {
                 auto* box = o->GetComponent<eng::BoxCollider>();
                 ASSERT_TRUE(box && box->isTrigger()) << o->name();
                 EXPECT_GE(box->size().x, 3.0f) << o->name() << " spans the approach lanes";
-                // Where the AI's rays look: body origin height, about 1 m above the road.
-                EXPECT_NEAR(o->transform().position().y, 1.2f, 0.3f);
+                // Where the AI's rays look: body origin height, about 1 m above the road; on the
+                // approach's own half of the road, a few metres before the junction.
+                eng::Vector3 at = o->transform().position();
+                EXPECT_NEAR(at.y, 1.2f, 0.3f);
+                double half = 0;
+                EXPECT_LT(NearestRoad(plan, at, &half), half) << o->name() << " is off the road";
+                double fromNode = eng::Vector3::Distance({at.x, 0, at.z}, {node.x, 0, node.z});
+                EXPECT_GT(fromNode, setback) << o->name() << " stands inside the junction";
+                EXPECT_LT(fromNode, setback + 12) << o->name() << " stands far from its junction";
             }
         EXPECT_GE(stops, 2) << tl->gameObject().name();
         EXPECT_FALSE(tl->greenLightX.empty());
@@ -301,7 +329,7 @@ double DistanceToLane(const mapbuilder::Path& lane, eng::Vector3 p) {
     return mapbuilder::PathDistance(lane, {p.x, p.z});
 }
 
-TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWires) {
+TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWiresAndStopAtRed) {
     const Plan& plan = NskPlan();
     eng::HeadlessRun run;
     std::string error;
@@ -311,8 +339,8 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWires) {
         game::Trolleybus* bus;
         const mapbuilder::RoutePlan* route;
         eng::Vector3 last;
-        double travelled = 0, worstOffLane = 0;
-        int samples = 0, connected = 0, onWiredLane = 0;
+        double travelled = 0, travelledIn60 = 0, worstOffLane = 0;
+        int connected = 0, onWiredLane = 0;
     };
     std::vector<Watch> watch;
     for (game::Trolleybus* t : run.world().FindObjectsOfType<game::Trolleybus>()) {
@@ -325,13 +353,55 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWires) {
         watch.push_back({t, r, t->transform().position()});
     }
     ASSERT_GE(watch.size(), plan.net.routes.size());
-    for (int step = 0; step < 120; ++step) {
+
+    // Red stops: how long each has been showing, and where each vehicle is along it.
+    struct Stop {
+        eng::SceneObject* obj;
+        float halfWidth;
+        double redSince = -1;
+        std::vector<float> along;  // per watched vehicle, at the last sample
+    };
+    std::vector<Stop> stops;
+    for (eng::SceneObject* o : run.world().FindAllWithTag("RedLight", true))
+        stops.push_back({o, o->GetComponent<eng::BoxCollider>()->size().x / 2, -1, std::vector<float>(watch.size(), 0)});
+    ASSERT_GE(stops.size(), 8u);
+    auto relative = [](eng::SceneObject* stop, eng::Vector3 p, float* lateral) {
+        eng::Transform& t = stop->transform();
+        eng::Vector3 d = p - t.position();
+        *lateral = eng::Vector3::Dot(d, t.right());
+        return eng::Vector3::Dot(d, t.forward());  // the stop's +Z points along its approach
+    };
+    int redRuns = 0, waitsAtRed = 0;
+    std::ostringstream runs;
+
+    for (int step = 0; step < 240; ++step) {
         run.Run(0.5);
-        for (Watch& w : watch) {
+        const double now = run.time();
+        for (Stop& st : stops) {
+            bool red = st.obj->activeInHierarchy();
+            if (!red) st.redSince = -1;
+            else if (st.redSince < 0) st.redSince = now;
+        }
+        for (size_t i = 0; i < watch.size(); ++i) {
+            Watch& w = watch[i];
             eng::Vector3 p = w.bus->transform().position();
             w.travelled += eng::Vector3::Distance(p, w.last);
             w.last = p;
+            if (step == 119) w.travelledIn60 = w.travelled;
             w.worstOffLane = std::max(w.worstOffLane, DistanceToLane(w.route->lane, p));
+            const float speed = w.bus->carRigidbody ? w.bus->carRigidbody->velocity().magnitude() : 0.0f;
+            for (Stop& st : stops) {
+                float lateral = 0, along = relative(st.obj, p, &lateral);
+                bool inLane = std::fabs(lateral) < st.halfWidth;
+                bool longRed = st.redSince >= 0 && now - st.redSince >= 2.5;
+                // Crossing the stop while it has shown red for a while: the driver missed it.
+                if (inLane && longRed && st.along[i] < -0.5f && along >= -0.5f && step > 0) {
+                    ++redRuns;
+                    runs << "\n  " << w.bus->gameObject().name() << " through " << st.obj->name() << " at " << now << " s";
+                }
+                if (inLane && st.redSince >= 0 && along > -9 && along < 0 && speed < 0.3f) ++waitsAtRed;
+                st.along[i] = along;
+            }
             // Pole contact counts from 5 s on (the poles rise once the AI has seen no wire for 3 s),
             // only while the vehicle is under the wires and not told to keep its poles down (a
             // battery vehicle lowers them a little before its stretch begins).
@@ -347,15 +417,18 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWires) {
     }
     for (const Watch& w : watch) {
         const std::string& name = w.bus->gameObject().name();
-        EXPECT_GT(w.travelled, 50.0) << name << " stands at (" << w.last.x << ", " << w.last.z << ")";
+        EXPECT_GT(w.travelledIn60, 50.0) << name << " was still after a minute";
+        EXPECT_GT(w.travelled, 200.0) << name << " stands at (" << w.last.x << ", " << w.last.z << ")";
         // The driver cuts corners by a little, never by a lane.
         EXPECT_LT(w.worstOffLane, 2.5) << name;
-        EXPECT_GT(w.onWiredLane, 20) << name << " spent the whole minute off the wires";
+        EXPECT_GT(w.onWiredLane, 20) << name << " spent the whole run off the wires";
         if (w.onWiredLane > 0) {
             EXPECT_GT(static_cast<double>(w.connected) / w.onWiredLane, 0.9)
                 << name << ": poles on the wires only " << w.connected << " of " << w.onWiredLane << " samples";
         }
     }
+    EXPECT_EQ(redRuns, 0) << "red signals passed:" << runs.str();
+    EXPECT_GT(waitsAtRed, 0) << "in two minutes some trolleybus waits at a red signal";
 }
 
 }  // namespace

@@ -865,7 +865,9 @@ private:
             for (Run r : approaches) anyX = anyX || city_.edges[static_cast<size_t>(r.edge)].street == xStreet;
             if (!anyX) throw BuildError(city_.file + ": " + ld.where + ": no street " + xStreet + " meets at this node");
             Json tl = Obj(nodeName + " traffic lights");
-            tl["position"] = V3(city_.nodes[static_cast<size_t>(node)].at, 0);
+            // The junction's object stands on the node; its parts are placed relative to it.
+            const Vec2 base = city_.nodes[static_cast<size_t>(node)].at;
+            tl["position"] = V3(base, 0);
             Json groups[5] = {Json::array(), Json::array(), Json::array(), Json::array(), Json::array()};
             enum { kRedX, kGreenX, kRedZ, kGreenZ, kYellow };
             for (size_t a = 0; a < approaches.size(); ++a) {
@@ -886,15 +888,15 @@ private:
                 stopObj["id"] = gid + "_stop";
                 stopObj["name"] = label + " red stop";
                 stopObj["tag"] = "RedLight";
-                stopObj["position"] = V3(stop.p + right * ((from + to) / 2), 1.2);
+                stopObj["position"] = V3(stop.p + right * ((from + to) / 2) - base, 1.2);
                 stopObj["rotation"] = Yaw(YawAlong(stop.t));
                 AddComponent(stopObj, Trigger(to - from - 0.2, 2.0, 0.5));
                 AddChild(tl, stopObj);
-                Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2), 0.03, YawAlong(stop.t),
+                Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2) - base, 0.03, YawAlong(stop.t),
                                 to - from - 0.2, 0.01, 0.4, M("marking"), false);
                 AddChild(tl, line);
                 Json pole = Obj(label + " signal");
-                pole["position"] = V3(stop.p + right * (kerb + 0.8), 0);
+                pole["position"] = V3(stop.p + right * (kerb + 0.8) - base, 0);
                 pole["rotation"] = Yaw(YawAlong(-stop.t));
                 Json mast = Obj("Mast");
                 mast["position"] = V3(0, 1.6, 0);
