@@ -910,7 +910,7 @@ private:
                     Json lamp;
                     lamp["id"] = gid + "_" + lampMats[k];
                     lamp["name"] = lampNames[k];
-                    lamp["position"] = V3(0, 3.95 - 0.35 * k, -0.1);
+                    lamp["position"] = V3(0, 3.95 - 0.35 * k, 0.1);  // on the face towards the approach
                     AddComponent(lamp, MeshFilter(Sphere(0.12, 10)));
                     AddComponent(lamp, Renderer(M(lampMats[k]), false));
                     AddChild(pole, lamp);
