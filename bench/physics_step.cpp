@@ -2,7 +2,8 @@
 // (800 × 800 m, 5 m cells, 51 200 triangles). Each vehicle has a body box, two child trigger boxes
 // (doors) and two kinematic pole tips, as the game's vehicles do; each step its driver caps the speed
 // at 8 m/s like the game's drive train. Two contact wires hang over each vehicle's circle.
-// Reported: microseconds per vehicle per step.
+// Reported: microseconds per vehicle per step, and how many bodies and colliders the physics re-read
+// from moved transforms per vehicle step.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -130,6 +131,7 @@ void RunStep(benchmark::State& state, bool queries) {
     }
     for (int i = 0; i < 150; ++i) world.Frame(0.02f);  // settle and get going
 
+    const long long synced = world.GetSubsystem<PhysicsWorld>().transformSyncCount();
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) world.Frame(0.02f);
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
@@ -137,12 +139,15 @@ void RunStep(benchmark::State& state, bool queries) {
     state.counters["us_per_vehicle_step"] = us / (steps * count);
     state.counters["us_per_step"] = us / steps;
     state.counters["vehicles"] = count;
+    // Two pole tips riding on each body, and with queries each moved by hand as well.
+    state.counters["resyncs_per_vehicle_step"] =
+        static_cast<double>(world.GetSubsystem<PhysicsWorld>().transformSyncCount() - synced) / (steps * count);
 }
 
 void BM_PhysicsStep(benchmark::State& state) { RunStep(state, false); }
 // The same with each vehicle's queries of a step (8 sensor rays, 2 pole overlaps with nearest points).
-// Each query first re-reads the kinematic bodies (here two pole tips a vehicle) moved by hand, so
-// this grows with vehicles × vehicles.
+// A query first takes in only what moved since the last one (here the pole tip just moved), so the
+// cost of a query does not grow with the number of vehicles moved by hand.
 void BM_PhysicsStepWithQueries(benchmark::State& state) { RunStep(state, true); }
 
 BENCHMARK(BM_PhysicsStep)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);

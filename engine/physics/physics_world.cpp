@@ -41,6 +41,23 @@ bool SameTransform(const btTransform& a, const btTransform& b) {
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < btScalar(1e-7);
 }
 
+// Equal to float noise: a micrometre, a millionth in each rotation matrix entry.
+bool AlmostEqual(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > btScalar(1e-12)) return false;
+    const btScalar eps(1e-6);
+    for (int i = 0; i < 3; ++i) {
+        btVector3 d = (a.getBasis()[i] - b.getBasis()[i]).absolute();
+        if (d.x() > eps || d.y() > eps || d.z() > eps) return false;
+    }
+    return true;
+}
+
+bool SameScale(Vector3 a, Vector3 b) {
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-5f * std::max(std::fabs(a[i]), std::fabs(b[i]))) return false;
+    return true;
+}
+
 template <class T>
 void SwapRemove(std::vector<std::unique_ptr<T>>& v, T* item) {
     size_t i = item->index;
@@ -222,7 +239,13 @@ void Impl::SyncCollider(ColliderRec& c) {
     Geom before = c.geom;
     Vector3 scaleBefore = c.scale;
     ComputeFrame(c);
-    bool reshaped = !(c.scale == scaleBefore) || before.kind != c.geom.kind;
+    bool reshaped = before.kind != c.geom.kind || !SameScale(c.scale, scaleBefore);
+    if (!reshaped) {
+        // The scale of a transform turned under its parent wobbles in the last bits: keep the shape
+        // as built rather than rebuild it for that.
+        c.geom = before;
+        c.scale = scaleBefore;
+    }
     if (reshaped) {
         Detach(c);
         BuildShape(c);
@@ -242,7 +265,9 @@ void Impl::SyncCollider(ColliderRec& c) {
                 MarkMassDirty(*c.body);
             }
         }
-        PlaceQuery(c);
+        // Re-read after its body was teleported, it is mostly where the teleport put it already;
+        // the broadphase update is the dear part.
+        if (!AlmostEqual(c.query.getWorldTransform(), c.pose)) PlaceQuery(c);
         return;
     }
     PlaceQuery(c);
