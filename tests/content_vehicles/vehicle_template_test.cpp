@@ -123,8 +123,8 @@ TEST_P(ModelTemplate, IsACompleteTrolleybusNamedAfterItsModel) {
     EXPECT_LT(cab.y + 1.0, m.height);
 
     // The motor hum is the sounds companion's; horn and compressor wait switched off.
-    ASSERT_TRUE(bus_->trollSounds.motor);
-    ASSERT_NE(bus_->trollSounds.motor->clip(), nullptr);
+    ASSERT_TRUE(bus_->trollSounds.audioSource);
+    ASSERT_NE(bus_->trollSounds.audioSource->clip(), nullptr);
     eng::Transform& horn = Need("Horn");
     eng::Transform& compressor = Need("Compressor");
     EXPECT_FALSE(horn.gameObject().activeSelf());
