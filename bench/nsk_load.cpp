@@ -55,8 +55,14 @@ void BM_NskLoadToFirstFrame(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(objects);
 }
 // The first load reads the templates too: measured on its own, before the warm loads.
-BENCHMARK(BM_NskLoadToFirstFrame)->Name("NskLoadToFirstFrame/first")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NskLoadToFirstFrame)->Name("NskLoadToFirstFrame/warm")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NskLoadToFirstFrame)
+    ->Name("NskLoadToFirstFrame/first")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NskLoadToFirstFrame)
+    ->Name("NskLoadToFirstFrame/warm")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NskStep(benchmark::State& state) {
     SetUpOnce();

@@ -132,18 +132,21 @@ TEST_F(NskScene, HoldsTheCityItDescribes) {
         }
     }
     EXPECT_EQ(control, 1);
-    for (game::Path* p : paths) EXPECT_GE(perRoute[p->gameObject().name()], 1) << "nobody drives route " << p->gameObject().name();
+    for (game::Path* p : paths)
+        EXPECT_GE(perRoute[p->gameObject().name()], 1) << "nobody drives route " << p->gameObject().name();
     EXPECT_GE(ai, static_cast<int>(paths.size()));
 
     double wiredKm = 0;
     for (size_t e = 0; e < plan.city.edges.size(); ++e)
-        if (plan.city.edges[e].wiredForward && plan.city.edges[e].wiredBackward) wiredKm += plan.net.edges[e].length / 1000;
+        if (plan.city.edges[e].wiredForward && plan.city.edges[e].wiredBackward)
+            wiredKm += plan.net.edges[e].length / 1000;
     EXPECT_GE(wiredKm, 8.0);
 }
 
 TEST_F(NskScene, WiresAreContinuousAlongEveryWiredLane) {
     const Plan& plan = NskPlan();
-    const float h = static_cast<float>(plan.city.wireHeight), half = static_cast<float>(plan.city.wireGap / 2);
+    const float h = static_cast<float>(plan.city.wireHeight),
+                half = static_cast<float>(plan.city.wireGap / 2);
     std::vector<mapbuilder::WiredLane> lanes = mapbuilder::WiredLanes(plan.net);
     ASSERT_GT(lanes.size(), 50u);
     int checked = 0, gaps = 0;
@@ -167,7 +170,8 @@ TEST_F(NskScene, WiresAreContinuousAlongEveryWiredLane) {
 
 TEST_F(NskScene, RoutesRunUnderTheWiresExceptOnBatteryStretches) {
     const Plan& plan = NskPlan();
-    const float h = static_cast<float>(plan.city.wireHeight), half = static_cast<float>(plan.city.wireGap / 2);
+    const float h = static_cast<float>(plan.city.wireHeight),
+                half = static_cast<float>(plan.city.wireGap / 2);
     bool anyStretch = false;
     for (const mapbuilder::RoutePlan& route : plan.net.routes) {
         double len = mapbuilder::PathLength(route.lane);
@@ -192,7 +196,8 @@ TEST_F(NskScene, RoutesRunUnderTheWiresExceptOnBatteryStretches) {
     // The waypoints the scene holds: under the wires, unless between their route's Down and Up markers.
     std::map<std::string, std::vector<std::pair<eng::Vector3, int>>> markers;  // route -> (place, type)
     for (game::AXShtangiTrigger* m : world().FindObjectsOfType<game::AXShtangiTrigger>())
-        for (const std::string& r : m->routes) markers[r].push_back({m->transform().position(), static_cast<int>(m->type)});
+        for (const std::string& r : m->routes)
+            markers[r].push_back({m->transform().position(), static_cast<int>(m->type)});
     for (game::Path* path : world().FindObjectsOfType<game::Path>()) {
         const std::string& name = path->gameObject().name();
         const int n = path->count();
@@ -214,7 +219,8 @@ TEST_F(NskScene, RoutesRunUnderTheWiresExceptOnBatteryStretches) {
             eng::Vector3 p = path->waypoints[static_cast<size_t>(i)]->position();
             if (WireWithin({p.x, h, p.z}, half + 0.1f)) continue;
             if (++off <= 5)
-                ADD_FAILURE() << "route " << name << " waypoint " << i << " (" << p.x << ", " << p.z << ") is not under wires";
+                ADD_FAILURE() << "route " << name << " waypoint " << i << " (" << p.x << ", " << p.z
+                              << ") is not under wires";
         }
         EXPECT_EQ(off, 0) << name;
         if (!markers[name].empty()) {
@@ -243,8 +249,10 @@ TEST_F(NskScene, SwitchBranchesRunTogetherPastTheDecisionAndKnowTheirRoutes) {
         for (float ahead = -1.4f; ahead <= 4.0f; ahead += 0.5f)
             for (int w = 0; w < 2; ++w) {
                 eng::Vector3 p = t.TransformPoint({w == 0 ? half : -half, 0, -ahead});
-                float dl = eng::Vector3::Distance(eng::Physics::ClosestPoint(*s->toLeft[static_cast<size_t>(w)], p), p);
-                float dr = eng::Vector3::Distance(eng::Physics::ClosestPoint(*s->toRight[static_cast<size_t>(w)], p), p);
+                float dl = eng::Vector3::Distance(
+                    eng::Physics::ClosestPoint(*s->toLeft[static_cast<size_t>(w)], p), p);
+                float dr = eng::Vector3::Distance(
+                    eng::Physics::ClosestPoint(*s->toRight[static_cast<size_t>(w)], p), p);
                 EXPECT_LT(dl, 0.05f) << name << " left branch, " << ahead << " m past the switch";
                 EXPECT_LT(dr, 0.05f) << name << " right branch, " << ahead << " m past the switch";
             }
@@ -266,9 +274,10 @@ TEST_F(NskScene, SwitchBranchesRunTogetherPastTheDecisionAndKnowTheirRoutes) {
                 float dr = eng::Vector3::Distance(eng::Physics::ClosestPoint(*found->toRight[0], p), p);
                 const auto& list = dl < dr ? found->routesToLeft : found->routesToRight;
                 EXPECT_NE(std::find(list.begin(), list.end(), route.name), list.end())
-                    << "route " << route.name << " takes the " << (dl < dr ? "left" : "right") << " branch of "
-                    << found->gameObject().name() << " but is not listed for it";
-                EXPECT_GT(std::max(dl, dr), 0.3f) << "the branches of " << found->gameObject().name() << " have not parted";
+                    << "route " << route.name << " takes the " << (dl < dr ? "left" : "right")
+                    << " branch of " << found->gameObject().name() << " but is not listed for it";
+                EXPECT_GT(std::max(dl, dr), 0.3f)
+                    << "the branches of " << found->gameObject().name() << " have not parted";
             }
             inside = found;
         }
@@ -294,7 +303,8 @@ TEST_F(NskScene, RedSignalsStandAcrossTheirApproachOnTheRedLampGroup) {
         const eng::Vector3 node = tl->transform().position();
         int nodeIndex = -1;
         for (size_t n = 0; n < plan.city.nodes.size(); ++n)
-            if (std::fabs(plan.city.nodes[n].at.x - node.x) < 0.01 && std::fabs(plan.city.nodes[n].at.z - node.z) < 0.01)
+            if (std::fabs(plan.city.nodes[n].at.x - node.x) < 0.01 &&
+                std::fabs(plan.city.nodes[n].at.z - node.z) < 0.01)
                 nodeIndex = static_cast<int>(n);
         ASSERT_GE(nodeIndex, 0) << tl->gameObject().name() << " does not stand on a junction";
         const double setback = plan.net.nodes[static_cast<size_t>(nodeIndex)].setback;
@@ -363,7 +373,8 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWiresAndStopAtRed) {
     };
     std::vector<Stop> stops;
     for (eng::SceneObject* o : run.world().FindAllWithTag("RedLight", true))
-        stops.push_back({o, o->GetComponent<eng::BoxCollider>()->size().x / 2, -1, std::vector<float>(watch.size(), 0)});
+        stops.push_back(
+            {o, o->GetComponent<eng::BoxCollider>()->size().x / 2, -1, std::vector<float>(watch.size(), 0)});
     ASSERT_GE(stops.size(), 8u);
     auto relative = [](eng::SceneObject* stop, eng::Vector3 p, float* lateral) {
         eng::Transform& t = stop->transform();
@@ -379,8 +390,10 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWiresAndStopAtRed) {
         const double now = run.time();
         for (Stop& st : stops) {
             bool red = st.obj->activeInHierarchy();
-            if (!red) st.redSince = -1;
-            else if (st.redSince < 0) st.redSince = now;
+            if (!red)
+                st.redSince = -1;
+            else if (st.redSince < 0)
+                st.redSince = now;
         }
         for (size_t i = 0; i < watch.size(); ++i) {
             Watch& w = watch[i];
@@ -397,7 +410,8 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWiresAndStopAtRed) {
                 // Crossing the stop while it has shown red for a while: the driver missed it.
                 if (inLane && longRed && st.along[i] < -0.5f && along >= -0.5f && step > 0) {
                     ++redRuns;
-                    runs << "\n  " << w.bus->gameObject().name() << " through " << st.obj->name() << " at " << now << " s";
+                    runs << "\n  " << w.bus->gameObject().name() << " through " << st.obj->name() << " at "
+                         << now << " s";
                 }
                 if (inLane && st.redSince >= 0 && along > -9 && along < 0 && speed < 0.3f) ++waitsAtRed;
                 st.along[i] = along;
@@ -411,7 +425,8 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWiresAndStopAtRed) {
             for (auto& pole : w.bus->shtangi) mayRaise = mayRaise && pole && pole->canSearch;
             if (!wired || !mayRaise) continue;
             ++w.onWiredLane;
-            bool both = w.bus->shtangi.size() >= 2 && w.bus->shtangi[0]->isConnected && w.bus->shtangi[1]->isConnected;
+            bool both = w.bus->shtangi.size() >= 2 && w.bus->shtangi[0]->isConnected &&
+                        w.bus->shtangi[1]->isConnected;
             w.connected += both;
         }
     }
@@ -424,7 +439,8 @@ TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWiresAndStopAtRed) {
         EXPECT_GT(w.onWiredLane, 20) << name << " spent the whole run off the wires";
         if (w.onWiredLane > 0) {
             EXPECT_GT(static_cast<double>(w.connected) / w.onWiredLane, 0.9)
-                << name << ": poles on the wires only " << w.connected << " of " << w.onWiredLane << " samples";
+                << name << ": poles on the wires only " << w.connected << " of " << w.onWiredLane
+                << " samples";
         }
     }
     EXPECT_EQ(redRuns, 0) << "red signals passed:" << runs.str();

@@ -131,7 +131,9 @@ struct Broken {
     std::vector<std::string> mustName;  // pieces the message must contain
 };
 
-void PrintTo(const Broken& b, std::ostream* os) { *os << b.what; }
+void PrintTo(const Broken& b, std::ostream* os) {
+    *os << b.what;
+}
 
 class BrokenDescription : public ::testing::TestWithParam<Broken> {};
 
@@ -143,54 +145,72 @@ TEST_P(BrokenDescription, StopsWithAMessageNamingThePlace) {
     std::string msg = BuildError_(city);
     ASSERT_FALSE(msg.empty()) << b.what << ": built without complaint";
     EXPECT_NE(msg.find("maps/Mini/city.json: "), std::string::npos) << msg;
-    for (const std::string& piece : b.mustName) EXPECT_NE(msg.find(piece), std::string::npos) << b.what << ": " << msg;
+    for (const std::string& piece : b.mustName)
+        EXPECT_NE(msg.find(piece), std::string::npos) << b.what << ": " << msg;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenDescription,
-    ::testing::Values(
-        Broken{"unknown node in a street", [](json& c) { c["streets"][1]["nodes"][1] = "X"; },
-               {"streets[1] \"East St\".nodes[1]", "unknown node \"X\""}},
-        Broken{"unknown node in a route", [](json& c) { c["routes"][0]["nodes"][2] = "Q"; },
-               {"routes[0] \"1\".nodes[2]", "unknown node \"Q\""}},
-        Broken{"route through nodes no street joins",
-               [](json& c) { c["routes"][0]["nodes"] = {"A", "C", "N", "D"}; },
-               {"routes[0] \"1\"", "\"A\"", "\"C\"", "not joined"}},
-        Broken{"route against a one-way street",
-               [](json& c) {
-                   c["streets"][1]["lanes"] = {1, 0};
-                   c["streets"][1]["wires"] = "forward";
-                   c["routes"][0]["nodes"] = {"A", "D", "N", "C", "B"};
-               },
-               {"routes[0] \"1\"", "\"C\"", "\"B\"", "not joined"}},
-        Broken{"fork without a right branch", [](json& c) { c["forks"][0].erase("right"); },
-               {"forks[0] at node \"B\"", "both a \"left\" and a \"right\""}},
-        Broken{"fork with one branch twice", [](json& c) { c["forks"][0]["right"] = "C"; },
-               {"forks[0] at node \"B\"", "same node"}},
-        Broken{"fork branch to a node the fork does not reach", [](json& c) { c["forks"][0]["left"] = "D"; },
-               {"forks[0] at node \"B\"", "\"left\" branch", "\"B\"", "\"D\""}},
-        Broken{"fork branches swapped", [](json& c) { std::swap(c["forks"][0]["left"], c["forks"][0]["right"]); },
-               {"forks[0] at node \"B\"", "does not lie left"}},
-        Broken{"wires split without a fork", [](json& c) { c.erase("forks"); },
-               {"nodes.B", "split", "declare a fork"}},
-        Broken{"route over an unwired street", [](json& c) { c["streets"][3]["wires"] = "none"; },
-               {"routes[0] \"1\"", "from \"D\" to \"A\" (West St)", "no wires"}},
-        Broken{"wires cross where no crossing is listed", [](json& c) { c.erase("crossings"); },
-               {"nodes.B", "cross", "\"crossings\""}},
-        Broken{"battery stretch the route does not pass",
-               [](json& c) {
-                   c["battery"] = {{{"name", "Loop"}, {"nodes", {"A", "D"}}, {"routes", {"1"}}}};
-               },
-               {"battery[0] \"Loop\"", "route \"1\""}},
-        Broken{"misspelt key", [](json& c) { c["routes"][0]["node"] = c["routes"][0]["nodes"]; },
-               {"routes[0] \"1\"", "unknown key \"node\""}},
-        Broken{"two vehicles under control", [](json& c) { c["vehicles"][1]["control"] = true; },
-               {"vehicles", "exactly one"}},
-        Broken{"turn too tight", [](json& c) { c["nodes"]["B"] = {{"at", {300, 0}}, {"setback", 8}}; },
-               {"node \"B\"", "radius", "setback"}}),
+    ::testing::Values(Broken{"unknown node in a street",
+                             [](json& c) { c["streets"][1]["nodes"][1] = "X"; },
+                             {"streets[1] \"East St\".nodes[1]", "unknown node \"X\""}},
+                      Broken{"unknown node in a route",
+                             [](json& c) { c["routes"][0]["nodes"][2] = "Q"; },
+                             {"routes[0] \"1\".nodes[2]", "unknown node \"Q\""}},
+                      Broken{"route through nodes no street joins",
+                             [](json& c) {
+                                 c["routes"][0]["nodes"] = {"A", "C", "N", "D"};
+                             },
+                             {"routes[0] \"1\"", "\"A\"", "\"C\"", "not joined"}},
+                      Broken{"route against a one-way street",
+                             [](json& c) {
+                                 c["streets"][1]["lanes"] = {1, 0};
+                                 c["streets"][1]["wires"] = "forward";
+                                 c["routes"][0]["nodes"] = {"A", "D", "N", "C", "B"};
+                             },
+                             {"routes[0] \"1\"", "\"C\"", "\"B\"", "not joined"}},
+                      Broken{"fork without a right branch",
+                             [](json& c) { c["forks"][0].erase("right"); },
+                             {"forks[0] at node \"B\"", "both a \"left\" and a \"right\""}},
+                      Broken{"fork with one branch twice",
+                             [](json& c) { c["forks"][0]["right"] = "C"; },
+                             {"forks[0] at node \"B\"", "same node"}},
+                      Broken{"fork branch to a node the fork does not reach",
+                             [](json& c) { c["forks"][0]["left"] = "D"; },
+                             {"forks[0] at node \"B\"", "\"left\" branch", "\"B\"", "\"D\""}},
+                      Broken{"fork branches swapped",
+                             [](json& c) { std::swap(c["forks"][0]["left"], c["forks"][0]["right"]); },
+                             {"forks[0] at node \"B\"", "does not lie left"}},
+                      Broken{"wires split without a fork",
+                             [](json& c) { c.erase("forks"); },
+                             {"nodes.B", "split", "declare a fork"}},
+                      Broken{"route over an unwired street",
+                             [](json& c) { c["streets"][3]["wires"] = "none"; },
+                             {"routes[0] \"1\"", "from \"D\" to \"A\" (West St)", "no wires"}},
+                      Broken{"wires cross where no crossing is listed",
+                             [](json& c) { c.erase("crossings"); },
+                             {"nodes.B", "cross", "\"crossings\""}},
+                      Broken{
+                          "battery stretch the route does not pass",
+                          [](json& c) {
+                              c["battery"] = {{{"name", "Loop"}, {"nodes", {"A", "D"}}, {"routes", {"1"}}}};
+                          },
+                          {"battery[0] \"Loop\"", "route \"1\""}},
+                      Broken{"misspelt key",
+                             [](json& c) { c["routes"][0]["node"] = c["routes"][0]["nodes"]; },
+                             {"routes[0] \"1\"", "unknown key \"node\""}},
+                      Broken{"two vehicles under control",
+                             [](json& c) { c["vehicles"][1]["control"] = true; },
+                             {"vehicles", "exactly one"}},
+                      Broken{"turn too tight",
+                             [](json& c) {
+                                 c["nodes"]["B"] = {{"at", {300, 0}}, {"setback", 8}};
+                             },
+                             {"node \"B\"", "radius", "setback"}}),
     [](const ::testing::TestParamInfo<Broken>& info) {
         std::string n;
-        for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = info.param.what; *p; ++p)
+            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });
 
@@ -204,7 +224,9 @@ TEST(MapBuilder, ProgramExitsNonZeroAndKeepsTheOldScene) {
     WriteFile(out, "old scene");
     ProcessResult r = RunBuilder(in, out, dir.path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(in.string() + ": routes[0] \"1\".nodes[1]: unknown node \"Nowhere\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(in.string() + ": routes[0] \"1\".nodes[1]: unknown node \"Nowhere\""),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(ReadFile(out), "old scene");
 }
 
@@ -256,7 +278,8 @@ TEST(MapBuilder, LanesKeepToTheRightAndWiresJoinUp) {
         EXPECT_GE(m.minRadius, 10.0);
         for (size_t i = 1; i < m.lane.size(); ++i)
             if (m.lane[i - 1].radius != 0 && m.lane[i].radius != 0) {
-                EXPECT_LE(mapbuilder::Distance(m.lane[i - 1].p, m.lane[i].p), 5.0) << "curves are short straight pieces";
+                EXPECT_LE(mapbuilder::Distance(m.lane[i - 1].p, m.lane[i].p), 5.0)
+                    << "curves are short straight pieces";
             }
     }
     EXPECT_GE(wired, 8);

@@ -18,7 +18,8 @@ inline nlohmann::json MiniCity() {
     {"name": "South St", "lanes": [1, 1], "wires": "both", "nodes": ["A", "B", "E"]},
     {"name": "East St", "lanes": [1, 1], "wires": "both", "nodes": ["B", "C"]},
     {"name": "North St", "lanes": [1, 1], "wires": "both", "nodes": ["C", "N", "D"]},
-    {"name": "West St", "lanes": [1, 1], "wires": "both", "nodes": ["D", {"via": [[-30, 150]], "radius": 200}, "A"]},
+    {"name": "West St", "lanes": [1, 1], "wires": "both",
+     "nodes": ["D", {"via": [[-30, 150]], "radius": 200}, "A"]},
     {"name": "Depot Ln", "lanes": [1, 1], "wires": "both", "nodes": ["G", "N"]}
   ],
   "forks": [{"node": "B", "from": "A", "left": "C", "right": "E"}],

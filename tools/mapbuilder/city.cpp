@@ -16,7 +16,8 @@ using Json = nlohmann::json;
 // no key was misspelt (keys starting with '_' are notes).
 class Reader {
 public:
-    Reader(const City& city, const Json& j, std::string where) : city_(city), j_(j), where_(std::move(where)) {
+    Reader(const City& city, const Json& j, std::string where)
+        : city_(city), j_(j), where_(std::move(where)) {
         if (!j_.is_object()) Fail("expected an object");
     }
 
@@ -105,7 +106,9 @@ int NodeRefKey(const City& city, Reader& r, const char* key) {
     return NodeRef(city, r.Get(key), r.At(key));
 }
 
-std::string Index(const std::string& list, size_t i) { return list + "[" + std::to_string(i) + "]"; }
+std::string Index(const std::string& list, size_t i) {
+    return list + "[" + std::to_string(i) + "]";
+}
 
 void ReadNodes(City& city, const Json& nodes) {
     if (!nodes.is_object()) throw BuildError(city.file + ": nodes: expected an object of name: [x, z]");
@@ -177,7 +180,8 @@ void ReadStreets(City& city, const Json& streets) {
             }
             int node = NodeRef(city, chain[k], at);
             if (prev >= 0) {
-                if (node == prev) throw BuildError(city.file + ": " + at + ": a street does not join a node to itself");
+                if (node == prev)
+                    throw BuildError(city.file + ": " + at + ": a street does not join a node to itself");
                 EdgeDesc e;
                 e.street = name;
                 e.from = prev;
@@ -192,8 +196,9 @@ void ReadStreets(City& city, const Json& streets) {
                 e.where = at;
                 for (const EdgeDesc& o : city.edges)
                     if ((o.from == prev && o.to == node) || (o.from == node && o.to == prev))
-                        throw BuildError(city.file + ": " + at + ": nodes \"" + city.NodeName(prev) + "\" and \"" +
-                                         city.NodeName(node) + "\" are already joined by " + o.street);
+                        throw BuildError(city.file + ": " + at + ": nodes \"" + city.NodeName(prev) +
+                                         "\" and \"" + city.NodeName(node) + "\" are already joined by " +
+                                         o.street);
                 city.edges.push_back(e);
             }
             prev = node;
@@ -229,12 +234,15 @@ void ExpandDepot(City& city, DepotDesc& d) {
     int edge = -1;
     for (size_t i = 0; i < city.edges.size(); ++i)
         if (city.edges[i].from == d.gate || city.edges[i].to == d.gate) {
-            if (edge >= 0) throw BuildError(city.file + ": " + d.where + ": the gate node must end exactly one street");
+            if (edge >= 0)
+                throw BuildError(city.file + ": " + d.where + ": the gate node must end exactly one street");
             edge = static_cast<int>(i);
         }
-    if (edge < 0) throw BuildError(city.file + ": " + d.where + ": the gate node must end exactly one street");
+    if (edge < 0)
+        throw BuildError(city.file + ": " + d.where + ": the gate node must end exactly one street");
     const EdgeDesc street = city.edges[static_cast<size_t>(edge)];
-    if (!street.wiredForward || !street.wiredBackward || street.lanesForward != 1 || street.lanesBackward != 1)
+    if (!street.wiredForward || !street.wiredBackward || street.lanesForward != 1 ||
+        street.lanesBackward != 1)
         throw BuildError(city.file + ": " + d.where + ": the gate street needs one wired lane each way");
     int exitNode = street.from == d.gate ? street.to : street.from;
     Vec2 next = street.via.empty() ? city.nodes[static_cast<size_t>(exitNode)].at
@@ -242,7 +250,8 @@ void ExpandDepot(City& city, DepotDesc& d) {
     d.heading = (next - gate.at).Normalized();
     Vec2 left = d.heading.Left();
     auto addNode = [&](const std::string& name, Vec2 at) {
-        if (city.nodeIndex.count(name)) throw BuildError(city.file + ": " + d.where + ": node " + name + " exists already");
+        if (city.nodeIndex.count(name))
+            throw BuildError(city.file + ": " + d.where + ": node " + name + " exists already");
         NodeDesc n;
         n.name = name;
         n.at = at;
@@ -325,7 +334,8 @@ City ParseCity(const std::string& text, const std::string& file) {
         f.where = r.where() + " at node \"" + city.NodeName(f.node) + "\"";
         Reader named(city, forks[i], f.where);
         named.Has("node");
-        if (!named.Has("left") || !named.Has("right")) named.Fail("a fork needs both a \"left\" and a \"right\" branch");
+        if (!named.Has("left") || !named.Has("right"))
+            named.Fail("a fork needs both a \"left\" and a \"right\" branch");
         f.from = NodeRefKey(city, named, "from");
         f.left = NodeRefKey(city, named, "left");
         f.right = NodeRefKey(city, named, "right");
@@ -385,7 +395,8 @@ City ParseCity(const std::string& text, const std::string& file) {
         b.nodes = NodeList(city, r.Array("nodes"), b.where + ".nodes");
         b.routes = StringList(city, r.Array("routes"), b.where + ".routes");
         r.Done();
-        if (b.nodes.size() < 2) throw BuildError(city.file + ": " + b.where + ": a battery stretch has two or more nodes");
+        if (b.nodes.size() < 2)
+            throw BuildError(city.file + ": " + b.where + ": a battery stretch has two or more nodes");
         city.batteries.push_back(b);
     }
     const Json& depots = top.Array("depots");
@@ -403,7 +414,8 @@ City ParseCity(const std::string& text, const std::string& file) {
         r.Done();
         if (d.tracks < 1 || d.tracks > 12) r.Fail("\"tracks\" is 1 to 12");
         if (d.spacing < 4.5) r.Fail("tracks closer than 4.5 m leave no room between vehicles");
-        if (d.length < 30 || d.throat < 20) r.Fail("a yard needs \"length\" of 30 m and \"throat\" of 20 m at least");
+        if (d.length < 30 || d.throat < 20)
+            r.Fail("a yard needs \"length\" of 30 m and \"throat\" of 20 m at least");
         if (d.spawnTrack < 1 || d.spawnTrack > d.tracks) r.Fail("\"spawnTrack\" is one of the tracks");
         city.depots.push_back(d);
     }
@@ -420,7 +432,8 @@ City ParseCity(const std::string& text, const std::string& file) {
         v.slot = r.Int("slot", v.slot);
         v.control = r.Bool("control", false);
         r.Done();
-        if (v.route.empty() == v.depot.empty()) r.Fail("a vehicle is either on a \"route\" or in a \"depot\"");
+        if (v.route.empty() == v.depot.empty())
+            r.Fail("a vehicle is either on a \"route\" or in a \"depot\"");
         city.vehicles.push_back(v);
     }
     if (top.Has("scenery")) {

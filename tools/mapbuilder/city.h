@@ -20,9 +20,9 @@ public:
 struct NodeDesc {
     std::string name;
     Vec2 at;
-    double radius = 30;      // bend radius where exactly two edges meet
-    double setback = -1;     // distance of the lane ends from the node; < 0: worked out
-    std::string where;       // JSON path, for messages
+    double radius = 30;   // bend radius where exactly two edges meet
+    double setback = -1;  // distance of the lane ends from the node; < 0: worked out
+    std::string where;    // JSON path, for messages
 };
 
 // One edge of the street graph: consecutive nodes of a street.
@@ -31,10 +31,10 @@ struct EdgeDesc {
     int from = -1, to = -1;  // node indices
     int lanesForward = 1, lanesBackward = 1;
     bool wiredForward = false, wiredBackward = false;
-    int wiredLane = 0;       // counted from the kerb: 0 is the rightmost lane
-    std::vector<Vec2> via;   // bend points between the two nodes
-    double radius = 40;      // radius of the bends at the via points
-    bool yard = false;       // a depot track: no kerbs, pavements or supports of its own
+    int wiredLane = 0;      // counted from the kerb: 0 is the rightmost lane
+    std::vector<Vec2> via;  // bend points between the two nodes
+    double radius = 40;     // radius of the bends at the via points
+    bool yard = false;      // a depot track: no kerbs, pavements or supports of its own
     std::string where;
 };
 
@@ -58,7 +58,7 @@ struct LightDesc {
     int node = -1;
     double xTime = 15, zTime = 12, bufferTime = 3;
     bool notWorking = false;
-    std::string xStreet;     // the street whose approaches are direction X; empty: the busiest
+    std::string xStreet;  // the street whose approaches are direction X; empty: the busiest
     std::string where;
 };
 
@@ -71,7 +71,7 @@ struct BatteryDesc {
 
 struct DepotDesc {
     std::string name;
-    int gate = -1;           // the node where the yard meets its street
+    int gate = -1;  // the node where the yard meets its street
     int tracks = 4;
     double spacing = 6, length = 100, throat = 45;
     int spawnTrack = 1;
@@ -85,11 +85,11 @@ struct DepotDesc {
 
 struct VehicleDesc {
     std::string model;
-    std::string route;       // AI on this route ...
+    std::string route;         // AI on this route ...
     std::optional<double> at;  // ... this many metres along it from its first node
-    std::string depot;       // or parked in this depot ...
-    int track = 1, slot = 0; // ... on this track (1 = leftmost facing the gate), slot 0 at the front
-    bool control = false;    // the one vehicle under the player's control
+    std::string depot;         // or parked in this depot ...
+    int track = 1, slot = 0;   // ... on this track (1 = leftmost facing the gate), slot 0 at the front
+    bool control = false;      // the one vehicle under the player's control
     std::string where;
 };
 
@@ -101,7 +101,7 @@ struct SceneryDesc {
 };
 
 struct City {
-    std::string file;        // as given, for messages
+    std::string file;  // as given, for messages
     std::string map;
     unsigned seed = 1;
     std::string season = "summer";

@@ -116,7 +116,8 @@ Path Connector(Vec2 p0, Vec2 d0, Vec2 p1, Vec2 d1, double step, double* minRadiu
     double theta = TurnAngle(d0, d1);
     Vec2 gap = p1 - p0;
     if (std::fabs(theta) < 2.0 * kPi / 180.0) {
-        if (std::fabs(Cross(d0, gap)) < 0.01 && std::fabs(theta) < 1e-4 && Dot(d0, gap) > 0) return Line(p0, p1);
+        if (std::fabs(Cross(d0, gap)) < 0.01 && std::fabs(theta) < 1e-4 && Dot(d0, gap) > 0)
+            return Line(p0, p1);
         return Bezier(p0, d0, p1, d1, step, minRadius);
     }
     double det = Cross(d0, d1);
@@ -149,7 +150,8 @@ double SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
 double PathDistance(const Path& path, Vec2 p) {
     double best = std::numeric_limits<double>::infinity();
     if (path.size() == 1) return Distance(p, path[0].p);
-    for (size_t i = 1; i < path.size(); ++i) best = std::min(best, SegmentDistance(p, path[i - 1].p, path[i].p));
+    for (size_t i = 1; i < path.size(); ++i)
+        best = std::min(best, SegmentDistance(p, path[i - 1].p, path[i].p));
     return best;
 }
 

@@ -27,21 +27,33 @@ struct Vec2 {
     Vec2 Left() const { return {-z, x}; }
 };
 
-inline double Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.z * b.z; }
+inline double Dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.z * b.z;
+}
 // Positive when b turns left of a.
-inline double Cross(Vec2 a, Vec2 b) { return a.x * b.z - a.z * b.x; }
-inline double Distance(Vec2 a, Vec2 b) { return (a - b).Length(); }
+inline double Cross(Vec2 a, Vec2 b) {
+    return a.x * b.z - a.z * b.x;
+}
+inline double Distance(Vec2 a, Vec2 b) {
+    return (a - b).Length();
+}
 // Rotates towards the left (counter-clockwise seen from above) by `rad`.
 inline Vec2 Rotate(Vec2 d, double rad) {
     double c = std::cos(rad), s = std::sin(rad);
     return {d.x * c - d.z * s, d.x * s + d.z * c};
 }
 // Signed turn from heading a to heading b, radians, positive to the left.
-inline double TurnAngle(Vec2 a, Vec2 b) { return std::atan2(Cross(a, b), Dot(a, b)); }
+inline double TurnAngle(Vec2 a, Vec2 b) {
+    return std::atan2(Cross(a, b), Dot(a, b));
+}
 // Yaw in degrees of an object whose local +Z points along d.
-inline double YawAlong(Vec2 d) { return std::atan2(d.x, d.z) * 180.0 / kPi; }
+inline double YawAlong(Vec2 d) {
+    return std::atan2(d.x, d.z) * 180.0 / kPi;
+}
 // Yaw in degrees of a vehicle body, which drives towards its local -Z, heading along d.
-inline double YawOfVehicle(Vec2 d) { return std::atan2(-d.x, -d.z) * 180.0 / kPi; }
+inline double YawOfVehicle(Vec2 d) {
+    return std::atan2(-d.x, -d.z) * 180.0 / kPi;
+}
 
 struct Vec3 {
     double x = 0, y = 0, z = 0;

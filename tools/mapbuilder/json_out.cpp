@@ -38,11 +38,21 @@ void String(std::string& out, const std::string& s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -80,13 +90,25 @@ void Write(std::string& out, const Json& j) {
             out += ']';
             break;
         }
-        case Json::value_t::string: String(out, j.get_ref<const std::string&>()); break;
-        case Json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; break;
-        case Json::value_t::number_integer: out += std::to_string(j.get<long long>()); break;
-        case Json::value_t::number_unsigned: out += std::to_string(j.get<unsigned long long>()); break;
-        case Json::value_t::number_float: Number(out, j.get<double>()); break;
+        case Json::value_t::string:
+            String(out, j.get_ref<const std::string&>());
+            break;
+        case Json::value_t::boolean:
+            out += j.get<bool>() ? "true" : "false";
+            break;
+        case Json::value_t::number_integer:
+            out += std::to_string(j.get<long long>());
+            break;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(j.get<unsigned long long>());
+            break;
+        case Json::value_t::number_float:
+            Number(out, j.get<double>());
+            break;
         case Json::value_t::null:
-        default: out += "null"; break;
+        default:
+            out += "null";
+            break;
     }
 }
 

@@ -17,7 +17,9 @@ constexpr double kForkLead = 6;        // m of shared wire after a fork point
     throw BuildError(c.file + ": " + where + ": " + what);
 }
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 // The centre line of an edge: straight between its points, with a tangent arc at every bend.
 Path CentreLine(const City& city, const EdgeDesc& e) {
@@ -26,7 +28,8 @@ Path CentreLine(const City& city, const EdgeDesc& e) {
     for (Vec2 v : e.via) pts.push_back(v);
     pts.push_back(city.nodes[static_cast<size_t>(e.to)].at);
     for (size_t i = 1; i < pts.size(); ++i)
-        if (Distance(pts[i - 1], pts[i]) < 1.0) Fail(city, e.where, "two points of the street lie on top of each other");
+        if (Distance(pts[i - 1], pts[i]) < 1.0)
+            Fail(city, e.where, "two points of the street lie on top of each other");
     std::vector<double> tangent(pts.size(), 0.0);
     for (size_t i = 1; i + 1 < pts.size(); ++i) {
         Vec2 u1 = (pts[i] - pts[i - 1]).Normalized(), u2 = (pts[i + 1] - pts[i]).Normalized();
@@ -117,7 +120,8 @@ std::string Network::Heading(Run r) const {
 }
 std::string Network::RunName(Run r) const {
     const EdgeDesc& e = city->edges[static_cast<size_t>(r.edge)];
-    return e.street + " " + Heading(r) + " " + city->NodeName(StartNode(r)) + "-" + city->NodeName(EndNode(r));
+    return e.street + " " + Heading(r) + " " + city->NodeName(StartNode(r)) + "-" +
+           city->NodeName(EndNode(r));
 }
 int Network::FindMovement(int node, Run in, Run out) const {
     for (size_t i = 0; i < movements.size(); ++i) {
@@ -180,11 +184,13 @@ private:
             double s = 0;
             if (ng.edges.size() == 2) {
                 int a = ng.edges[0], b = ng.edges[1];
-                const EdgeDesc &ea = city_.edges[static_cast<size_t>(a)], &eb = city_.edges[static_cast<size_t>(b)];
+                const EdgeDesc &ea = city_.edges[static_cast<size_t>(a)],
+                               &eb = city_.edges[static_cast<size_t>(b)];
                 Vec2 into = -AwayFrom(city_, net_.edges[static_cast<size_t>(a)], ea, static_cast<int>(n));
                 Vec2 out = AwayFrom(city_, net_.edges[static_cast<size_t>(b)], eb, static_cast<int>(n));
                 double theta = std::fabs(TurnAngle(into, out));
-                if (theta > 150.0 * kPi / 180.0) Fail(city_, nd.where, "the two streets meet at too sharp an angle");
+                if (theta > 150.0 * kPi / 180.0)
+                    Fail(city_, nd.where, "the two streets meet at too sharp an angle");
                 s = std::max(3.0, nd.radius * std::tan(theta / 2));
                 bool same = ea.lanesForward + ea.lanesBackward == eb.lanesForward + eb.lanesBackward;
                 if (!same) s = std::max(s, 15.0);
@@ -208,8 +214,8 @@ private:
             g.trimTo = net_.nodes[static_cast<size_t>(e.to)].setback;
             if (g.trimFrom + g.trimTo > g.length - 10)
                 Fail(city_, e.where,
-                     "the street from " + Quote(city_.NodeName(e.from)) + " to " + Quote(city_.NodeName(e.to)) +
-                         " is too short for the junctions at its ends");
+                     "the street from " + Quote(city_.NodeName(e.from)) + " to " +
+                         Quote(city_.NodeName(e.to)) + " is too short for the junctions at its ends");
             g.trimmed = SubPath(g.centre, g.trimFrom, g.length - g.trimTo);
         }
     }
@@ -218,7 +224,8 @@ private:
     int Movement(int node, Run in, Run out, const std::string& where) {
         int found = net_.FindMovement(node, in, out);
         if (found >= 0) return found;
-        if (in.edge == out.edge) Fail(city_, where, "turns back on itself at node " + Quote(city_.NodeName(node)));
+        if (in.edge == out.edge)
+            Fail(city_, where, "turns back on itself at node " + Quote(city_.NodeName(node)));
         mapbuilder::Movement m;
         m.node = node;
         m.in = in;
@@ -230,8 +237,9 @@ private:
             char r[32];
             std::snprintf(r, sizeof r, "%.1f", m.minRadius);
             Fail(city_, where,
-                 "at node " + Quote(city_.NodeName(node)) + " the way from " + Quote(city_.NodeName(net_.StartNode(in))) +
-                     " to " + Quote(city_.NodeName(net_.EndNode(out))) + " turns on a radius of " + r +
+                 "at node " + Quote(city_.NodeName(node)) + " the way from " +
+                     Quote(city_.NodeName(net_.StartNode(in))) + " to " +
+                     Quote(city_.NodeName(net_.EndNode(out))) + " turns on a radius of " + r +
                      " m; a trolleybus needs " + std::to_string(static_cast<int>(kMinTurnRadius)) +
                      " m: give the node a larger \"setback\"");
         }
@@ -279,7 +287,8 @@ private:
         Run r;
         if (!net_.FindRun(a, b, &r))
             Fail(city_, where,
-                 what + ": no street leads from " + Quote(city_.NodeName(a)) + " to " + Quote(city_.NodeName(b)));
+                 what + ": no street leads from " + Quote(city_.NodeName(a)) + " to " +
+                     Quote(city_.NodeName(b)));
         return r;
     }
 
@@ -289,11 +298,14 @@ private:
             Run in = RunOrFail(f.from, f.node, f.where, "\"from\"");
             Run left = RunOrFail(f.node, f.left, f.where, "the \"left\" branch");
             Run right = RunOrFail(f.node, f.right, f.where, "the \"right\" branch");
-            if (!net_.Wired(in)) Fail(city_, f.where, "no wires arrive from " + Quote(city_.NodeName(f.from)));
+            if (!net_.Wired(in))
+                Fail(city_, f.where, "no wires arrive from " + Quote(city_.NodeName(f.from)));
             if (!net_.Wired(left))
-                Fail(city_, f.where, "the \"left\" branch to " + Quote(city_.NodeName(f.left)) + " has no wires");
+                Fail(city_, f.where,
+                     "the \"left\" branch to " + Quote(city_.NodeName(f.left)) + " has no wires");
             if (!net_.Wired(right))
-                Fail(city_, f.where, "the \"right\" branch to " + Quote(city_.NodeName(f.right)) + " has no wires");
+                Fail(city_, f.where,
+                     "the \"right\" branch to " + Quote(city_.NodeName(f.right)) + " has no wires");
             for (const Fork& o : net_.forks)
                 if (o.in == in) Fail(city_, f.where, "a fork for these wires is already declared");
             Fork fork;
@@ -308,8 +320,8 @@ private:
             double aR = TurnAngle(d0, net_.movements[static_cast<size_t>(fork.right)].lane.back().t);
             if (aL <= aR + 5.0 * kPi / 180.0)
                 Fail(city_, f.where,
-                     "the \"left\" branch to " + Quote(city_.NodeName(f.left)) + " does not lie left of the \"right\" branch to " +
-                         Quote(city_.NodeName(f.right)));
+                     "the \"left\" branch to " + Quote(city_.NodeName(f.left)) +
+                         " does not lie left of the \"right\" branch to " + Quote(city_.NodeName(f.right)));
             net_.movements[static_cast<size_t>(fork.left)].fork = static_cast<int>(net_.forks.size());
             net_.movements[static_cast<size_t>(fork.left)].left = true;
             net_.movements[static_cast<size_t>(fork.right)].fork = static_cast<int>(net_.forks.size());
@@ -321,7 +333,8 @@ private:
         for (const LinkDesc& l : city_.links) {
             Run in = RunOrFail(l.from, l.node, l.where, "\"from\"");
             Run out = RunOrFail(l.node, l.to, l.where, "\"to\"");
-            if (!net_.Wired(in) || !net_.Wired(out)) Fail(city_, l.where, "a link joins wires: both streets need them");
+            if (!net_.Wired(in) || !net_.Wired(out))
+                Fail(city_, l.where, "a link joins wires: both streets need them");
             Movement(l.node, in, out, l.where);
         }
     }
@@ -352,7 +365,8 @@ private:
                 step.run = runs[i];
                 step.movement = Movement(net_.EndNode(runs[i]), runs[i], runs[(i + 1) % k], route.where);
                 auto& names = net_.movements[static_cast<size_t>(step.movement)].routes;
-                if (std::find(names.begin(), names.end(), route.name) == names.end()) names.push_back(route.name);
+                if (std::find(names.begin(), names.end(), route.name) == names.end())
+                    names.push_back(route.name);
                 plan.steps.push_back(step);
             }
             net_.routes.push_back(plan);
@@ -365,7 +379,8 @@ private:
                 size_t r = 0;
                 while (r < city_.routes.size() && city_.routes[r].name != name) ++r;
                 if (r == city_.routes.size())
-                    Fail(city_, bat.where + ".routes[" + std::to_string(n) + "]", "unknown route " + Quote(name));
+                    Fail(city_, bat.where + ".routes[" + std::to_string(n) + "]",
+                         "unknown route " + Quote(name));
                 const std::vector<int>& nodes = city_.routes[r].nodes;
                 size_t k = nodes.size(), m = bat.nodes.size();
                 size_t start = k;
@@ -387,7 +402,8 @@ private:
                 if (net_.Wired(run) || batterySteps_[r][i] >= 0) continue;
                 Fail(city_, route.where,
                      "from " + Quote(city_.NodeName(net_.StartNode(run))) + " to " +
-                         Quote(city_.NodeName(net_.EndNode(run))) + " (" + city_.edges[static_cast<size_t>(run.edge)].street +
+                         Quote(city_.NodeName(net_.EndNode(run))) + " (" +
+                         city_.edges[static_cast<size_t>(run.edge)].street +
                          ") has no wires and is not in a battery stretch of this route");
             }
         }
@@ -399,7 +415,8 @@ private:
             for (Run in : RunsInto(node)) {
                 std::vector<int> outs;
                 for (size_t m = 0; m < net_.movements.size(); ++m)
-                    if (net_.movements[m].node == node && net_.movements[m].in == in && net_.movements[m].wired)
+                    if (net_.movements[m].node == node && net_.movements[m].in == in &&
+                        net_.movements[m].wired)
                         outs.push_back(static_cast<int>(m));
                 if (outs.size() <= 1) continue;
                 std::string names;
@@ -409,14 +426,14 @@ private:
                 }
                 if (outs.size() > 2)
                     Fail(city_, city_.nodes[n].where,
-                         "the wires from " + Quote(city_.NodeName(net_.StartNode(in))) + " split three ways (to " + names +
-                             "); a fork has two branches");
+                         "the wires from " + Quote(city_.NodeName(net_.StartNode(in))) +
+                             " split three ways (to " + names + "); a fork has two branches");
                 bool declared = false;
                 for (const Fork& f : net_.forks) declared = declared || f.in == in;
                 if (!declared)
                     Fail(city_, city_.nodes[n].where,
-                         "the wires from " + Quote(city_.NodeName(net_.StartNode(in))) + " split towards " + names +
-                             ": declare a fork there (\"forks\": node, from, left, right)");
+                         "the wires from " + Quote(city_.NodeName(net_.StartNode(in))) + " split towards " +
+                             names + ": declare a fork there (\"forks\": node, from, left, right)");
             }
         }
     }
@@ -479,7 +496,8 @@ private:
                     }
                 if (!cross) continue;
                 ++crossingAt[static_cast<size_t>(ma.node)];
-                bool listed = std::find(city_.crossings.begin(), city_.crossings.end(), ma.node) != city_.crossings.end() ||
+                bool listed = std::find(city_.crossings.begin(), city_.crossings.end(), ma.node) !=
+                                  city_.crossings.end() ||
                               std::find(city_.yardCrossings.begin(), city_.yardCrossings.end(), ma.node) !=
                                   city_.yardCrossings.end();
                 if (!listed)
@@ -487,7 +505,8 @@ private:
                          "the wires from " + Quote(city_.NodeName(net_.StartNode(ma.in))) + " to " +
                              Quote(city_.NodeName(net_.EndNode(ma.out))) + " cross those from " +
                              Quote(city_.NodeName(net_.StartNode(mb.in))) + " to " +
-                             Quote(city_.NodeName(net_.EndNode(mb.out))) + ": list the node under \"crossings\"");
+                             Quote(city_.NodeName(net_.EndNode(mb.out))) +
+                             ": list the node under \"crossings\"");
             }
         }
         for (size_t i = 0; i < city_.crossings.size(); ++i)
@@ -499,7 +518,9 @@ private:
 
 }  // namespace
 
-Network BuildNetwork(const City& city) { return NetworkBuilder(city).Build(); }
+Network BuildNetwork(const City& city) {
+    return NetworkBuilder(city).Build();
+}
 
 std::vector<WiredLane> WiredLanes(const Network& net) {
     std::vector<WiredLane> out;
@@ -511,8 +532,8 @@ std::vector<WiredLane> WiredLanes(const Network& net) {
         }
     for (const Movement& m : net.movements)
         if (m.wired)
-            out.push_back({net.city->NodeName(m.node) + " from " + net.city->NodeName(net.StartNode(m.in)) + " to " +
-                               net.city->NodeName(net.EndNode(m.out)),
+            out.push_back({net.city->NodeName(m.node) + " from " + net.city->NodeName(net.StartNode(m.in)) +
+                               " to " + net.city->NodeName(net.EndNode(m.out)),
                            m.lane});
     return out;
 }

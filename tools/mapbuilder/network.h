@@ -17,10 +17,10 @@ struct Run {
 };
 
 struct EdgeGeo {
-    Path centre;          // whole centre line, first node to second
+    Path centre;  // whole centre line, first node to second
     double length = 0;
-    double trimFrom = 0, trimTo = 0;  // lane ends' distances from the two nodes
-    Path trimmed;         // the centre line between the lane ends
+    double trimFrom = 0, trimTo = 0;     // lane ends' distances from the two nodes
+    Path trimmed;                        // the centre line between the lane ends
     double halfRight = 0, halfLeft = 0;  // road edge distances from the centre line (forward frame)
     bool anyWires = false;
 };
@@ -34,33 +34,33 @@ struct NodeGeo {
 struct Movement {
     int node = -1;
     Run in, out;
-    bool wired = false;      // both runs carry wires: the connection carries them too
-    Path lane;               // lane centre from the in-lane's end to the out-lane's start
+    bool wired = false;  // both runs carry wires: the connection carries them too
+    Path lane;           // lane centre from the in-lane's end to the out-lane's start
     double minRadius = 0;
-    int fork = -1;           // index into Network::forks when this is a fork branch
-    bool left = false;       // the left branch of its fork
+    int fork = -1;                    // index into Network::forks when this is a fork branch
+    bool left = false;                // the left branch of its fork
     std::vector<std::string> routes;  // routes that take this movement
 };
 
 struct Fork {
-    int desc = -1;           // index into City::forks
+    int desc = -1;  // index into City::forks
     int node = -1;
     Run in;
     int left = -1, right = -1;  // movement indices
-    double lead = 6;         // the branches share this many metres of wire before the node area
-    Sample point;            // the fork point on the in-lane, where the trunk wire ends
+    double lead = 6;            // the branches share this many metres of wire before the node area
+    Sample point;               // the fork point on the in-lane, where the trunk wire ends
 };
 
 struct RouteStep {
     Run run;
-    int movement = -1;       // the movement at the end of the run, into the next step
+    int movement = -1;  // the movement at the end of the run, into the next step
 };
 
 struct RoutePlan {
     std::string name;
     std::string id;
     std::vector<RouteStep> steps;
-    Path lane;               // the whole loop, starting where the first run's lane starts
+    Path lane;  // the whole loop, starting where the first run's lane starts
     // [start, end] arc-length ranges of `lane` that run without wires, with the battery stretch name.
     struct Unwired {
         double from = 0, to = 0;

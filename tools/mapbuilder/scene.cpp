@@ -36,9 +36,15 @@ private:
     std::uint64_t s_;
 };
 
-Json V3(double x, double y, double z) { return Json::array({Mm(x), Mm(y), Mm(z)}); }
-Json V3(Vec2 p, double y) { return V3(p.x, y, p.z); }
-Json Col(double r, double g, double b) { return Json::array({Mm(r), Mm(g), Mm(b)}); }
+Json V3(double x, double y, double z) {
+    return Json::array({Mm(x), Mm(y), Mm(z)});
+}
+Json V3(Vec2 p, double y) {
+    return V3(p.x, y, p.z);
+}
+Json Col(double r, double g, double b) {
+    return Json::array({Mm(r), Mm(g), Mm(b)});
+}
 Json Yaw(double deg) {
     Json r;
     r["euler"] = Json::array({0, Mm(deg), 0});
@@ -83,8 +89,8 @@ Json BoxMesh(double x, double y, double z) {
     m["size"] = V3(x, y, z);
     return m;
 }
-Json Box(const std::string& name, Vec2 at, double y, double yaw, double sx, double sy, double sz, const Json& mat,
-         bool shadows = true) {
+Json Box(const std::string& name, Vec2 at, double y, double yaw, double sx, double sy, double sz,
+         const Json& mat, bool shadows = true) {
     Json o = Obj(name);
     o["position"] = V3(at, y);
     if (yaw != 0) o["rotation"] = Yaw(yaw);
@@ -164,7 +170,7 @@ struct FlatMesh {
 
 // An oriented rectangle on the ground.
 struct Rect {
-    Vec2 c, axis;       // centre, unit direction of the length
+    Vec2 c, axis;  // centre, unit direction of the length
     double hl = 0, hw = 0;
     Vec2 Corner(int i) const {
         Vec2 a = axis * (i & 1 ? hl : -hl), b = axis.Right() * (i & 2 ? hw : -hw);
@@ -199,7 +205,8 @@ std::vector<Vec2> WirePoints(const Path& p, double maxStraight) {
         if (i > 0) {
             double d = Distance(p[i - 1].p, p[i].p);
             int n = static_cast<int>(std::ceil(d / maxStraight - 1e-9));
-            for (int k = 1; k < n; ++k) out.push_back(p[i - 1].p + (p[i].p - p[i - 1].p) * (static_cast<double>(k) / n));
+            for (int k = 1; k < n; ++k)
+                out.push_back(p[i - 1].p + (p[i].p - p[i - 1].p) * (static_cast<double>(k) / n));
         }
         if (out.empty() || Distance(out.back(), p[i].p) > 1e-4) out.push_back(p[i].p);
     }
@@ -256,7 +263,7 @@ private:
     std::map<std::string, Json> mat_;
     std::vector<Json> buildingMats_;
     Season season_;
-    std::vector<Rect> blocked_;        // depot yards and buildings: nothing else goes there
+    std::vector<Rect> blocked_;  // depot yards and buildings: nothing else goes there
     std::vector<Rect> buildings_;
     std::vector<Vec2> supportsAt_;
     std::set<std::string> ids_;
@@ -272,7 +279,8 @@ private:
 
     std::string Id(const std::string& want) {
         std::string id;
-        for (char c : want) id += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
+        for (char c : want)
+            id += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
         std::string base = id;
         for (int k = 2; ids_.count(id); ++k) id = base + "_" + std::to_string(k);
         ids_.insert(id);
@@ -338,12 +346,15 @@ private:
         mat_["green"] = Mat("lamp green", Col(0.1, 1, 0.35), 0.8, Col(0.05, 0.9, 0.3));
         mat_["trunk"] = Mat("tree trunk", Col(0.32, 0.22, 0.14), 0.05);
         for (int i = 0; i < 3; ++i)
-            if (!w) mat_["crown" + std::to_string(i)] = Mat("tree crown " + std::to_string(i), season_.crown[i], 0.05);
+            if (!w)
+                mat_["crown" + std::to_string(i)] =
+                    Mat("tree crown " + std::to_string(i), season_.crown[i], 0.05);
         mat_["apron"] = Mat("depot yard", w ? Col(0.7, 0.71, 0.74) : Col(0.33, 0.33, 0.34), 0.1);
         mat_["hall"] = Mat("depot hall", Col(0.62, 0.52, 0.42), 0.2);
         mat_["roof"] = Mat("roof", w ? Col(0.92, 0.93, 0.95) : Col(0.3, 0.26, 0.24), 0.1);
-        const double palette[][3] = {{0.82, 0.78, 0.66}, {0.7, 0.7, 0.74}, {0.72, 0.46, 0.36}, {0.9, 0.88, 0.82},
-                                     {0.58, 0.62, 0.5},  {0.86, 0.74, 0.56}, {0.62, 0.66, 0.72}, {0.78, 0.6, 0.58}};
+        const double palette[][3] = {{0.82, 0.78, 0.66}, {0.7, 0.7, 0.74},  {0.72, 0.46, 0.36},
+                                     {0.9, 0.88, 0.82},  {0.58, 0.62, 0.5}, {0.86, 0.74, 0.56},
+                                     {0.62, 0.66, 0.72}, {0.78, 0.6, 0.58}};
         for (int i = 0; i < 8; ++i)
             buildingMats_.push_back(
                 Mat("building " + std::to_string(i), Col(palette[i][0], palette[i][1], palette[i][2]), 0.25));
@@ -399,7 +410,8 @@ private:
         Vec2 lo, hi;
         Bounds(&lo, &hi);
         const double cell = 50;
-        int nx = static_cast<int>(std::lround((hi.x - lo.x) / cell)), nz = static_cast<int>(std::lround((hi.z - lo.z) / cell));
+        int nx = static_cast<int>(std::lround((hi.x - lo.x) / cell)),
+            nz = static_cast<int>(std::lround((hi.z - lo.z) / cell));
         Json verts = Json::array(), tris = Json::array();
         for (int j = 0; j <= nz; ++j)
             for (int i = 0; i <= nx; ++i) verts.push_back(V3(lo.x + i * cell, 0, lo.z + j * cell));
@@ -442,7 +454,8 @@ private:
             Json street = Obj(EdgeLabel(e));
             double width = g.halfLeft + g.halfRight + 1.0;
             Json road = Obj(d.street + " road " + city_.NodeName(d.from) + "-" + city_.NodeName(d.to));
-            AddComponent(road, MeshFilter(Ribbon(Offset(g.trimmed, (g.halfRight - g.halfLeft) / 2), 0.02, width)));
+            AddComponent(road,
+                         MeshFilter(Ribbon(Offset(g.trimmed, (g.halfRight - g.halfLeft) / 2), 0.02, width)));
             AddComponent(road, Renderer(M("asphalt"), false));
             AddChild(street, road);
             if (d.yard) {
@@ -459,7 +472,8 @@ private:
             for (int side : {1, -1}) {
                 double edgeOff = side > 0 ? g.halfRight + 0.5 : -(g.halfLeft + 0.5);
                 const char* sideName = side > 0 ? "right" : "left";
-                Json kerb = Obj(d.street + " kerb " + sideName + " " + city_.NodeName(d.from) + "-" + city_.NodeName(d.to));
+                Json kerb = Obj(d.street + " kerb " + sideName + " " + city_.NodeName(d.from) + "-" +
+                                city_.NodeName(d.to));
                 AddComponent(kerb, MeshFilter(Ribbon(Offset(g.trimmed, edgeOff + side * 0.15), 0.15, 0.3)));
                 AddComponent(kerb, Renderer(M("kerb"), false));
                 AddChild(street, kerb);
@@ -515,8 +529,8 @@ private:
                 (void)len;
                 for (size_t i = 1; i < pts.size(); ++i) {
                     Vec2 t = (pts[i] - pts[i - 1]).Normalized();
-                    mesh.Quad(pts[i - 1] - t.Right() * half, pts[i - 1] + t.Right() * half, pts[i] - t.Right() * half,
-                              pts[i] + t.Right() * half, y);
+                    mesh.Quad(pts[i - 1] - t.Right() * half, pts[i - 1] + t.Right() * half,
+                              pts[i] - t.Right() * half, pts[i] + t.Right() * half, y);
                 }
             }
         }
@@ -534,8 +548,10 @@ private:
         for (int e : net_.nodes[static_cast<size_t>(node)].edges) {
             const EdgeGeo& g = net_.edges[static_cast<size_t>(e)];
             const EdgeDesc& d = city_.edges[static_cast<size_t>(e)];
-            if (d.from == node) out.push_back({e, g.trimmed.front().p, g.trimmed.front().t, g.halfRight, g.halfLeft});
-            else out.push_back({e, g.trimmed.back().p, -g.trimmed.back().t, g.halfLeft, g.halfRight});
+            if (d.from == node)
+                out.push_back({e, g.trimmed.front().p, g.trimmed.front().t, g.halfRight, g.halfLeft});
+            else
+                out.push_back({e, g.trimmed.back().p, -g.trimmed.back().t, g.halfLeft, g.halfRight});
         }
         return out;
     }
@@ -552,8 +568,10 @@ private:
                 // A bend: the road surface follows the curve joining the two road ends.
                 double minR = 0;
                 Path c = Connector(ends[0].p, -ends[0].away, ends[1].p, ends[1].away, 2.5, &minR);
-                double halfR = std::max(ends[0].halfL, ends[1].halfR), halfL = std::max(ends[0].halfR, ends[1].halfL);
-                AddComponent(j, MeshFilter(Ribbon(Offset(c, (halfR - halfL) / 2), 0.02, halfR + halfL + 1.0)));
+                double halfR = std::max(ends[0].halfL, ends[1].halfR),
+                       halfL = std::max(ends[0].halfR, ends[1].halfL);
+                AddComponent(j,
+                             MeshFilter(Ribbon(Offset(c, (halfR - halfL) / 2), 0.02, halfR + halfL + 1.0)));
                 AddComponent(j, Renderer(M("asphalt"), false));
             } else {
                 ++result_.stats.junctions;
@@ -596,7 +614,8 @@ private:
     std::string MovementName(const Movement& m) const {
         const std::string& a = city_.edges[static_cast<size_t>(m.in.edge)].street;
         const std::string& b = city_.edges[static_cast<size_t>(m.out.edge)].street;
-        std::string s = city_.NodeName(m.node) + " " + a + " " + net_.Heading(m.in) + " to " + b + " " + net_.Heading(m.out);
+        std::string s = city_.NodeName(m.node) + " " + a + " " + net_.Heading(m.in) + " to " + b + " " +
+                        net_.Heading(m.out);
         if (m.fork >= 0) s += m.left ? " (left branch)" : " (right branch)";
         return s;
     }
@@ -611,7 +630,8 @@ private:
             if (i > 0 && i + 1 < pts.size()) dir = pts[i + 1] - pts[i - 1];
             Vec2 side = dir.Normalized().Right();
             for (auto [cs, cu] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-                verts.push_back(V3(pts[i].x + side.x * cs * half, y + cu * half, pts[i].z + side.z * cs * half));
+                verts.push_back(
+                    V3(pts[i].x + side.x * cs * half, y + cu * half, pts[i].z + side.z * cs * half));
             path.push_back(V3(pts[i], y));
         }
         int rings = static_cast<int>(pts.size());
@@ -693,9 +713,11 @@ private:
                             for (size_t j = 1; j < pb.size(); ++j) {
                                 Vec2 at;
                                 if (!SegmentsCross(pa[i - 1].p, pa[i].p, pb[j - 1].p, pb[j].p, &at)) continue;
-                                Vec2 dir = (pa[i].p - pa[i - 1].p).Normalized() + (pb[j].p - pb[j - 1].p).Normalized();
-                                AddChild(root, Box(city_.NodeName(ma.node) + " wire crossing " + std::to_string(++k), at,
-                                                   city_.wireHeight + 0.06, YawAlong(dir), 0.5, 0.06, 0.5,
+                                Vec2 dir = (pa[i].p - pa[i - 1].p).Normalized() +
+                                           (pb[j].p - pb[j - 1].p).Normalized();
+                                AddChild(root, Box(city_.NodeName(ma.node) + " wire crossing " +
+                                                       std::to_string(++k),
+                                                   at, city_.wireHeight + 0.06, YawAlong(dir), 0.5, 0.06, 0.5,
                                                    M("crossing"), false));
                                 ++result_.stats.crossings;
                             }
@@ -780,8 +802,8 @@ private:
                     supportsAt_.push_back(at);
                 }
                 Vec2 mid = s.p + right * ((offR - offL) / 2);
-                AddChild(group, Box(base + " span", mid, city_.wireHeight + 0.35, YawAlong(s.t), offR + offL, 0.03, 0.03,
-                                    M("span"), false));
+                AddChild(group, Box(base + " span", mid, city_.wireHeight + 0.35, YawAlong(s.t), offR + offL,
+                                    0.03, 0.03, M("span"), false));
             }
             AddChild(root, group);
         }
@@ -819,8 +841,8 @@ private:
                 for (int q = 0; q < parts; ++q) {
                     Vec2 pa = a + (b - a) * (static_cast<double>(q) / parts);
                     Vec2 pb = a + (b - a) * (static_cast<double>(q + 1) / parts);
-                    Json o = Obj(d.street + " separator " + city_.NodeName(d.from) + "-" + city_.NodeName(d.to) + " " +
-                                 std::to_string(++k));
+                    Json o = Obj(d.street + " separator " + city_.NodeName(d.from) + "-" +
+                                 city_.NodeName(d.to) + " " + std::to_string(++k));
                     o["tag"] = "Separator";
                     o["position"] = V3((pa + pb) * 0.5, 1.5);
                     o["rotation"] = Yaw(YawAlong(pb - pa));
@@ -847,7 +869,8 @@ private:
                 if (net_.LanesOf(r) > 0) approaches.push_back(r);
             }
             if (approaches.size() < 2)
-                throw BuildError(city_.file + ": " + ld.where + ": traffic lights need two approaches or more");
+                throw BuildError(city_.file + ": " + ld.where +
+                                 ": traffic lights need two approaches or more");
             std::string xStreet = ld.xStreet;
             if (xStreet.empty()) {
                 std::map<std::string, int> count;
@@ -862,8 +885,11 @@ private:
                 }
             }
             bool anyX = false;
-            for (Run r : approaches) anyX = anyX || city_.edges[static_cast<size_t>(r.edge)].street == xStreet;
-            if (!anyX) throw BuildError(city_.file + ": " + ld.where + ": no street " + xStreet + " meets at this node");
+            for (Run r : approaches)
+                anyX = anyX || city_.edges[static_cast<size_t>(r.edge)].street == xStreet;
+            if (!anyX)
+                throw BuildError(city_.file + ": " + ld.where + ": no street " + xStreet +
+                                 " meets at this node");
             Json tl = Obj(nodeName + " traffic lights");
             // The junction's object stands on the node; its parts are placed relative to it.
             const Vec2 base = city_.nodes[static_cast<size_t>(node)].at;
@@ -883,7 +909,8 @@ private:
                 std::string from_ = city_.NodeName(net_.StartNode(r));
                 std::string label = nodeName + " approach from " + from_;
                 std::string gid = Id("tl" + std::to_string(li) + "_" + std::to_string(a));
-                // The stop signal for the AI: a trigger across the approach lanes, switched with the red lamp.
+                // The stop signal for the AI: a trigger across the approach lanes, switched with the red
+                // lamp.
                 Json stopObj;
                 stopObj["id"] = gid + "_stop";
                 stopObj["name"] = label + " red stop";
@@ -892,8 +919,8 @@ private:
                 stopObj["rotation"] = Yaw(YawAlong(stop.t));
                 AddComponent(stopObj, Trigger(to - from - 0.2, 2.0, 0.5));
                 AddChild(tl, stopObj);
-                Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2) - base, 0.03, YawAlong(stop.t),
-                                to - from - 0.2, 0.01, 0.4, M("marking"), false);
+                Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2) - base, 0.03,
+                                YawAlong(stop.t), to - from - 0.2, 0.01, 0.4, M("marking"), false);
                 AddChild(tl, line);
                 Json pole = Obj(label + " signal");
                 pole["position"] = V3(stop.p + right * (kerb + 0.8) - base, 0);
@@ -952,7 +979,8 @@ private:
                     double s = down ? u.from - 12 : u.to + 15;
                     s = std::fmod(s + 2 * total, total);
                     Sample at = PointAt(plan.lane, s);
-                    Json o = Obj(u.stretch + (down ? " battery Down" : " battery Up") + " (route " + plan.name + ")");
+                    Json o = Obj(u.stretch + (down ? " battery Down" : " battery Up") + " (route " +
+                                 plan.name + ")");
                     o["position"] = V3(at.p, 1.5);
                     o["rotation"] = Yaw(YawAlong(at.t));
                     AddComponent(o, Trigger(city_.laneWidth - 0.4, 3.0, 1.0));
@@ -1083,8 +1111,8 @@ private:
                     AddComponent(pole, Renderer(M("support")));
                     AddChild(portals, pole);
                 }
-                AddChild(portals, Box(base + " span", c, city_.wireHeight + 0.35, YawAlong(h), 2 * side, 0.03, 0.03,
-                                      M("span"), false));
+                AddChild(portals, Box(base + " span", c, city_.wireHeight + 0.35, YawAlong(h), 2 * side, 0.03,
+                                      0.03, M("span"), false));
             }
             AddChild(o, portals);
             AddChild(root, o);
@@ -1118,7 +1146,8 @@ private:
             const EdgeGeo& g = net_.edges[e];
             double half = std::max(g.halfLeft, g.halfRight) + 0.5 + clearance;
             const EdgeBox& b = edgeBoxes_[e];
-            if (p.x < b.lo.x - half || p.x > b.hi.x + half || p.z < b.lo.z - half || p.z > b.hi.z + half) continue;
+            if (p.x < b.lo.x - half || p.x > b.hi.x + half || p.z < b.lo.z - half || p.z > b.hi.z + half)
+                continue;
             if (PathDistance(g.centre, p) < half) return false;
         }
         for (size_t n = 0; n < net_.nodes.size(); ++n)
@@ -1131,7 +1160,8 @@ private:
     }
 
     bool RectOffRoad(const Rect& r, double clearance) {
-        int nl = std::max(1, static_cast<int>(std::ceil(r.hl / 2.5))), nw = std::max(1, static_cast<int>(std::ceil(r.hw / 2.5)));
+        int nl = std::max(1, static_cast<int>(std::ceil(r.hl / 2.5))),
+            nw = std::max(1, static_cast<int>(std::ceil(r.hw / 2.5)));
         for (int i = -nl; i <= nl; ++i)
             for (int j = -nw; j <= nw; ++j) {
                 Vec2 p = r.c + r.axis * (r.hl * i / nl) + r.axis.Right() * (r.hw * j / nw);
@@ -1153,39 +1183,45 @@ private:
             double len = PathLength(g.centre);
             // A first row 5 to 15 m behind the kerb, a thinner second row behind it.
             for (int row = 0; row < 2; ++row)
-            for (int side : {1, -1}) {
-                double kerb = (side > 0 ? g.halfRight : g.halfLeft) + 0.5;
-                double s = 8 + rng_.Range(0, 10);
-                while (s < len - 8) {
-                    double front = rng_.Range(14, 36), depth = rng_.Range(10, 20);
-                    double setback = row == 0 ? rng_.Range(5, 15) : rng_.Range(38, 70);
-                    bool place = rng_.U() < (row == 0 ? density : density * 0.55);
-                    int storeys = std::clamp(static_cast<int>(std::round(3 + 13 * std::pow(rng_.U(), 1.6))), 3, 16);
-                    int colour = rng_.Int(0, 7);
-                    double gap = rng_.Range(3, 12);
-                    Sample at = PointAt(g.centre, s + front / 2);
-                    s += front + gap;
-                    if (!place) continue;
-                    Vec2 out = at.t.Right() * side;
-                    Rect r{at.p + out * (kerb + setback + depth / 2), at.t, front / 2, depth / 2};
-                    if (!RectOffRoad(r, 3)) continue;
-                    bool clash = false;
-                    for (const Rect& b : buildings_) clash = clash || (Distance(b.c, r.c) < 60 && Overlap(b, r, 3));
-                    if (clash) continue;
-                    if (r.c.x < lo_.x + 20 || r.c.x > hi_.x - 20 || r.c.z < lo_.z + 20 || r.c.z > hi_.z - 20) continue;
-                    buildings_.push_back(r);
-                    double h = storeys * 3.0 + 1.0;
-                    Json b = Box("Building " + d.street + " " + std::to_string(++count) + " (" + std::to_string(storeys) +
-                                     " storeys)",
-                                 r.c, h / 2, YawAlong(at.t), depth, h, front, buildingMats_[static_cast<size_t>(colour)]);
-                    Json collider;
-                    collider["type"] = "BoxCollider";
-                    collider["size"] = V3(depth, h, front);
-                    b["components"].insert(b["components"].begin(), collider);
-                    AddChild(b, Box("Roof", {0, 0}, h / 2 + 0.15, 0, depth + 0.4, 0.3, front + 0.4, M("roof"), false));
-                    AddChild(root, b);
+                for (int side : {1, -1}) {
+                    double kerb = (side > 0 ? g.halfRight : g.halfLeft) + 0.5;
+                    double s = 8 + rng_.Range(0, 10);
+                    while (s < len - 8) {
+                        double front = rng_.Range(14, 36), depth = rng_.Range(10, 20);
+                        double setback = row == 0 ? rng_.Range(5, 15) : rng_.Range(38, 70);
+                        bool place = rng_.U() < (row == 0 ? density : density * 0.55);
+                        int storeys =
+                            std::clamp(static_cast<int>(std::round(3 + 13 * std::pow(rng_.U(), 1.6))), 3, 16);
+                        int colour = rng_.Int(0, 7);
+                        double gap = rng_.Range(3, 12);
+                        Sample at = PointAt(g.centre, s + front / 2);
+                        s += front + gap;
+                        if (!place) continue;
+                        Vec2 out = at.t.Right() * side;
+                        Rect r{at.p + out * (kerb + setback + depth / 2), at.t, front / 2, depth / 2};
+                        if (!RectOffRoad(r, 3)) continue;
+                        bool clash = false;
+                        for (const Rect& b : buildings_)
+                            clash = clash || (Distance(b.c, r.c) < 60 && Overlap(b, r, 3));
+                        if (clash) continue;
+                        if (r.c.x < lo_.x + 20 || r.c.x > hi_.x - 20 || r.c.z < lo_.z + 20 ||
+                            r.c.z > hi_.z - 20)
+                            continue;
+                        buildings_.push_back(r);
+                        double h = storeys * 3.0 + 1.0;
+                        Json b = Box("Building " + d.street + " " + std::to_string(++count) + " (" +
+                                         std::to_string(storeys) + " storeys)",
+                                     r.c, h / 2, YawAlong(at.t), depth, h, front,
+                                     buildingMats_[static_cast<size_t>(colour)]);
+                        Json collider;
+                        collider["type"] = "BoxCollider";
+                        collider["size"] = V3(depth, h, front);
+                        b["components"].insert(b["components"].begin(), collider);
+                        AddChild(b, Box("Roof", {0, 0}, h / 2 + 0.15, 0, depth + 0.4, 0.3, front + 0.4,
+                                        M("roof"), false));
+                        AddChild(root, b);
+                    }
                 }
-            }
         }
         result_.stats.buildings = count;
         return root;
@@ -1256,7 +1292,8 @@ private:
         }
         // Parks: trees scattered over the open ground between the streets.
         int park = 0;
-        for (int attempt = 0; attempt < city_.scenery.parkTrees * 4 && park < city_.scenery.parkTrees; ++attempt) {
+        for (int attempt = 0; attempt < city_.scenery.parkTrees * 4 && park < city_.scenery.parkTrees;
+             ++attempt) {
             Vec2 p{rng_.Range(lo_.x + 30, hi_.x - 30), rng_.Range(lo_.z + 30, hi_.z - 30)};
             if (!TreeFits(p, 6) || !farFromTrees(p, 7)) continue;
             placed.push_back(p);
@@ -1275,7 +1312,8 @@ private:
         if (std::filesystem::exists(p)) return v.model;
         std::string note = city_.file + ": " + v.where + ": no template \"" + v.model + "\" yet; using \"" +
                            city_.fallbackModel + "\"";
-        if (std::find(result_.notes.begin(), result_.notes.end(), note) == result_.notes.end()) result_.notes.push_back(note);
+        if (std::find(result_.notes.begin(), result_.notes.end(), note) == result_.notes.end())
+            result_.notes.push_back(note);
         return city_.fallbackModel;
     }
 
@@ -1284,8 +1322,8 @@ private:
         std::string where;
     };
 
-    Json Instance(const std::string& id, const std::string& name, const std::string& model, Vec2 p, Vec2 heading,
-                  const Placed& zone, Json trolleybus) {
+    Json Instance(const std::string& id, const std::string& name, const std::string& model, Vec2 p,
+                  Vec2 heading, const Placed& zone, Json trolleybus) {
         // Positions are local to the spawn zone, which turns only about the vertical axis.
         double zoneYaw = YawOfVehicle(zone.heading) * kPi / 180;
         Vec2 d = p - zone.p;
@@ -1307,7 +1345,8 @@ private:
     }
 
     Json Vehicles() {
-        if (city_.depots.empty()) throw BuildError(city_.file + ": depots: a map needs a depot with the spawn place");
+        if (city_.depots.empty())
+            throw BuildError(city_.file + ": depots: a map needs a depot with the spawn place");
         const DepotDesc& spawnDepot = city_.depots[0];
         auto slotPlace = [&](const DepotDesc& d, int track, int slot) {
             Vec2 front = d.fronts[static_cast<size_t>(track)];
@@ -1336,7 +1375,8 @@ private:
                     if (dd.name == v.depot) d = &dd;
                 if (!d) throw BuildError(city_.file + ": " + v.where + ": unknown depot \"" + v.depot + "\"");
                 if (v.track < 1 || v.track > d->tracks || v.slot < 0 || 10 + 22.0 * v.slot + 12 > d->length)
-                    throw BuildError(city_.file + ": " + v.where + ": no such track or place in depot \"" + v.depot + "\"");
+                    throw BuildError(city_.file + ": " + v.where + ": no such track or place in depot \"" +
+                                     v.depot + "\"");
                 Placed at = slotPlace(*d, v.track, v.slot);
                 p = at.p;
                 heading = at.heading;
@@ -1347,13 +1387,15 @@ private:
                 const RoutePlan* plan = nullptr;
                 for (const RoutePlan& r : net_.routes)
                     if (r.name == v.route) plan = &r;
-                if (!plan) throw BuildError(city_.file + ": " + v.where + ": unknown route \"" + v.route + "\"");
+                if (!plan)
+                    throw BuildError(city_.file + ": " + v.where + ": unknown route \"" + v.route + "\"");
                 int k = seenOnRoute[v.route]++;
                 double total = PathLength(plan->lane);
                 double want = v.at ? *v.at : total * (k + 0.5) / perRoute[v.route];
                 if (!RoutePlace(*plan, want, placed, &p, &heading))
-                    throw BuildError(city_.file + ": " + v.where + ": no free straight place under the wires near " +
-                                     Fmt(want, 0) + " m along route \"" + v.route + "\"");
+                    throw BuildError(city_.file + ": " + v.where +
+                                     ": no free straight place under the wires near " + Fmt(want, 0) +
+                                     " m along route \"" + v.route + "\"");
                 name = model + " (route " + v.route + " #" + std::to_string(k + 1) + ")";
                 tb["AI"] = true;
                 tb["activeControl"] = v.control;
@@ -1379,7 +1421,8 @@ private:
     // A waypoint of the route at or after `want` metres with a straight, wired lane under the whole
     // body and nobody within 25 m. The vehicle stands on the waypoint itself, so the AI's first target
     // (the nearest waypoint) is already reached and it drives on to the next one.
-    bool RoutePlace(const RoutePlan& plan, double want, const std::vector<Placed>& placed, Vec2* p, Vec2* heading) {
+    bool RoutePlace(const RoutePlan& plan, double want, const std::vector<Placed>& placed, Vec2* p,
+                    Vec2* heading) {
         const std::vector<double>& wps = routeWaypoints_.at(plan.name);
         double total = PathLength(plan.lane);
         want = std::fmod(std::fmod(want, total) + total, total);
@@ -1389,7 +1432,8 @@ private:
             double s = wps[(start + n) % wps.size()];
             bool ok = s > 16 && s < total - 4;
             for (const RoutePlan::Unwired& u : plan.unwired)
-                ok = ok && !(s > u.from - 20 && s < u.to + 20) && !(s + total > u.from - 20 && s + total < u.to + 20);
+                ok = ok && !(s > u.from - 20 && s < u.to + 20) &&
+                     !(s + total > u.from - 20 && s + total < u.to + 20);
             for (double q = s - 14; q <= s + 4 && ok; q += 1) ok = PointAt(plan.lane, q).radius == 0;
             Sample at = PointAt(plan.lane, s);
             for (const Placed& o : placed) ok = ok && Distance(o.p, at.p) >= 25;
@@ -1407,7 +1451,8 @@ private:
 SceneResult BuildScene(const City& city, const Network& net, const SceneOptions& options) {
     SceneResult r = SceneWriter(city, net, options).Write();
     for (size_t e = 0; e < city.edges.size(); ++e)
-        if (city.edges[e].wiredForward && city.edges[e].wiredBackward) r.stats.wiredStreetKm += net.edges[e].length / 1000;
+        if (city.edges[e].wiredForward && city.edges[e].wiredBackward)
+            r.stats.wiredStreetKm += net.edges[e].length / 1000;
     return r;
 }
 
