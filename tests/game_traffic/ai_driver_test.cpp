@@ -57,7 +57,7 @@ TEST_P(SteeringDemand, FollowsTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AIDriver, SteeringDemand,
+    TrafficAI, SteeringDemand,
     ::testing::Values(
         // g = 10.05 from the left side point; demand 2 / 10.05 * -1.15
         SteerCase{"LeftTenAhead", 0, 2, 10, 0, 2, -0.2289f, false},
@@ -120,7 +120,7 @@ TEST_P(NoRoute, StandsBraked) {
     EXPECT_LT(eng::Vector3::Distance(Position(b), {0, 1, 0}), 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P(AIDriver, NoRoute,
+INSTANTIATE_TEST_SUITE_P(TrafficAI, NoRoute,
                          ::testing::Values(NoRouteCase{"NoPath", false, -1},
                                            NoRouteCase{"NoPathButAnIndex", false, 3},
                                            NoRouteCase{"EmptyPath", true, -1}),
@@ -225,7 +225,7 @@ TEST_P(ObstacleCheck, Decides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AIDriver, ObstacleCheck,
+    TrafficAI, ObstacleCheck,
     ::testing::Values(
         ObstacleCase{"ClearRoad", {}, 5, false, nullptr},
         ObstacleCase{"TrolleybusAhead", {ParkedBusAhead()}, 5, true, "Parked"},
@@ -305,7 +305,7 @@ TEST_P(Priority, GrantedOnlyForAMutualSighting) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AIDriver, Priority,
+INSTANTIATE_TEST_SUITE_P(TrafficAI, Priority,
                          ::testing::Values(PriorityCase{"OtherWaitsForUs", "Bus", false, true, "Cross"},
                                            PriorityCase{"OtherSeesNothing", nullptr, false, false, "Cross"},
                                            PriorityCase{"OtherSeesSomethingElse", "Ground", false, false, "Cross"},
@@ -346,7 +346,7 @@ TEST_P(StuckPush, PushesAboutOnceASecond) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AIDriver, StuckPush, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(TrafficAI, StuckPush, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Boost" : "NoBoost"; });
 
 }  // namespace

@@ -278,7 +278,7 @@ TEST_F(TrafficTest, BatteryVehicleRunsTheWirelessStretchOnItsCharge) {
 
 // ---- the pole watchdog ----
 
-class PoleWatchdog : public TrafficTest {
+class TrafficPoleWatchdog : public TrafficTest {
 protected:
     void SetUp() override {
         TrafficTest::SetUp();
@@ -292,7 +292,7 @@ protected:
     game::Trolleybus* bus = nullptr;
 };
 
-TEST_F(PoleWatchdog, OnePoleOffTheWireForThreeSecondsResetsBoth) {
+TEST_F(TrafficPoleWatchdog, OnePoleOffTheWireForThreeSecondsResetsBoth) {
     Pole(0).wireTag = "NoSuchWire";  // the left pole loses its wire and cannot find another
     const double lost = now();
     ASSERT_TRUE(RunUntil([&] { return !Pole(0).isConnected; }, 0.1));
@@ -306,7 +306,7 @@ TEST_F(PoleWatchdog, OnePoleOffTheWireForThreeSecondsResetsBoth) {
     EXPECT_EQ(bus->trollAI.shtangiTimeout, 0.0f);
 }
 
-TEST_F(PoleWatchdog, BothPolesOffResetsNothing) {
+TEST_F(TrafficPoleWatchdog, BothPolesOffResetsNothing) {
     Pole(0).wireTag = "NoSuchWire";
     Pole(1).wireTag = "NoSuchWire";
     RunFor(4.0);

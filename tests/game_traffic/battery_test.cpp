@@ -36,7 +36,7 @@ eng::Json BareVehicle(bool battery, bool ai, const std::string& route = {}) {
     return {{"id", "v"}, {"name", "Vehicle"}, {"tag", "Trolleybus"}, {"components", comps}, {"children", poles}};
 }
 
-class BareVehicleTest : public TrafficTest {
+class TrafficBareVehicle : public TrafficTest {
 protected:
     void LoadVehicle(bool battery, bool ai, bool withRoute = false) {
         SceneDoc doc;
@@ -72,7 +72,7 @@ struct ChargeCase {
     bool powered;      // isOn at the end
 };
 
-class BatteryCharge : public BareVehicleTest, public ::testing::WithParamInterface<ChargeCase> {};
+class BatteryCharge : public TrafficBareVehicle, public ::testing::WithParamInterface<ChargeCase> {};
 
 TEST_P(BatteryCharge, FollowsPolesAndSpeed) {
     const ChargeCase& c = GetParam();
@@ -87,7 +87,7 @@ TEST_P(BatteryCharge, FollowsPolesAndSpeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Battery, BatteryCharge,
+    TrafficBattery, BatteryCharge,
     ::testing::Values(
         // On the wires: 2 % a second, moving or not.
         ChargeCase{"ChargesOnTheWires", true, true, 0, 50, 5, 60, 0.1f, true},
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChargeCase>& i) { return std::string(i.param.name); });
 
 // One long frame carries the counter past the capacity: the battery is then empty, not full.
-TEST_F(BareVehicleTest, CounterPastTheCapacityLeavesTheBatteryEmpty) {
+TEST_F(TrafficBareVehicle, CounterPastTheCapacityLeavesTheBatteryEmpty) {
     LoadVehicle(true, false);
     SetCharge(0.25f);  // counter 99.75 of 100
     SetPoles(false, false);
@@ -127,7 +127,7 @@ struct PowerCase {
     float throttle;  // what the physics step leaves
 };
 
-class AIPower : public BareVehicleTest, public ::testing::WithParamInterface<PowerCase> {};
+class AIPower : public TrafficBareVehicle, public ::testing::WithParamInterface<PowerCase> {};
 
 TEST_P(AIPower, BatteryDecides) {
     const PowerCase& c = GetParam();
@@ -140,7 +140,7 @@ TEST_P(AIPower, BatteryDecides) {
     EXPECT_FALSE(troll->isBraking);
 }
 
-INSTANTIATE_TEST_SUITE_P(Battery, AIPower,
+INSTANTIATE_TEST_SUITE_P(TrafficBattery, AIPower,
                          ::testing::Values(PowerCase{"EmptyBattery", true, 0.4f, false, 0.2f},
                                            PowerCase{"ChargedBattery", true, 60, true, 1},
                                            PowerCase{"NoBattery", false, 0, true, 1}),
@@ -156,7 +156,7 @@ struct MarkerCase {
     int acts;  // how many times the marker acts (once per listed name equal to the route)
 };
 
-class Marker : public BareVehicleTest, public ::testing::WithParamInterface<MarkerCase> {};
+class Marker : public TrafficBareVehicle, public ::testing::WithParamInterface<MarkerCase> {};
 
 TEST_P(Marker, ActsOnlyOnAIBatteryVehiclesOfItsRoutes) {
     const MarkerCase& c = GetParam();
@@ -193,7 +193,7 @@ TEST_P(Marker, ActsOnlyOnAIBatteryVehiclesOfItsRoutes) {
 }
 
 using T = game::AXShtangiTrigger::Type;
-INSTANTIATE_TEST_SUITE_P(Battery, Marker,
+INSTANTIATE_TEST_SUITE_P(TrafficBattery, Marker,
                          ::testing::Values(MarkerCase{"DownLowersPoles", T::Down, true, false, true, true, {"R"}, 1},
                                            MarkerCase{"UpAllowsRaising", T::Up, true, false, true, true, {"X", "R"}, 1},
                                            MarkerCase{"RouteListedTwice", T::Down, true, false, true, true, {"R", "R"}, 2},
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Battery, Marker,
                                            MarkerCase{"NotATrolleybus", T::Down, true, false, true, false, {"R"}, 0}),
                          [](const ::testing::TestParamInfo<MarkerCase>& i) { return std::string(i.param.name); });
 
-TEST(BatteryText, ChargeIsRoundedHalfToEven) {
+TEST(TrafficBatteryText, ChargeIsRoundedHalfToEven) {
     EXPECT_EQ(game::FormatChargePercent(62.5f), "62");
     EXPECT_EQ(game::FormatChargePercent(63.5f), "64");
     EXPECT_EQ(game::FormatChargePercent(62.4f), "62");

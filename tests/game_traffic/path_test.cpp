@@ -9,7 +9,7 @@
 namespace traffic {
 namespace {
 
-TEST(WaypointChain, NextIndexWrapsAfterTheLast) {
+TEST(TrafficWaypointChain, NextIndexWrapsAfterTheLast) {
     EXPECT_EQ(game::NextWaypointIndex(0, 3), 1);
     EXPECT_EQ(game::NextWaypointIndex(2, 3), 0);
     EXPECT_EQ(game::NextWaypointIndex(0, 1), 0);

@@ -16,10 +16,12 @@
 
 #include "engine/core/world.h"
 #include "engine/math/math.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/runner/headless.h"
 #include "engine/scene/scene_file.h"
 #include "game/traffic/Path.h"
+#include "game/traffic/TrafficLight.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
 
@@ -53,6 +55,7 @@ struct VehicleSoak {
     Hold longestAwayCause = Hold::Moving;
     double awayStartedAt = -1;    // game time the longest one began
     double poleSamples = 0, poleConnected = 0;
+    std::vector<std::string> incidents;  // standstills away from red lasting 30 s, as first seen
     double loops() const { return waypoints > 0 ? static_cast<double>(advances) / waypoints : 0; }
 
     // running state
@@ -99,6 +102,8 @@ public:
                          v.loops(), v.wraps, v.skips, v.standing, v.longestStand, v.longestAwayFromRed,
                          v.longestAwayFromRed > 0 ? HoldName(v.longestAwayCause) : "-",
                          v.nonFinite ? "  NON-FINITE" : "");
+        for (auto& v : stats_)
+            for (auto& line : v.incidents) std::fprintf(out, "  stood 30 s away from red: %s\n", line.c_str());
     }
 
     double LongestAwayFromRed() const {
@@ -186,6 +191,7 @@ private:
                 v.awayRunCause = hold[i];
             }
             v.awayRun += dt;
+            if (v.awayRun >= 30 && v.awayRun - dt < 30) v.incidents.push_back(Describe(i, hold, ahead));
             if (v.awayRun > v.longestAwayFromRed) {
                 v.longestAwayFromRed = v.awayRun;
                 v.longestAwayCause = v.awayRunCause;
@@ -194,10 +200,72 @@ private:
         }
     }
 
+    // Where a vehicle stands and what it waits for, down the line of vehicles it waits for.
+    std::string Describe(size_t i, const std::vector<Hold>& hold, const std::vector<const eng::SceneObject*>& ahead) {
+        std::string out;
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "t=%.0f s:", run_.time());
+        out += buf;
+        std::vector<size_t> seen;
+        for (size_t j = i; j < watched_.size();) {
+            game::Trolleybus* t = watched_[j].get();
+            if (!t) break;
+            const eng::Vector3 p = t->transform().position();
+            std::snprintf(buf, sizeof buf, " %s [%s] at (%.1f, %.1f) heading %.0f wp %d, %s;", stats_[j].name.c_str(),
+                          stats_[j].route.c_str(), p.x, p.z, t->transform().eulerAngles().y, t->nextWaypoint,
+                          HoldName(hold[j]));
+            out += buf;
+            seen.push_back(j);
+            size_t next = watched_.size();
+            for (size_t k = 0; k < watched_.size(); ++k)
+                if (watched_[k] && watched_[k]->thisTrollRoot.get() == ahead[j]) next = k;
+            if (next == watched_.size()) {
+                if (ahead[j]) out += std::string(" waits for ") + ahead[j]->name();
+                break;
+            }
+            if (std::find(seen.begin(), seen.end(), next) != seen.end()) {
+                out += " ... which waits for " + stats_[next].name + " (a circle)";
+                break;
+            }
+            out += " waits for";
+            j = next;
+        }
+        return out;
+    }
+
     eng::HeadlessRun& run_;
     std::vector<eng::Ref<game::Trolleybus>> watched_;
     std::vector<VehicleSoak> stats_;
 };
+
+// Gives every approach of every signal a second stop trigger, lit with the yellow lamps: the AI
+// then treats yellow as stop, and the junction is clear of the last vehicles of one direction when
+// the other gets green. (A scene-side cure for vehicles caught in a junction by the crossing green.)
+inline int AddYellowStops(eng::World& world) {
+    int added = 0;
+    for (game::TrafficLight* light : world.FindObjectsOfType<game::TrafficLight>()) {
+        std::vector<eng::SceneObject*> stops;
+        for (auto* group : {&light->redLightX, &light->redLightZ})
+            for (auto& o : *group)
+                if (o)
+                    for (eng::BoxCollider* b : o->GetComponentsInChildren<eng::BoxCollider>(true))
+                        if (b->gameObject().CompareTag("RedLight")) stops.push_back(&b->gameObject());
+        for (eng::SceneObject* stop : stops) {
+            const eng::BoxCollider* src = stop->GetComponent<eng::BoxCollider>();
+            eng::SceneObject* y = world.CreateObject(stop->name() + " (yellow)");
+            y->SetTag("RedLight");
+            y->transform().SetPositionAndRotation(stop->transform().position(), stop->transform().rotation());
+            y->transform().SetLocalScale(stop->transform().lossyScale());
+            auto* box = y->AddComponent<eng::BoxCollider>();
+            box->SetIsTrigger(true);
+            box->SetCenter(src->center());
+            box->SetSize(src->size());
+            light->yellowLight.emplace_back(y);
+            ++added;
+        }
+    }
+    return added;
+}
 
 // Puts more AI trolleybuses of `templateName` on the routes of the running scene until there are
 // `total` AI vehicles with routes, each where it is farthest from every other vehicle.

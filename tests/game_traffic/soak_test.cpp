@@ -1,6 +1,7 @@
 // Soaks: a short one on the fixture loop that CI runs, and the hour on the city that is run by hand:
 //   build/ci/tests/test_game_traffic --gtest_also_run_disabled_tests --gtest_filter='*CitySoak*'
-// with TRAFFIC_SOAK_SCENE (default NSK), TRAFFIC_SOAK_VEHICLES (30) and TRAFFIC_SOAK_SECONDS (3600).
+// with TRAFFIC_SOAK_SCENE (default NSK), TRAFFIC_SOAK_VEHICLES (30) and TRAFFIC_SOAK_SECONDS (3600);
+// TRAFFIC_SOAK_YELLOW_STOPS=1 makes every signal's yellow a stop for the AI (see AddYellowStops).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +52,8 @@ TEST_F(TrafficTest, DISABLED_CitySoak) {
     run_ = std::make_unique<eng::HeadlessRun>();
     std::string error;
     ASSERT_TRUE(run().LoadScene(scene, &error)) << error;
+    if (Env("TRAFFIC_SOAK_YELLOW_STOPS", "0") == "1")
+        std::printf("%d stop triggers added for yellow\n", AddYellowStops(world()));
     const int added = FillWithAIVehicles(world(), "Trolleybus", vehicles);
     Soak soak(run());
     soak.WatchAll();

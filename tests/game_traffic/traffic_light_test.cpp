@@ -40,7 +40,7 @@ struct Segment {
     double length = 0;
 };
 
-class SignalTest : public TrafficTest {
+class TrafficSignal : public TrafficTest {
 protected:
     void LoadJunction(eng::Json fields) {
         SceneDoc doc;
@@ -115,7 +115,7 @@ const std::vector<Phase> kFlashingCycle = {
     {"rZ y", 3},   {"rX gZ", 10}, {"rX", 0.5}, {"rX gZ", 0.5}, {"rX", 0.5}, {"rX gZ", 0.5}, {"rX", 0.5},
     {"rX gZ", 0.5}, {"rX y", 3}, {"", kFrame}};
 
-TEST_F(SignalTest, PlainCycleLastsThirtySeconds) {
+TEST_F(TrafficSignal, PlainCycleLastsThirtySeconds) {
     LoadJunction({});
     const std::vector<Segment> segs = Record(65);
     const std::string all = Describe(segs);
@@ -129,7 +129,7 @@ TEST_F(SignalTest, PlainCycleLastsThirtySeconds) {
     EXPECT_STREQ(light->phase(), "XGreen");  // the third cycle began at about 60.1 s
 }
 
-TEST_F(SignalTest, FlashingGreenCycleLastsThirtyTwoSeconds) {
+TEST_F(TrafficSignal, FlashingGreenCycleLastsThirtyTwoSeconds) {
     game::FilePrefs::SetInt("MigayshiyZeleniy", 1);
     LoadJunction({});
     const std::vector<Segment> segs = Record(70);
@@ -142,7 +142,7 @@ TEST_F(SignalTest, FlashingGreenCycleLastsThirtyTwoSeconds) {
 }
 
 // The setting is read at the start of each cycle: a change shows from the next cycle on.
-TEST_F(SignalTest, SettingChangeTakesEffectFromTheNextCycle) {
+TEST_F(TrafficSignal, SettingChangeTakesEffectFromTheNextCycle) {
     LoadJunction({});
     bool set = false;
     const std::vector<Segment> segs = Record(64, [&] {
@@ -156,7 +156,7 @@ TEST_F(SignalTest, SettingChangeTakesEffectFromTheNextCycle) {
     ExpectCycle(segs, kPlainCycle.size(), kFlashingCycle, all);
 }
 
-TEST_F(SignalTest, ShortBufferWithFlashingGreenGivesAnEmptyYellowPhase) {
+TEST_F(TrafficSignal, ShortBufferWithFlashingGreenGivesAnEmptyYellowPhase) {
     game::FilePrefs::SetInt("MigayshiyZeleniy", 1);
     LoadJunction({{"XTime", 2}, {"ZTime", 2}, {"bufferTime", 1.5}});
     const std::vector<Segment> segs = Record(20);
@@ -171,7 +171,7 @@ TEST_F(SignalTest, ShortBufferWithFlashingGreenGivesAnEmptyYellowPhase) {
     EXPECT_TRUE(sawYellow) << all;
 }
 
-TEST_F(SignalTest, NotWorkingJunctionOnlyFlashesYellow) {
+TEST_F(TrafficSignal, NotWorkingJunctionOnlyFlashesYellow) {
     LoadJunction({{"notWorking", true}});
     const std::vector<Segment> segs = Record(12);
     const std::string all = Describe(segs);
@@ -184,7 +184,7 @@ TEST_F(SignalTest, NotWorkingJunctionOnlyFlashesYellow) {
     EXPECT_STREQ(light->phase(), "Flashing");
 }
 
-TEST_F(SignalTest, SwitchedToNotWorkingFlashesFromTheNextCycle) {
+TEST_F(TrafficSignal, SwitchedToNotWorkingFlashesFromTheNextCycle) {
     LoadJunction({});
     bool set = false;
     const std::vector<Segment> segs = Record(40, [&] {
