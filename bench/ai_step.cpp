@@ -56,8 +56,10 @@ void SetUpOnce() {
 void Prefix(eng::Json& j, const std::string& p) {
     if (j.is_object()) {
         for (auto& [k, v] : j.items()) {
-            if ((k == "id" || k == "ref") && v.is_string()) v = p + v.get<std::string>();
-            else Prefix(v, p);
+            if ((k == "id" || k == "ref") && v.is_string())
+                v = p + v.get<std::string>();
+            else
+                Prefix(v, p);
         }
     } else if (j.is_array()) {
         for (auto& e : j) Prefix(e, p);
@@ -73,7 +75,8 @@ struct Copies {
 Copies LoopCopies(int count) {
     eng::Json loop;
     std::string error;
-    if (!eng::ReadContentJson(fs::path(TROLLEYSIM_SOURCE_DIR) / "tests/game_traffic/data/Loop.json", loop, error))
+    if (!eng::ReadContentJson(fs::path(TROLLEYSIM_SOURCE_DIR) / "tests/game_traffic/data/Loop.json", loop,
+                              error))
         std::abort();
     Copies c;
     c.doc = {{"scene", "AIBench"}, {"objects", eng::Json::array()}};
@@ -89,7 +92,8 @@ Copies LoopCopies(int count) {
             if (o["id"] == p + "Loop") {
                 std::vector<eng::Vector3> w;
                 for (auto& ch : o["children"])
-                    w.push_back({ch["position"][0].get<float>() + dx, 0, ch["position"][2].get<float>() + dz});
+                    w.push_back(
+                        {ch["position"][0].get<float>() + dx, 0, ch["position"][2].get<float>() + dz});
                 c.routes.push_back({o["id"].get<std::string>(), w});
             }
             c.doc["objects"].push_back(o);
@@ -116,7 +120,8 @@ std::unique_ptr<eng::HeadlessRun> LoopTraffic(int vehicles) {
              {"name", "Bus" + std::to_string(v)},
              {"position", {a.x, 1.0f, a.z}},
              {"rotation", {{"euler", {0, yaw, 0}}}},
-             {"overrides", {{"", {{"components", {{"Trolleybus", {{"AI", true}, {"path", {{"ref", id}}}}}}}}}}}});
+             {"overrides",
+              {{"", {{"components", {{"Trolleybus", {{"AI", true}, {"path", {{"ref", id}}}}}}}}}}}});
     }
     const fs::path file = Scratch() / "scene.json";
     std::ofstream(file) << c.doc.dump();

@@ -13,7 +13,9 @@
 
 namespace game {
 
-std::string FormatChargePercent(float percent) { return std::to_string(eng::mathf::RoundToInt(percent)); }
+std::string FormatChargePercent(float percent) {
+    return std::to_string(eng::mathf::RoundToInt(percent));
+}
 
 void Battery::Start() {
     rb = GetComponent<eng::Rigidbody>();

@@ -18,7 +18,7 @@ public:
     float remainingCharge = 100;  // percent
     int batteryCapacity = 100;    // discharge counter value at which the battery is empty
     bool connected = true;
-    float curTime = 0;            // 0 full .. batteryCapacity empty
+    float curTime = 0;  // 0 full .. batteryCapacity empty
     eng::Rigidbody* rb = nullptr;
     eng::Ref<Trolleybus> trolleybus;
     float speedMultiplier = 0;

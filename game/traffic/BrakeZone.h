@@ -1,8 +1,8 @@
 #pragma once
 // Turns a "RedLight" collider into a speed limit for the AI driver instead of a stop, and pulses it.
 #include "engine/core/object.h"
-#include "engine/physics/collider.h"
 #include "engine/core/task.h"
+#include "engine/physics/collider.h"
 
 namespace game {
 

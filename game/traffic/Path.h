@@ -51,6 +51,8 @@ public:
 };
 
 // Next index of a chain of n waypoints, wrapping after the last.
-inline int NextWaypointIndex(int index, int n) { return n > 0 ? (index + 1) % n : 0; }
+inline int NextWaypointIndex(int index, int n) {
+    return n > 0 ? (index + 1) % n : 0;
+}
 
 }  // namespace game

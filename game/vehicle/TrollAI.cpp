@@ -46,8 +46,8 @@ void TrollAI::SteerTowards(eng::Vector3 target, int waypointCount) {
     eng::Vector3 T = target;
     T.y = P.y;
     const eng::Vector3 side = body.right() * (m.vehicleWidth * 0.5f);
-    const float g = std::fmin(eng::Vector3::Distance(T, P),
-                              std::fmin(eng::Vector3::Distance(T, P - side), eng::Vector3::Distance(T, P + side)));
+    const float g = std::fmin(eng::Vector3::Distance(T, P), std::fmin(eng::Vector3::Distance(T, P - side),
+                                                                      eng::Vector3::Distance(T, P + side)));
     if (g <= distanceTreshold) m.nextWaypoint = NextWaypointIndex(m.nextWaypoint, waypointCount);
     const float x = body.InverseTransformPoint(T).x;
     if (g > 0) m.steeringInput = x / g * -1.15f;

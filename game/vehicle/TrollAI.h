@@ -21,10 +21,10 @@ public:
     };
 
     bool boost = false;
-    float boostValue = 1;           // m/s given by one push
-    bool dual = false;              // doubles the brake torque
+    float boostValue = 1;  // m/s given by one push
+    bool dual = false;     // doubles the brake torque
     float speedLimitMultiplier = 2;
-    bool onStop = false;            // a stop holds the vehicle
+    bool onStop = false;  // a stop holds the vehicle
     float distanceTreshold = 5;
     eng::Ref<eng::SceneObject> whatISee;
     float sensorFrontOffset = 1.8f;

@@ -56,21 +56,22 @@ TEST_P(SteeringDemand, FollowsTheRule) {
     EXPECT_EQ(b.motorInput, 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TrafficAI, SteeringDemand,
-    ::testing::Values(
-        // g = 10.05 from the left side point; demand 2 / 10.05 * -1.15
-        SteerCase{"LeftTenAhead", 0, 2, 10, 0, 2, -0.2289f, false},
-        // g = 1.118 from the left side point, passed on unclamped
-        SteerCase{"LeftHalfAhead", 0, 2, 0.5f, 0, 2, -2.0572f, true},
-        SteerCase{"RightTenAhead", 0, -2, 10, 0, 2, 0.2289f, false},
-        SteerCase{"TurnedBody", 90, 2, 10, 0, 2, -0.2289f, false},
-        SteerCase{"WaypointHighUp", 0, 2, 10, 4, 2, -0.2289f, false},
-        // 5.5 m to the left, level with the origin: 4.5 m from the left side point
-        SteerCase{"SidePointReaches", 0, 5.5f, 0, 0, 2, -1.4056f, true},
-        SteerCase{"ExactlyAtThreshold", 0, 0, 5, 0, 2, 0, true},
-        SteerCase{"JustBeyondThreshold", 0, 0, 5.05f, 0, 2, 0, false}),
-    [](const ::testing::TestParamInfo<SteerCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(TrafficAI, SteeringDemand,
+                         ::testing::Values(
+                             // g = 10.05 from the left side point; demand 2 / 10.05 * -1.15
+                             SteerCase{"LeftTenAhead", 0, 2, 10, 0, 2, -0.2289f, false},
+                             // g = 1.118 from the left side point, passed on unclamped
+                             SteerCase{"LeftHalfAhead", 0, 2, 0.5f, 0, 2, -2.0572f, true},
+                             SteerCase{"RightTenAhead", 0, -2, 10, 0, 2, 0.2289f, false},
+                             SteerCase{"TurnedBody", 90, 2, 10, 0, 2, -0.2289f, false},
+                             SteerCase{"WaypointHighUp", 0, 2, 10, 4, 2, -0.2289f, false},
+                             // 5.5 m to the left, level with the origin: 4.5 m from the left side point
+                             SteerCase{"SidePointReaches", 0, 5.5f, 0, 0, 2, -1.4056f, true},
+                             SteerCase{"ExactlyAtThreshold", 0, 0, 5, 0, 2, 0, true},
+                             SteerCase{"JustBeyondThreshold", 0, 0, 5.05f, 0, 2, 0, false}),
+                         [](const ::testing::TestParamInfo<SteerCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // ---- first waypoint ----
 
@@ -95,8 +96,8 @@ TEST_F(TrafficTest, FirstWaypointIsTheNearestLowestIndexOnATie) {
 
 struct NoRouteCase {
     const char* name;
-    bool withPath;    // an empty Path instead of none
-    int waypoint;     // nextWaypoint set by the scene
+    bool withPath;  // an empty Path instead of none
+    int waypoint;   // nextWaypoint set by the scene
 };
 
 class NoRoute : public TrafficTest, public ::testing::WithParamInterface<NoRouteCase> {};
@@ -124,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(TrafficAI, NoRoute,
                          ::testing::Values(NoRouteCase{"NoPath", false, -1},
                                            NoRouteCase{"NoPathButAnIndex", false, 3},
                                            NoRouteCase{"EmptyPath", true, -1}),
-                         [](const ::testing::TestParamInfo<NoRouteCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<NoRouteCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // A waypoint index the route does not have (a stale save, an edited route) restarts the route
 // instead of reading past its end.
@@ -172,7 +175,7 @@ struct ObstacleCase {
     std::vector<eng::Json> objects;  // placed around a bus at the origin heading -z
     float speed;                     // of the bus, m/s
     bool obstacle;
-    const char* sees;                // expected whatISee, or nullptr
+    const char* sees;  // expected whatISee, or nullptr
 };
 
 // A parked trolleybus whose rear face is 3.3 m ahead of the origin of a bus at the origin.
@@ -230,24 +233,43 @@ INSTANTIATE_TEST_SUITE_P(
         ObstacleCase{"ClearRoad", {}, 5, false, nullptr},
         ObstacleCase{"TrolleybusAhead", {ParkedBusAhead()}, 5, true, "Parked"},
         ObstacleCase{"SeparatorHidesTrolleybus",
-                     {ParkedBusAhead(), Box("Sep", "Separator", {0, 1, -2.5f}, {6, 2, 0.2f})}, 5, false, nullptr},
-        ObstacleCase{"SeparatorBeyondTrolleybus",
-                     {ParkedBusAhead(), Box("Sep", "Separator", {0, 1, -4.5f}, {6, 2, 0.2f})}, 5, true, "Parked"},
-        ObstacleCase{"TrolleybusTagWithoutBotBrake", {Box("Crate", "Trolleybus", {0, 1, -3}, {2, 2, 1})}, 5, true,
+                     {ParkedBusAhead(), Box("Sep", "Separator", {0, 1, -2.5f}, {6, 2, 0.2f})},
+                     5,
+                     false,
                      nullptr},
-        ObstacleCase{"RedLight", {Box("Red", "RedLight", {0, 1, -3}, {3.6f, 2.4f, 0.5f}, true)}, 5, true, nullptr},
+        ObstacleCase{"SeparatorBeyondTrolleybus",
+                     {ParkedBusAhead(), Box("Sep", "Separator", {0, 1, -4.5f}, {6, 2, 0.2f})},
+                     5,
+                     true,
+                     "Parked"},
+        ObstacleCase{"TrolleybusTagWithoutBotBrake",
+                     {Box("Crate", "Trolleybus", {0, 1, -3}, {2, 2, 1})},
+                     5,
+                     true,
+                     nullptr},
+        ObstacleCase{
+            "RedLight", {Box("Red", "RedLight", {0, 1, -3}, {3.6f, 2.4f, 0.5f}, true)}, 5, true, nullptr},
         ObstacleCase{"UntaggedWall", {Box("Wall", "Untagged", {0, 1, -3}, {4, 2, 0.5f})}, 5, false, nullptr},
         ObstacleCase{"BrakeZoneBelowLimit", {BrakeZoneAhead()}, 2.9f, false, nullptr},
         ObstacleCase{"BrakeZoneAtLimit", {BrakeZoneAhead()}, 3.0f, true, nullptr},
         ObstacleCase{"BrakeZoneAboveLimit", {BrakeZoneAhead()}, 5.0f, true, nullptr},
         // The fan reaches 33.69 degrees to the driver's right (the side ray) ...
-        ObstacleCase{"RightOfTheFan", {Box("Post", "RedLight", {-2.0f, 1, -2.7f}, {0.4f, 2, 0.4f}, true)}, 5, true,
+        ObstacleCase{"RightOfTheFan",
+                     {Box("Post", "RedLight", {-2.0f, 1, -2.7f}, {0.4f, 2, 0.4f}, true)},
+                     5,
+                     true,
                      nullptr},
         // ... but only 18.43 degrees to the left.
-        ObstacleCase{"LeftOfTheFan", {Box("Post", "RedLight", {2.0f, 1, -2.7f}, {0.4f, 2, 0.4f}, true)}, 5, false,
+        ObstacleCase{"LeftOfTheFan",
+                     {Box("Post", "RedLight", {2.0f, 1, -2.7f}, {0.4f, 2, 0.4f}, true)},
+                     5,
+                     false,
                      nullptr},
-        ObstacleCase{"BeyondSensorLength", {Box("Red", "RedLight", {0, 1, -5.3f}, {3.6f, 2.4f, 0.5f}, true)}, 5,
-                     false, nullptr}),
+        ObstacleCase{"BeyondSensorLength",
+                     {Box("Red", "RedLight", {0, 1, -5.3f}, {3.6f, 2.4f, 0.5f}, true)},
+                     5,
+                     false,
+                     nullptr}),
     [](const ::testing::TestParamInfo<ObstacleCase>& i) { return std::string(i.param.name); });
 
 // ---- priority ----
@@ -305,12 +327,13 @@ TEST_P(Priority, GrantedOnlyForAMutualSighting) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TrafficAI, Priority,
-                         ::testing::Values(PriorityCase{"OtherWaitsForUs", "Bus", false, true, "Cross"},
-                                           PriorityCase{"OtherSeesNothing", nullptr, false, false, "Cross"},
-                                           PriorityCase{"OtherSeesSomethingElse", "Ground", false, false, "Cross"},
-                                           PriorityCase{"SeparatorBetween", "Bus", true, false, nullptr}),
-                         [](const ::testing::TestParamInfo<PriorityCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    TrafficAI, Priority,
+    ::testing::Values(PriorityCase{"OtherWaitsForUs", "Bus", false, true, "Cross"},
+                      PriorityCase{"OtherSeesNothing", nullptr, false, false, "Cross"},
+                      PriorityCase{"OtherSeesSomethingElse", "Ground", false, false, "Cross"},
+                      PriorityCase{"SeparatorBetween", "Bus", true, false, nullptr}),
+    [](const ::testing::TestParamInfo<PriorityCase>& i) { return std::string(i.param.name); });
 
 // ---- stuck push ----
 
@@ -347,7 +370,9 @@ TEST_P(StuckPush, PushesAboutOnceASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TrafficAI, StuckPush, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Boost" : "NoBoost"; });
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "Boost" : "NoBoost";
+                         });
 
 }  // namespace
 }  // namespace traffic

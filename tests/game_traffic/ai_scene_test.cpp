@@ -18,7 +18,9 @@
 namespace traffic {
 namespace {
 
-bool Finite(eng::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(eng::Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Distance in the ground plane from p to the closed polyline through the points.
 float DistanceToLoop(eng::Vector3 p, const std::vector<eng::Vector3>& pts) {
@@ -51,22 +53,23 @@ TEST_F(TrafficTest, AIDriverCompletesTheLoopWaypointByWaypoint) {
     float worstOffLane = 0;
     long framesAfterContact = 0, framesConnected = 0;
     bool contact = false, finite = true;
-    const bool done = RunUntil(
-        [&] { return advances > n; },  // round the loop and on to the waypoint after the start
-        320.0, [&] {
-            if (b.nextWaypoint != last) {
-                if (b.nextWaypoint != (last + 1) % n) ++skips;
-                ++advances;
-                last = b.nextWaypoint;
-            }
-            finite = finite && Finite(Position(b)) && std::isfinite(Speed(b));
-            worstOffLane = std::max(worstOffLane, DistanceToLoop(Position(b), centre));
-            contact = contact || PolesConnected(b);
-            if (contact) {
-                ++framesAfterContact;
-                framesConnected += PolesConnected(b);
-            }
-        });
+    const bool done =
+        RunUntil([&] { return advances > n; },  // round the loop and on to the waypoint after the start
+                 320.0,
+                 [&] {
+                     if (b.nextWaypoint != last) {
+                         if (b.nextWaypoint != (last + 1) % n) ++skips;
+                         ++advances;
+                         last = b.nextWaypoint;
+                     }
+                     finite = finite && Finite(Position(b)) && std::isfinite(Speed(b));
+                     worstOffLane = std::max(worstOffLane, DistanceToLoop(Position(b), centre));
+                     contact = contact || PolesConnected(b);
+                     if (contact) {
+                         ++framesAfterContact;
+                         framesConnected += PolesConnected(b);
+                     }
+                 });
     EXPECT_TRUE(done) << "only " << advances << " of " << n + 1 << " waypoints in " << now() << " s";
     EXPECT_EQ(skips, 0);
     EXPECT_TRUE(finite);
@@ -94,15 +97,16 @@ TEST_F(TrafficTest, AIDriverStopsAtRedAndGoesOnGreen) {
 
     bool ranRed = false, stoodAtRed = false;
     float closest = std::numeric_limits<float>::infinity();
-    RunUntil([&] { return now() > 30.0; }, 31.0, [&] {
-        if (!red->activeSelf()) return;
-        const float front = Front(b).z;
-        if (front < stopLine) ranRed = true;
-        if (Speed(b) < 0.1f && front - stopLine < 6) {
-            stoodAtRed = true;
-            closest = std::min(closest, front - stopLine);
-        }
-    });
+    RunUntil([&] { return now() > 30.0; }, 31.0,
+             [&] {
+                 if (!red->activeSelf()) return;
+                 const float front = Front(b).z;
+                 if (front < stopLine) ranRed = true;
+                 if (Speed(b) < 0.1f && front - stopLine < 6) {
+                     stoodAtRed = true;
+                     closest = std::min(closest, front - stopLine);
+                 }
+             });
     EXPECT_FALSE(ranRed);
     EXPECT_TRUE(stoodAtRed);
     EXPECT_GT(closest, 0.5f) << "the bus should halt short of the line, not on it";
@@ -173,11 +177,14 @@ TEST_F(TrafficTest, PriorityRaysReleaseTwoVehiclesBlockingEachOther) {
     game::Trolleybus& c = Bus("Cross");
     PriorityWatch watch{&c};
     bool downWaitedForCross = false, downMovedIntoCross = false;
-    const bool clear = RunUntil([&] { return Position(c).x - 10.7f > 2.0f; }, 15.0, [&] {
-        watch.Check();
-        if (d.isBraking && d.trollAI.whatISee && d.trollAI.whatISee->name() == "Cross") downWaitedForCross = true;
-        if (Front(d).z < -0.6f) downMovedIntoCross = true;
-    });
+    const bool clear =
+        RunUntil([&] { return Position(c).x - 10.7f > 2.0f; }, 15.0,
+                 [&] {
+                     watch.Check();
+                     if (d.isBraking && d.trollAI.whatISee && d.trollAI.whatISee->name() == "Cross")
+                         downWaitedForCross = true;
+                     if (Front(d).z < -0.6f) downMovedIntoCross = true;
+                 });
     EXPECT_TRUE(clear) << "the vehicle with the other on its left should have driven on; it is at "
                        << Position(c).x << ", " << Position(c).z << " the other at " << Position(d).z;
     EXPECT_TRUE(watch.droveThroughObstacle) << "it drove on only because nothing blocked it, not by priority";
@@ -197,12 +204,15 @@ TEST_F(TrafficTest, VehiclesMeetingAtACrossingPassOneAfterTheOther) {
     game::Trolleybus& c = Bus("Cross");
     double crossClearAt = -1, downEnteredAt = -1;
     float worstYaw = 0;
-    const bool through = RunUntil([&] { return Position(d).z < -20 && Position(c).x > 20; }, 40.0, [&] {
-        if (crossClearAt < 0 && Position(c).x - 10.7f > -0.5f) crossClearAt = now();
-        if (downEnteredAt < 0 && Front(d).z < -0.5f) downEnteredAt = now();
-        worstYaw = std::max(worstYaw, std::abs(eng::mathf::DeltaAngle(d.transform().eulerAngles().y, 0)));
-        worstYaw = std::max(worstYaw, std::abs(eng::mathf::DeltaAngle(c.transform().eulerAngles().y, 270)));
-    });
+    const bool through = RunUntil(
+        [&] { return Position(d).z < -20 && Position(c).x > 20; }, 40.0,
+        [&] {
+            if (crossClearAt < 0 && Position(c).x - 10.7f > -0.5f) crossClearAt = now();
+            if (downEnteredAt < 0 && Front(d).z < -0.5f) downEnteredAt = now();
+            worstYaw = std::max(worstYaw, std::abs(eng::mathf::DeltaAngle(d.transform().eulerAngles().y, 0)));
+            worstYaw =
+                std::max(worstYaw, std::abs(eng::mathf::DeltaAngle(c.transform().eulerAngles().y, 270)));
+        });
     EXPECT_TRUE(through);
     ASSERT_GT(crossClearAt, 0);
     ASSERT_GT(downEnteredAt, 0);
@@ -241,22 +251,27 @@ TEST_F(TrafficTest, BatteryVehicleRunsTheWirelessStretchOnItsCharge) {
     // Down marker: both poles lowered and kept down.
     ASSERT_TRUE(RunUntil([&] { return Front(b).x < 75; }, 30.0, watchPlain));
     const float chargeAtDown = battery->remainingCharge;
-    ASSERT_TRUE(RunUntil([&] { return !poles(b).first->_contact && !poles(b).second->_contact; }, 0.5, watchPlain));
+    ASSERT_TRUE(
+        RunUntil([&] { return !poles(b).first->_contact && !poles(b).second->_contact; }, 0.5, watchPlain));
     EXPECT_FALSE(poles(b).first->canSearch);
     EXPECT_FALSE(poles(b).second->canSearch);
-    EXPECT_EQ(log.Count(eng::LogLevel::Info, "Троллейбус 'Bat' на маршруте 'Loop': Штанги опущены для автономной "
-                                             "езды, уровень заряда: " + game::FormatChargePercent(chargeAtDown) + "%"),
+    EXPECT_EQ(log.Count(eng::LogLevel::Info,
+                        "Троллейбус 'Bat' на маршруте 'Loop': Штанги опущены для автономной "
+                        "езды, уровень заряда: " +
+                            game::FormatChargePercent(chargeAtDown) + "%"),
               1);
 
     // The stretch without wires, on the battery.
     float slowest = 100;
     bool powered = true;
-    ASSERT_TRUE(RunUntil([&] { return Position(b).x < -60; }, 40.0, [&] {
-        watchPlain();
-        if (Position(b).x < 40) slowest = std::min(slowest, Speed(b));
-        powered = powered && b.isOn;
-        EXPECT_FALSE(poles(b).first->_contact || poles(b).second->_contact) << "poles raised at x = " << Position(b).x;
-    }));
+    ASSERT_TRUE(RunUntil([&] { return Position(b).x < -60; }, 40.0,
+                         [&] {
+                             watchPlain();
+                             if (Position(b).x < 40) slowest = std::min(slowest, Speed(b));
+                             powered = powered && b.isOn;
+                             EXPECT_FALSE(poles(b).first->_contact || poles(b).second->_contact)
+                                 << "poles raised at x = " << Position(b).x;
+                         }));
     EXPECT_TRUE(powered);
     EXPECT_GT(slowest, 4.5f);
     const float chargeAfterStretch = battery->remainingCharge;
@@ -266,9 +281,11 @@ TEST_F(TrafficTest, BatteryVehicleRunsTheWirelessStretchOnItsCharge) {
     // Up marker, then the re-raise task puts the poles back on the wires and the battery charges.
     ASSERT_TRUE(RunUntil([&] { return Front(b).x < -75; }, 10.0, watchPlain));
     const float chargeAtUp = battery->remainingCharge;
-    EXPECT_TRUE(RunUntil([&] { return PolesConnected(b); }, 5.0, watchPlain)) << "the poles should be raised again";
-    EXPECT_EQ(log.Count(eng::LogLevel::Info, "Троллейбус 'Bat' на маршруте 'Loop': Штанги подняты, уровень заряда: " +
-                                                 game::FormatChargePercent(chargeAtUp) + "%"),
+    EXPECT_TRUE(RunUntil([&] { return PolesConnected(b); }, 5.0, watchPlain))
+        << "the poles should be raised again";
+    EXPECT_EQ(log.Count(eng::LogLevel::Info,
+                        "Троллейбус 'Bat' на маршруте 'Loop': Штанги подняты, уровень заряда: " +
+                            game::FormatChargePercent(chargeAtUp) + "%"),
               1);
     EXPECT_TRUE(RunUntil([&] { return battery->remainingCharge >= 100; }, 12.0, watchPlain))
         << "charge " << battery->remainingCharge;
@@ -326,12 +343,13 @@ TEST_F(TrafficTest, BrakeZonesHoldTheVehicleNearTheirSpeedLimit) {
     ASSERT_TRUE(RunUntil([&] { return Front(b).z < -290; }, 20.0));
     EXPECT_GT(Speed(b), 4.8f);
     float fastest = 0, slowest = 100;
-    ASSERT_TRUE(RunUntil([&] { return Front(b).z < -330; }, 20.0, [&] {
-        if (Front(b).z < -306) {
-            fastest = std::max(fastest, Speed(b));
-            slowest = std::min(slowest, Speed(b));
-        }
-    }));
+    ASSERT_TRUE(RunUntil([&] { return Front(b).z < -330; }, 20.0,
+                         [&] {
+                             if (Front(b).z < -306) {
+                                 fastest = std::max(fastest, Speed(b));
+                                 slowest = std::min(slowest, Speed(b));
+                             }
+                         }));
     EXPECT_LT(fastest, 3.6f) << "the zones should slow the bus to about their 3 m/s";
     EXPECT_GT(slowest, 2.0f) << "below the limit the zones are passed over";
     EXPECT_TRUE(RunUntil([&] { return Speed(b) > 4.8f; }, 8.0)) << "full speed again after the stretch";

@@ -20,20 +20,24 @@ namespace {
 // switched off: their contact is whatever the test writes.
 eng::Json BareVehicle(bool battery, bool ai, const std::string& route = {}) {
     eng::Json comps = eng::Json::array();
-    comps.push_back({{"type", "Rigidbody"}, {"mass", 1000}, {"useGravity", false}, {"drag", 0}, {"angularDrag", 0}});
+    comps.push_back(
+        {{"type", "Rigidbody"}, {"mass", 1000}, {"useGravity", false}, {"drag", 0}, {"angularDrag", 0}});
     comps.push_back({{"type", "BoxCollider"}, {"size", {2, 2, 10}}});
     comps.push_back({{"type", "BotBrake"}, {"troll", {{"ref", "v"}}}});
-    eng::Json tb = {{"type", "Trolleybus"},
-                    {"AI", ai},
-                    {"thisTrollRoot", {{"ref", "v"}}},
-                    {"shtangi", {{{"ref", "p0"}, {"component", "Shtanga"}}, {{"ref", "p1"}, {"component", "Shtanga"}}}}};
+    eng::Json tb = {
+        {"type", "Trolleybus"},
+        {"AI", ai},
+        {"thisTrollRoot", {{"ref", "v"}}},
+        {"shtangi", {{{"ref", "p0"}, {"component", "Shtanga"}}, {{"ref", "p1"}, {"component", "Shtanga"}}}}};
     if (!route.empty()) tb["path"] = {{"ref", route}};
     comps.push_back(tb);
     if (battery) comps.push_back({{"type", "Battery"}});
     eng::Json poles = eng::Json::array();
     for (const char* id : {"p0", "p1"})
-        poles.push_back({{"id", id}, {"name", id}, {"components", {{{"type", "Shtanga"}, {"enabled", false}}}}});
-    return {{"id", "v"}, {"name", "Vehicle"}, {"tag", "Trolleybus"}, {"components", comps}, {"children", poles}};
+        poles.push_back(
+            {{"id", id}, {"name", id}, {"components", {{{"type", "Shtanga"}, {"enabled", false}}}}});
+    return {
+        {"id", "v"}, {"name", "Vehicle"}, {"tag", "Trolleybus"}, {"components", comps}, {"children", poles}};
 }
 
 class TrafficBareVehicle : public TrafficTest {
@@ -64,12 +68,12 @@ protected:
 struct ChargeCase {
     const char* name;
     bool poleA, poleB;
-    float speed;       // m/s; the vehicle's maxSpeed is 10
-    float charge;      // at the start, percent
+    float speed;   // m/s; the vehicle's maxSpeed is 10
+    float charge;  // at the start, percent
     double seconds;
-    float expected;    // percent at the end
+    float expected;  // percent at the end
     float tolerance;
-    bool powered;      // isOn at the end
+    bool powered;  // isOn at the end
 };
 
 class BatteryCharge : public TrafficBareVehicle, public ::testing::WithParamInterface<ChargeCase> {};
@@ -144,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(TrafficBattery, AIPower,
                          ::testing::Values(PowerCase{"EmptyBattery", true, 0.4f, false, 0.2f},
                                            PowerCase{"ChargedBattery", true, 60, true, 1},
                                            PowerCase{"NoBattery", false, 0, true, 1}),
-                         [](const ::testing::TestParamInfo<PowerCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<PowerCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // ---- markers ----
 
@@ -176,9 +182,10 @@ TEST_P(Marker, ActsOnlyOnAIBatteryVehiclesOfItsRoutes) {
     LogLines log;
     marker->OnTriggerEnter(*vehicle->GetComponent<eng::BoxCollider>());
 
-    const std::string line = down ? "Троллейбус 'Vehicle' на маршруте 'R': Штанги опущены для автономной езды, "
-                                    "уровень заряда: 62%"
-                                  : "Троллейбус 'Vehicle' на маршруте 'R': Штанги подняты, уровень заряда: 62%";
+    const std::string line =
+        down ? "Троллейбус 'Vehicle' на маршруте 'R': Штанги опущены для автономной езды, "
+               "уровень заряда: 62%"
+             : "Троллейбус 'Vehicle' на маршруте 'R': Штанги подняты, уровень заряда: 62%";
     EXPECT_EQ(log.Count(eng::LogLevel::Info, line), c.acts);
     EXPECT_EQ(log.lines.size(), static_cast<size_t>(c.acts));
     for (auto& p : troll->shtangi) {
@@ -193,16 +200,17 @@ TEST_P(Marker, ActsOnlyOnAIBatteryVehiclesOfItsRoutes) {
 }
 
 using T = game::AXShtangiTrigger::Type;
-INSTANTIATE_TEST_SUITE_P(TrafficBattery, Marker,
-                         ::testing::Values(MarkerCase{"DownLowersPoles", T::Down, true, false, true, true, {"R"}, 1},
-                                           MarkerCase{"UpAllowsRaising", T::Up, true, false, true, true, {"X", "R"}, 1},
-                                           MarkerCase{"RouteListedTwice", T::Down, true, false, true, true, {"R", "R"}, 2},
-                                           MarkerCase{"PlayerDriven", T::Down, false, false, true, true, {"R"}, 0},
-                                           MarkerCase{"TrailerSection", T::Down, true, true, true, true, {"R"}, 0},
-                                           MarkerCase{"NoBattery", T::Down, true, false, false, true, {"R"}, 0},
-                                           MarkerCase{"OtherRoute", T::Down, true, false, true, true, {"X"}, 0},
-                                           MarkerCase{"NotATrolleybus", T::Down, true, false, true, false, {"R"}, 0}),
-                         [](const ::testing::TestParamInfo<MarkerCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    TrafficBattery, Marker,
+    ::testing::Values(MarkerCase{"DownLowersPoles", T::Down, true, false, true, true, {"R"}, 1},
+                      MarkerCase{"UpAllowsRaising", T::Up, true, false, true, true, {"X", "R"}, 1},
+                      MarkerCase{"RouteListedTwice", T::Down, true, false, true, true, {"R", "R"}, 2},
+                      MarkerCase{"PlayerDriven", T::Down, false, false, true, true, {"R"}, 0},
+                      MarkerCase{"TrailerSection", T::Down, true, true, true, true, {"R"}, 0},
+                      MarkerCase{"NoBattery", T::Down, true, false, false, true, {"R"}, 0},
+                      MarkerCase{"OtherRoute", T::Down, true, false, true, true, {"X"}, 0},
+                      MarkerCase{"NotATrolleybus", T::Down, true, false, true, false, {"R"}, 0}),
+    [](const ::testing::TestParamInfo<MarkerCase>& i) { return std::string(i.param.name); });
 
 TEST(TrafficBatteryText, ChargeIsRoundedHalfToEven) {
     EXPECT_EQ(game::FormatChargePercent(62.5f), "62");

@@ -8,7 +8,9 @@
 
 namespace traffic {
 
-inline eng::Json Vec(eng::Vector3 v) { return eng::Json::array({v.x, v.y, v.z}); }
+inline eng::Json Vec(eng::Vector3 v) {
+    return eng::Json::array({v.x, v.y, v.z});
+}
 
 // A flat road with its top at y = 0.
 inline eng::Json Ground(float size = 200) {

@@ -31,12 +31,18 @@ enum class Hold { Moving, Stop, Red, Queue, Vehicle, Nothing };
 
 inline const char* HoldName(Hold h) {
     switch (h) {
-        case Hold::Moving: return "moving";
-        case Hold::Stop: return "stop";
-        case Hold::Red: return "red light";
-        case Hold::Queue: return "queue at a red light";
-        case Hold::Vehicle: return "another vehicle";
-        case Hold::Nothing: return "nothing";
+        case Hold::Moving:
+            return "moving";
+        case Hold::Stop:
+            return "stop";
+        case Hold::Red:
+            return "red light";
+        case Hold::Queue:
+            return "queue at a red light";
+        case Hold::Vehicle:
+            return "another vehicle";
+        case Hold::Nothing:
+            return "nothing";
     }
     return "?";
 }
@@ -44,16 +50,16 @@ inline const char* HoldName(Hold h) {
 struct VehicleSoak {
     std::string name;
     std::string route;
-    int waypoints = 0;            // of its route
-    long advances = 0;            // waypoints reached
-    int skips = 0;                // advances by other than one waypoint
-    int wraps = 0;                // passes from the last waypoint to the first
+    int waypoints = 0;  // of its route
+    long advances = 0;  // waypoints reached
+    int skips = 0;      // advances by other than one waypoint
+    int wraps = 0;      // passes from the last waypoint to the first
     bool nonFinite = false;
-    double standing = 0;          // seconds stood in all
-    double longestStand = 0;      // longest standstill for any reason
+    double standing = 0;            // seconds stood in all
+    double longestStand = 0;        // longest standstill for any reason
     double longestAwayFromRed = 0;  // longest standstill not caused by a red light
     Hold longestAwayCause = Hold::Moving;
-    double awayStartedAt = -1;    // game time the longest one began
+    double awayStartedAt = -1;  // game time the longest one began
     double poleSamples = 0, poleConnected = 0;
     std::vector<std::string> incidents;  // standstills away from red lasting 30 s, as first seen
     double loops() const { return waypoints > 0 ? static_cast<double>(advances) / waypoints : 0; }
@@ -95,15 +101,16 @@ public:
     const std::vector<VehicleSoak>& stats() const { return stats_; }
 
     void Print(std::FILE* out = stdout) const {
-        std::fprintf(out, "%-34s %-8s %7s %6s %5s %9s %9s %9s  %s\n", "vehicle", "route", "loops", "wraps", "skips",
-                     "stood s", "longest", "away", "cause of the longest standstill away from red");
+        std::fprintf(out, "%-34s %-8s %7s %6s %5s %9s %9s %9s  %s\n", "vehicle", "route", "loops", "wraps",
+                     "skips", "stood s", "longest", "away", "cause of the longest standstill away from red");
         for (auto& v : stats_)
-            std::fprintf(out, "%-34s %-8s %7.2f %6d %5d %9.1f %9.1f %9.1f  %s%s\n", v.name.c_str(), v.route.c_str(),
-                         v.loops(), v.wraps, v.skips, v.standing, v.longestStand, v.longestAwayFromRed,
-                         v.longestAwayFromRed > 0 ? HoldName(v.longestAwayCause) : "-",
+            std::fprintf(out, "%-34s %-8s %7.2f %6d %5d %9.1f %9.1f %9.1f  %s%s\n", v.name.c_str(),
+                         v.route.c_str(), v.loops(), v.wraps, v.skips, v.standing, v.longestStand,
+                         v.longestAwayFromRed, v.longestAwayFromRed > 0 ? HoldName(v.longestAwayCause) : "-",
                          v.nonFinite ? "  NON-FINITE" : "");
         for (auto& v : stats_)
-            for (auto& line : v.incidents) std::fprintf(out, "  stood 30 s away from red: %s\n", line.c_str());
+            for (auto& line : v.incidents)
+                std::fprintf(out, "  stood 30 s away from red: %s\n", line.c_str());
     }
 
     double LongestAwayFromRed() const {
@@ -132,7 +139,9 @@ public:
     }
 
 private:
-    static bool Finite(eng::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+    static bool Finite(eng::Vector3 v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
 
     void Sample(double dt) {
         const double now = run_.time();
@@ -154,7 +163,8 @@ private:
                 if (it == byRoot.end()) break;
                 j = it->second;
             }
-            if (hold[i] == Hold::Vehicle && (hold[j] == Hold::Red || hold[j] == Hold::Queue)) hold[i] = Hold::Queue;
+            if (hold[i] == Hold::Vehicle && (hold[j] == Hold::Red || hold[j] == Hold::Queue))
+                hold[i] = Hold::Queue;
         }
         for (size_t i = 0; i < watched_.size(); ++i) {
             game::Trolleybus* t = watched_[i].get();
@@ -201,7 +211,8 @@ private:
     }
 
     // Where a vehicle stands and what it waits for, down the line of vehicles it waits for.
-    std::string Describe(size_t i, const std::vector<Hold>& hold, const std::vector<const eng::SceneObject*>& ahead) {
+    std::string Describe(size_t i, const std::vector<Hold>& hold,
+                         const std::vector<const eng::SceneObject*>& ahead) {
         std::string out;
         char buf[400];
         std::snprintf(buf, sizeof buf, "t=%.0f s:", run_.time());
@@ -211,9 +222,9 @@ private:
             game::Trolleybus* t = watched_[j].get();
             if (!t) break;
             const eng::Vector3 p = t->transform().position();
-            std::snprintf(buf, sizeof buf, " %s [%s] at (%.1f, %.1f) heading %.0f wp %d, %s;", stats_[j].name.c_str(),
-                          stats_[j].route.c_str(), p.x, p.z, t->transform().eulerAngles().y, t->nextWaypoint,
-                          HoldName(hold[j]));
+            std::snprintf(buf, sizeof buf, " %s [%s] at (%.1f, %.1f) heading %.0f wp %d, %s;",
+                          stats_[j].name.c_str(), stats_[j].route.c_str(), p.x, p.z,
+                          t->transform().eulerAngles().y, t->nextWaypoint, HoldName(hold[j]));
             out += buf;
             seen.push_back(j);
             size_t next = watched_.size();
@@ -315,8 +326,8 @@ inline int FillWithAIVehicles(eng::World& world, const std::string& templateName
         d.y = 0;
         d = d.normalized();
         const float yaw = std::atan2(-d.x, -d.z) * 57.29578f;
-        eng::SceneObject* copy =
-            eng::Instantiate(templateName, nullptr, a + eng::Vector3{0, 1, 0}, eng::Quaternion::Euler(0, yaw, 0));
+        eng::SceneObject* copy = eng::Instantiate(templateName, nullptr, a + eng::Vector3{0, 1, 0},
+                                                  eng::Quaternion::Euler(0, yaw, 0));
         if (!copy) break;
         copy->SetName(templateName + " (soak " + std::to_string(++added) + ")");
         game::Trolleybus* t = copy->GetComponentInChildren<game::Trolleybus>(true);

@@ -57,8 +57,8 @@ TEST_F(TrafficTest, DISABLED_CitySoak) {
     const int added = FillWithAIVehicles(world(), "Trolleybus", vehicles);
     Soak soak(run());
     soak.WatchAll();
-    std::printf("%s: %zu AI vehicles (%d added), %.0f s of game time\n", scene.c_str(), soak.stats().size(), added,
-                seconds);
+    std::printf("%s: %zu AI vehicles (%d added), %.0f s of game time\n", scene.c_str(), soak.stats().size(),
+                added, seconds);
     const auto t0 = std::chrono::steady_clock::now();
     soak.Run(seconds);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

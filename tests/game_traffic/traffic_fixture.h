@@ -85,18 +85,20 @@ private:
 };
 
 // The yaw (degrees) that points a trolleybus body, which drives towards its local -Z, along d.
-inline float YawFacing(eng::Vector3 d) { return std::atan2(-d.x, -d.z) * 57.29578f; }
+inline float YawFacing(eng::Vector3 d) {
+    return std::atan2(-d.x, -d.z) * 57.29578f;
+}
 
 // One trolleybus of the reference template.
 struct BusSpec {
     BusSpec(std::string n, std::string r = {}, int w = 0, float a = 0)
         : name(std::move(n)), route(std::move(r)), waypoint(w), ahead(a) {}
     std::string name;
-    std::string route;     // id of the route object of the fixture; empty: no path
-    int waypoint = 0;      // placed on this waypoint of the route, facing the next one
-    float ahead = 0;       // ... and this many metres further on
-    std::optional<eng::Vector3> position;  // instead of a route waypoint: the root's position
-    float yaw = 0;                          // with `position`
+    std::string route;                           // id of the route object of the fixture; empty: no path
+    int waypoint = 0;                            // placed on this waypoint of the route, facing the next one
+    float ahead = 0;                             // ... and this many metres further on
+    std::optional<eng::Vector3> position;        // instead of a route waypoint: the root's position
+    float yaw = 0;                               // with `position`
     eng::Json trolleybus = eng::Json::object();  // Trolleybus fields over the template's ("AI" is true)
     eng::Json components = eng::Json::array();   // components added to the copy's root
     eng::Json overrides = eng::Json::object();   // more overrides by id inside the copy

@@ -29,7 +29,8 @@ eng::Json Junction(eng::Json fields) {
                     {"yellowLight", {{{"ref", "yellow"}}}}};
     for (auto& [k, v] : fields.items()) tl[k] = v;
     eng::Json children = eng::Json::array();
-    for (const char* id : {"redX", "greenX", "redZ", "greenZ", "yellow"}) children.push_back({{"id", id}, {"name", id}});
+    for (const char* id : {"redX", "greenX", "redZ", "greenZ", "yellow"})
+        children.push_back({{"id", id}, {"name", id}});
     return {{"id", "Light"}, {"name", "Light"}, {"components", {tl}}, {"children", children}};
 }
 
@@ -103,17 +104,17 @@ void ExpectCycle(const std::vector<Segment>& segs, size_t from, const std::vecto
         const Segment& s = segs[from + i];
         EXPECT_EQ(s.lamps, phases[i].lamps) << "phase " << i << "\n" << all;
         EXPECT_GE(s.length, phases[i].seconds - 1e-6) << "phase " << i << " [" << s.lamps << "]\n" << all;
-        EXPECT_LE(s.length, phases[i].seconds + 3.5 * kFrame) << "phase " << i << " [" << s.lamps << "]\n" << all;
+        EXPECT_LE(s.length, phases[i].seconds + 3.5 * kFrame) << "phase " << i << " [" << s.lamps << "]\n"
+                                                              << all;
     }
 }
 
-const std::vector<Phase> kPlainCycle = {
-    {"gX rZ", 10}, {"rZ y", 5}, {"rX gZ", 10}, {"rX y", 5}, {"", kFrame}};
+const std::vector<Phase> kPlainCycle = {{"gX rZ", 10}, {"rZ y", 5}, {"rX gZ", 10}, {"rX y", 5}, {"", kFrame}};
 
 const std::vector<Phase> kFlashingCycle = {
-    {"gX rZ", 10}, {"rZ", 0.5}, {"gX rZ", 0.5}, {"rZ", 0.5}, {"gX rZ", 0.5}, {"rZ", 0.5}, {"gX rZ", 0.5},
-    {"rZ y", 3},   {"rX gZ", 10}, {"rX", 0.5}, {"rX gZ", 0.5}, {"rX", 0.5}, {"rX gZ", 0.5}, {"rX", 0.5},
-    {"rX gZ", 0.5}, {"rX y", 3}, {"", kFrame}};
+    {"gX rZ", 10},  {"rZ", 0.5}, {"gX rZ", 0.5}, {"rZ", 0.5}, {"gX rZ", 0.5}, {"rZ", 0.5},
+    {"gX rZ", 0.5}, {"rZ y", 3}, {"rX gZ", 10},  {"rX", 0.5}, {"rX gZ", 0.5}, {"rX", 0.5},
+    {"rX gZ", 0.5}, {"rX", 0.5}, {"rX gZ", 0.5}, {"rX y", 3}, {"", kFrame}};
 
 TEST_F(TrafficSignal, PlainCycleLastsThirtySeconds) {
     LoadJunction({});
