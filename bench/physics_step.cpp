@@ -150,7 +150,39 @@ void BM_PhysicsStep(benchmark::State& state) { RunStep(state, false); }
 // cost of a query does not grow with the number of vehicles moved by hand.
 void BM_PhysicsStepWithQueries(benchmark::State& state) { RunStep(state, true); }
 
+// What the write-back costs the transforms: a vehicle root with 40 descendants (8 parts of 4 pieces)
+// set to a new pose, with none or 6 of them watched (a body, its colliders, pole tips) and the moved
+// list taken each time as the physics does.
+void BM_MoveVehicleRoot(benchmark::State& state) {
+    World world;
+    SceneObject* root = world.CreateObject("Trolleybus");
+    std::vector<Transform*> parts;
+    for (int i = 0; i < 8; ++i) {
+        SceneObject* p = world.CreateObject("Part", &root->transform());
+        parts.push_back(&p->transform());
+        for (int j = 0; j < 4; ++j) {
+            SceneObject* piece = world.CreateObject("Piece", &p->transform());
+            parts.push_back(&piece->transform());
+        }
+    }
+    static int watcher;
+    const int watched = static_cast<int>(state.range(0));
+    for (int i = 0; i < watched; ++i) {
+        Transform& t = i == 0 ? root->transform() : *parts[static_cast<size_t>(i * 7)];
+        t.SetWatcher(&watcher);
+    }
+    std::vector<Transform*> moved;
+    float x = 0;
+    for (auto _ : state) {
+        x += 0.01f;
+        root->transform().SetPositionAndRotation({x, 0, 0}, Quaternion::Euler(0, x, 0));
+        world.TakeMovedTransforms(moved);
+        benchmark::DoNotOptimize(moved.data());
+    }
+}
+
 BENCHMARK(BM_PhysicsStep)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveVehicleRoot)->Arg(0)->Arg(6);
 BENCHMARK(BM_PhysicsStepWithQueries)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -36,17 +36,24 @@ Transform::~Transform() {
 }
 
 void Transform::MarkDirty() {
+    // Runs for every descendant of a moved transform (a vehicle root moved by the physics marks some
+    // 40 each step): kept small, with the listing out of line, so the compiler unrolls the recursion.
     worldDirty_ = true;
     ++poseVersion_;
-    if (watcher_ && movedSlot_ < 0) ListAsMoved();
+    if (movedSlot_ == kUnlisted) [[unlikely]] ListAsMoved();
     for (Transform* c : children_) c->MarkDirty();
 }
 
-void Transform::ListAsMoved() { owner_->world().ListMoved(*this); }
+[[gnu::noinline, gnu::cold]] void Transform::ListAsMoved() { owner_->world().ListMoved(*this); }
 
 void Transform::SetWatcher(void* watcher) {
     watcher_ = watcher;
-    if (!watcher && movedSlot_ >= 0) owner_->world().UnlistMoved(*this);
+    if (watcher) {
+        if (movedSlot_ == kUnwatched) movedSlot_ = kUnlisted;
+        return;
+    }
+    if (movedSlot_ >= 0) owner_->world().UnlistMoved(*this);
+    movedSlot_ = kUnwatched;
 }
 
 const Matrix4x4& Transform::localToWorldMatrix() const {

@@ -112,8 +112,9 @@ private:
     Vector3 localScale_{1, 1, 1};
     mutable Matrix4x4 world_;
     // What MarkDirty touches, together: it runs for every descendant of a moved transform.
+    static constexpr std::int32_t kUnwatched = -2, kUnlisted = -1;
     mutable bool worldDirty_ = true;
-    std::int32_t movedSlot_ = -1;  // index in the world's moved list, -1 when not on it
+    std::int32_t movedSlot_ = kUnwatched;  // else kUnlisted, or the index in the world's moved list
     std::uint64_t poseVersion_ = 1;
     void* watcher_ = nullptr;
 };

@@ -113,7 +113,7 @@ void World::ListMoved(Transform& t) {
 
 void World::UnlistMoved(Transform& t) {
     auto slot = static_cast<size_t>(t.movedSlot_);
-    t.movedSlot_ = -1;
+    t.movedSlot_ = Transform::kUnlisted;
     if (slot >= moved_.size() || moved_[slot] != &t) return;
     if (slot + 1 != moved_.size()) {
         moved_[slot] = moved_.back();
@@ -125,7 +125,7 @@ void World::UnlistMoved(Transform& t) {
 void World::TakeMovedTransforms(std::vector<Transform*>& out) {
     out.clear();
     out.swap(moved_);
-    for (Transform* t : out) t->movedSlot_ = -1;
+    for (Transform* t : out) t->movedSlot_ = Transform::kUnlisted;
 }
 
 std::vector<SceneObject*> World::RootObjects() const {
