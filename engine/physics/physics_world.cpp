@@ -227,15 +227,6 @@ void Impl::SyncCollider(ColliderRec& c) {
     if (c.body && c.body->showing) return;
     c.lastVersion = v;
     ++transformSyncs;
-    // A collider moved under another body (or out from under its own) changes hands.
-    if (c.body ? !c.transform->IsChildOf(*c.body->transform) : true) {
-        BodyRec* want = FindBodyFor(*c.transform, nullptr);
-        if (want != c.body) {
-            ComputeFrame(c);
-            Reattach(c, want);
-            return;
-        }
-    }
     Geom before = c.geom;
     Vector3 scaleBefore = c.scale;
     ComputeFrame(c);
@@ -245,6 +236,18 @@ void Impl::SyncCollider(ColliderRec& c) {
         // as built rather than rebuild it for that.
         c.geom = before;
         c.scale = scaleBefore;
+    }
+    // A collider moved under another body (or out from under its own) changes hands.
+    if (c.body ? !c.transform->IsChildOf(*c.body->transform) : true) {
+        BodyRec* want = FindBodyFor(*c.transform, nullptr);
+        if (want != c.body) {
+            if (reshaped) {
+                Detach(c);
+                BuildShape(c);
+            }
+            Reattach(c, want);
+            return;
+        }
     }
     if (reshaped) {
         Detach(c);

@@ -199,6 +199,27 @@ TEST_F(Sync, WriteBackIsNotAMoveByHand) {
     EXPECT_LT(Vector3::Distance(PlacedAt(*tipCollider), tip->transform().position()), 1e-4f);
 }
 
+// A ball hung under a scaled kinematic cart joins the cart and takes its scale, at the next query.
+TEST_F(Sync, ColliderReparentedUnderAScaledBodyTakesItsScale) {
+    auto* ball = Make("Ball", {20, 0, 0})->AddComponent<SphereCollider>();  // radius 0.5
+    SceneObject* cart = Make("Cart", {20, 0, 10});
+    cart->transform().SetLocalScale({2, 2, 2});
+    auto* rb = cart->AddComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    Steps(1);
+    ball->transform().SetParent(&cart->transform(), false);  // keeps its local scale of 1
+    ball->transform().SetLocalPosition({0, 0, 0});            // at the cart's origin, radius 1 now
+    EXPECT_EQ(physics.OverlapSphere({20.9f, 0, 10}, 0.01f).size(), 1u);
+    EXPECT_TRUE(physics.OverlapSphere({20, 0, 0}, 0.6f).empty());
+    EXPECT_EQ(ball->attachedRigidbody(), rb);
+    // And back out as scenery, its own size again.
+    ball->transform().SetParent(nullptr, false);
+    ball->transform().SetPosition({20, 0, 0});
+    EXPECT_EQ(physics.OverlapSphere({20.45f, 0, 0}, 0.01f).size(), 1u);
+    EXPECT_TRUE(physics.OverlapSphere({20.6f, 0, 0}, 0.01f).empty());
+    EXPECT_EQ(ball->attachedRigidbody(), nullptr);
+}
+
 // A lamp on a child of a body drawn between steps is moved by hand. The drawn pose is no place for
 // it, so queries leave it until the body is back at its simulated pose; the next step puts it where
 // its transform says, on the body, and re-reads it just that once.
