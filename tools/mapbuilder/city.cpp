@@ -1,5 +1,6 @@
 #include "tools/mapbuilder/city.h"
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -104,6 +105,20 @@ int NodeRef(const City& city, const Json& j, const std::string& where) {
 int NodeRefKey(const City& city, Reader& r, const char* key) {
     if (!r.Has(key)) r.Fail(std::string("\"") + key + "\" is missing");
     return NodeRef(city, r.Get(key), r.At(key));
+}
+
+// A vehicle object is named after its model, and its mileage is stored under "Probeg_" + that name,
+// an element name of the store file: letters, digits, '_', '-' and '.' only.
+bool NamesAVehicle(const std::string& model) {
+    if (model.empty()) return false;
+    for (char ch : model)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-' && ch != '.')
+            return false;
+    return true;
+}
+std::string NotAVehicleName(const std::string& model) {
+    return "model \"" + model +
+           "\" cannot name a vehicle: its statistics key needs letters, digits, '_', '-' and '.' only";
 }
 
 std::string Index(const std::string& list, size_t i) {
@@ -314,6 +329,8 @@ City ParseCity(const std::string& text, const std::string& file) {
     city.laneWidth = top.Number("laneWidth", city.laneWidth);
     city.junctionMargin = top.Number("junctionMargin", city.junctionMargin);
     city.fallbackModel = top.String("fallbackModel", city.fallbackModel);
+    if (!NamesAVehicle(city.fallbackModel))
+        top.Fail("\"fallbackModel\": " + NotAVehicleName(city.fallbackModel));
     if (city.laneWidth < 2.5 || city.laneWidth > 5) top.Fail("\"laneWidth\" is between 2.5 and 5 m");
     if (top.Has("wire")) {
         Reader w(city, top.Get("wire"), "wire");
@@ -434,7 +451,27 @@ City ParseCity(const std::string& text, const std::string& file) {
         r.Done();
         if (v.route.empty() == v.depot.empty())
             r.Fail("a vehicle is either on a \"route\" or in a \"depot\"");
+        if (!NamesAVehicle(v.model)) r.Fail(NotAVehicleName(v.model));
         city.vehicles.push_back(v);
+    }
+    const Json& stops = top.Array("stops");
+    for (size_t i = 0; i < stops.size(); ++i) {
+        Reader r(city, stops[i], Index("stops", i));
+        StopDesc st;
+        st.name = r.RequiredString("name");
+        st.where = r.where() + " \"" + st.name + "\"";
+        Reader named(city, stops[i], st.where);
+        named.Has("name");
+        st.from = NodeRefKey(city, named, "from");
+        st.to = NodeRefKey(city, named, "to");
+        if (named.Has("at")) st.at = named.Number("at", 0);
+        st.passengers = named.Int("passengers", 0);
+        st.shelter = named.Bool("shelter", true);
+        named.Done();
+        if (st.name.empty()) named.Fail("a stop needs a name");
+        if (st.passengers != 0 && (st.passengers < 3 || st.passengers > 6))
+            named.Fail("\"passengers\" is 3 to 6 (or left out for a number drawn from the seed)");
+        city.stops.push_back(st);
     }
     if (top.Has("scenery")) {
         Reader s(city, top.Get("scenery"), "scenery");

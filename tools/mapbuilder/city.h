@@ -93,6 +93,16 @@ struct VehicleDesc {
     std::string where;
 };
 
+// A stop on the kerb lane of one direction of a street; it serves every route driving past it.
+struct StopDesc {
+    std::string name;
+    int from = -1, to = -1;    // consecutive nodes of a street, in the direction of travel
+    std::optional<double> at;  // metres from `from` along the street; none: halfway
+    int passengers = 0;        // 3 to 6; 0: drawn from the seed
+    bool shelter = true;       // a shelter beside the sign, or the sign alone
+    std::string where;
+};
+
 struct SceneryDesc {
     double buildings = 0.8;  // share of the street frontage with buildings
     double trees = 0.7;      // share of pavement tree places with a tree
@@ -121,6 +131,7 @@ struct City {
     std::vector<BatteryDesc> batteries;
     std::vector<DepotDesc> depots;
     std::vector<VehicleDesc> vehicles;
+    std::vector<StopDesc> stops;
     SceneryDesc scenery;
 
     const std::string& NodeName(int i) const { return nodes[static_cast<size_t>(i)].name; }

@@ -151,6 +151,7 @@ public:
         ForkPoints();
         RoutePlans();
         CheckCrossings();
+        Stops();
         return std::move(net_);
     }
 
@@ -456,6 +457,7 @@ private:
             std::vector<double> runStart(k), runEnd(k), moveEnd(k);
             for (size_t i = 0; i < k; ++i) {
                 runStart[i] = PathLength(plan.lane);
+                plan.runStart.push_back(runStart[i]);
                 Append(plan.lane, net_.RunLane(plan.steps[i].run));
                 runEnd[i] = PathLength(plan.lane);
                 Append(plan.lane, net_.movements[static_cast<size_t>(plan.steps[i].movement)].lane);
@@ -475,6 +477,57 @@ private:
                 plan.unwired.push_back(u);
             }
         }
+    }
+
+    // A stop stands on the lane the routes use, far enough from both lane ends that a vehicle halts
+    // in its zone and pulls out before the next junction's markers, on a straight stretch.
+    void Stops() {
+        constexpr double kBefore = 25, kAfter = 70, kApart = 60;
+        for (size_t i = 0; i < city_.stops.size(); ++i) {
+            const StopDesc& d = city_.stops[i];
+            StopPlace st;
+            st.desc = static_cast<int>(i);
+            st.run = RunOrFail(d.from, d.to, d.where, "the stop");
+            const EdgeGeo& g = net_.edges[static_cast<size_t>(st.run.edge)];
+            const std::string between =
+                "from " + Quote(city_.NodeName(d.from)) + " to " + Quote(city_.NodeName(d.to));
+            double at = d.at ? *d.at : g.length / 2;
+            if (at < 0 || at > g.length)
+                Fail(city_, d.where,
+                     "\"at\" lies beyond the street " + between + " (" + Fmt(g.length) + " m long)");
+            double trim = st.run.forward ? g.trimFrom : g.trimTo;
+            Path lane = net_.RunLane(st.run);
+            double len = PathLength(lane);
+            st.lane = net_.Wired(st.run) ? city_.edges[static_cast<size_t>(st.run.edge)].wiredLane : 0;
+            st.s = at - trim;
+            if (st.s < kBefore || st.s > len - kAfter)
+                Fail(city_, d.where,
+                     "a stop " + between + " stands " + Fmt(trim + kBefore) + " to " +
+                         Fmt(trim + len - kAfter) + " m from " + Quote(city_.NodeName(d.from)) +
+                         ", clear of the junctions (\"at\" is " + Fmt(at) + ")");
+            st.at = PointAt(lane, st.s);
+            Vec2 before = PointAt(lane, st.s - 5).t, after = PointAt(lane, st.s + kStopZoneLength + 5).t;
+            if (std::fabs(TurnAngle(before, after)) > 8.0 * kPi / 180.0)
+                Fail(city_, d.where, "a stop stands on a straight stretch, not in a curve");
+            for (const RoutePlan& r : net_.routes)
+                for (const RouteStep& step : r.steps)
+                    if (step.run == st.run &&
+                        std::find(st.routes.begin(), st.routes.end(), r.name) == st.routes.end())
+                        st.routes.push_back(r.name);
+            if (st.routes.empty()) Fail(city_, d.where, "no route drives " + between + " past this stop");
+            for (const StopPlace& o : net_.stops)
+                if (o.run == st.run && std::fabs(o.s - st.s) < kApart)
+                    Fail(city_, d.where,
+                         "stands within " + Fmt(kApart) + " m of stop " +
+                             Quote(city_.stops[static_cast<size_t>(o.desc)].name) + " on the same lane");
+            net_.stops.push_back(st);
+        }
+    }
+
+    static std::string Fmt(double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.0f", v);
+        return b;
     }
 
     // Wires of different lines that cross inside a junction must be expected there.

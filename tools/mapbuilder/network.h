@@ -67,6 +67,20 @@ struct RoutePlan {
         std::string stretch;
     };
     std::vector<Unwired> unwired;
+    std::vector<double> runStart;  // per step, where its run's lane begins along `lane`
+};
+
+// The halting zone of a stop reaches this far ahead of the stop's point.
+constexpr double kStopZoneLength = 20;
+
+// A stop placed on its lane. Its point is where the front of an arriving vehicle enters the zone.
+struct StopPlace {
+    int desc = -1;  // index into City::stops
+    Run run;
+    int lane = 0;  // lane of the run, from the kerb
+    double s = 0;  // metres along the run's lane
+    Sample at;
+    std::vector<std::string> routes;  // the routes that drive past it, in description order
 };
 
 struct Network {
@@ -76,6 +90,7 @@ struct Network {
     std::vector<Movement> movements;
     std::vector<Fork> forks;
     std::vector<RoutePlan> routes;
+    std::vector<StopPlace> stops;
 
     // Lane `fromKerb` (0 = rightmost) of a run, in the direction of travel, between the lane ends.
     Path LanePath(Run run, int fromKerb) const;
