@@ -5,7 +5,7 @@
 // A vehicle stands when it is slower than 0.1 m/s. Each sample asks what holds it: a stop, a red
 // light in its sensors, another trolleybus (which counts as the red light when that one waits for a
 // red light, directly or down a queue), or nothing at all. A standstill "away from a red light" is
-// a run of samples in which the vehicle stood for any other reason.
+// a run of samples in which it stood for any reason but those and a stop serving it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +57,8 @@ struct VehicleSoak {
     bool nonFinite = false;
     double standing = 0;            // seconds stood in all
     double longestStand = 0;        // longest standstill for any reason
-    double longestAwayFromRed = 0;  // longest standstill not caused by a red light
+    double longestAtStop = 0;       // longest hold by a stop serving it
+    double longestAwayFromRed = 0;  // longest standstill for neither a red light nor a stop
     Hold longestAwayCause = Hold::Moving;
     double awayStartedAt = -1;  // game time the longest one began
     double poleSamples = 0, poleConnected = 0;
@@ -66,7 +67,7 @@ struct VehicleSoak {
 
     // running state
     int lastWaypoint = -1;
-    double standRun = 0, awayRun = 0, awayRunStart = 0;
+    double standRun = 0, awayRun = 0, awayRunStart = 0, stopRun = 0;
     Hold awayRunCause = Hold::Moving;
 };
 
@@ -101,12 +102,14 @@ public:
     const std::vector<VehicleSoak>& stats() const { return stats_; }
 
     void Print(std::FILE* out = stdout) const {
-        std::fprintf(out, "%-34s %-8s %7s %6s %5s %9s %9s %9s  %s\n", "vehicle", "route", "loops", "wraps",
-                     "skips", "stood s", "longest", "away", "cause of the longest standstill away from red");
+        std::fprintf(out, "%-34s %-8s %7s %6s %5s %9s %9s %9s %9s  %s\n", "vehicle", "route", "loops",
+                     "wraps", "skips", "stood s", "longest", "at stop", "away",
+                     "cause of the longest standstill away");
         for (auto& v : stats_)
-            std::fprintf(out, "%-34s %-8s %7.2f %6d %5d %9.1f %9.1f %9.1f  %s%s\n", v.name.c_str(),
+            std::fprintf(out, "%-34s %-8s %7.2f %6d %5d %9.1f %9.1f %9.1f %9.1f  %s%s\n", v.name.c_str(),
                          v.route.c_str(), v.loops(), v.wraps, v.skips, v.standing, v.longestStand,
-                         v.longestAwayFromRed, v.longestAwayFromRed > 0 ? HoldName(v.longestAwayCause) : "-",
+                         v.longestAtStop, v.longestAwayFromRed,
+                         v.longestAwayFromRed > 0 ? HoldName(v.longestAwayCause) : "-",
                          v.nonFinite ? "  NON-FINITE" : "");
         for (auto& v : stats_)
             for (auto& line : v.incidents)
@@ -187,11 +190,19 @@ private:
             if (hold[i] == Hold::Moving) {
                 v.standRun = 0;
                 v.awayRun = 0;
+                v.stopRun = 0;
                 continue;
             }
             v.standing += dt;
             v.standRun += dt;
             v.longestStand = std::max(v.longestStand, v.standRun);
+            if (hold[i] == Hold::Stop) {  // serving passengers: reported on its own
+                v.stopRun += dt;
+                v.longestAtStop = std::max(v.longestAtStop, v.stopRun);
+                v.awayRun = 0;
+                continue;
+            }
+            v.stopRun = 0;
             if (hold[i] == Hold::Red || hold[i] == Hold::Queue) {
                 v.awayRun = 0;
                 continue;
