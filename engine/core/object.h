@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects, their transforms and their components.
 #include <cstdint>
+#include <type_traits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -161,6 +162,13 @@ public:
     virtual const char* typeName() const;
     std::string logName() const override;  // "Type on 'object name'"
 
+    // Which per-step and per-frame calls the component overrides (bit 0 FixedUpdate, 1 Update,
+    // 2 LateUpdate). The frame loop only visits components that have the call, which matters with
+    // tens of thousands of components of which few update. Set by AddComponent and the scene
+    // registry from the concrete type; a component attached without it is called for all three.
+    void SetCallbackMask(std::uint8_t mask) { callbacks_ = mask; }
+    std::uint8_t callbackMask() const { return callbacks_; }
+
     // Lifecycle, called by the engine (see World for the order of a frame).
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -185,9 +193,20 @@ private:
     bool destroying_ = false;  // destruction under way: can no longer be enabled
     bool removed_ = false;     // OnDestroy done: lookups no longer find it
     bool hadTasks_ = false;    // ever started a task (lets destruction skip the task scan)
-    int updateSlot_ = -1;      // index in World's list of live components
+    int updateSlot_[3] = {-1, -1, -1};  // index in each of World's per-callback lists
+    std::uint8_t callbacks_ = 0x7;     // which of FixedUpdate, Update, LateUpdate it overrides
     unsigned passStamp_ = 0;   // the last update pass that called it (once per pass)
 };
+
+// The frame-loop calls T overrides (see Component::SetCallbackMask).
+template <class T>
+constexpr std::uint8_t CallbackMaskOf() {
+    std::uint8_t m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= 1;
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= 2;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= 4;
+    return m;
+}
 
 class SceneObject final : public Object {
 public:
@@ -219,6 +238,7 @@ public:
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        c->SetCallbackMask(CallbackMaskOf<T>());
         T* raw = c.get();
         AttachComponent(std::move(c));
         return raw;

@@ -58,7 +58,7 @@ World::~World() {
     graveObjects_.clear();
     objects_.clear();
     roots_.clear();
-    live_.clear();
+    for (auto& l : live_) l.clear();
     for (auto it = subsystemOrder_.rbegin(); it != subsystemOrder_.rend(); ++it) {
         for (auto& [k, v] : subsystems_)
             if (v.get() == *it) v.reset();
@@ -157,8 +157,11 @@ void World::Awake(Component& c) {
 void World::Enable(Component& c) {
     if (c.live_ || c.destroying_) return;
     c.live_ = true;
-    c.updateSlot_ = static_cast<int>(live_.size());
-    live_.push_back(&c);
+    for (int k = 0; k < 3; ++k) {
+        if (!(c.callbacks_ & (1 << k))) continue;
+        c.updateSlot_[k] = static_cast<int>(live_[k].size());
+        live_[k].push_back(&c);
+    }
     Guard(&c, "OnEnable", [&] { c.OnEnable(); });
     if (!c.started_) pendingStart_.push_back(Ref<Component>(&c));
 }
@@ -166,11 +169,14 @@ void World::Enable(Component& c) {
 void World::Disable(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
-    if (c.updateSlot_ >= 0 && c.updateSlot_ < static_cast<int>(live_.size())) {
-        live_[static_cast<size_t>(c.updateSlot_)] = nullptr;
-        ++liveHoles_;
+    for (int k = 0; k < 3; ++k) {
+        int slot = c.updateSlot_[k];
+        if (slot >= 0 && slot < static_cast<int>(live_[k].size())) {
+            live_[k][static_cast<size_t>(slot)] = nullptr;
+            ++liveHoles_[k];
+        }
+        c.updateSlot_[k] = -1;
     }
-    c.updateSlot_ = -1;
     Guard(&c, "OnDisable", [&] { c.OnDisable(); });
 }
 
@@ -344,7 +350,11 @@ void World::FlushDestroyed() {
             if (SceneObject* o = r.get()) DestroyTree(*o);
         EraseDeleted();
     }
-    if (liveHoles_ > 64 && liveHoles_ * 4 > static_cast<int>(live_.size())) CompactLive();
+    for (int k = 0; k < 3; ++k)
+        if (liveHoles_[k] > 64 && liveHoles_[k] * 4 > static_cast<int>(live_[k].size())) {
+            CompactLive();
+            break;
+        }
 }
 
 void World::MarkSurviveLoad(SceneObject* obj) {
@@ -425,19 +435,22 @@ void World::UnloadScene(int sceneId) {
 // ---------------------------------------------------------------- frame loop
 
 void World::CompactLive() {
-    std::erase(live_, nullptr);
-    for (size_t i = 0; i < live_.size(); ++i) live_[i]->updateSlot_ = static_cast<int>(i);
-    liveHoles_ = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::erase(live_[k], nullptr);
+        for (size_t i = 0; i < live_[k].size(); ++i) live_[k][i]->updateSlot_[k] = static_cast<int>(i);
+        liveHoles_[k] = 0;
+    }
 }
 
 template <class Fn>
-void World::ForEachLive(Fn&& fn) {
+void World::ForEachLive(int list, Fn&& fn) {
     // Components enabled for the first time during the pass wait for the next one (they have not
     // started). One disabled and enabled again during the pass moves to the end of the list and is
     // still called in this pass, unless it was called already: the stamp makes it once per pass.
     const unsigned pass = ++passId_;
-    for (size_t i = 0; i < live_.size(); ++i) {
-        Component* c = live_[i];
+    std::vector<Component*>& live = live_[list];
+    for (size_t i = 0; i < live.size(); ++i) {
+        Component* c = live[i];
         if (!c || !c->started_ || !c->live_ || c->passStamp_ == pass) continue;
         c->passStamp_ = pass;
         fn(*c);
@@ -489,7 +502,7 @@ void World::Frame(float realDt) {
             t.inFixedStep = true;
             t.deltaTime = t.fixedDeltaTime;
             t.time = t.fixedTime;
-            ForEachLive([&](Component& c) { Guard(&c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
+            ForEachLive(0, [&](Component& c) { Guard(&c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
             for (size_t i = 0; i < subsystemOrder_.size(); ++i)
                 Guard(nullptr, "physics step", [&] { subsystemOrder_[i]->PhysicsStep(t.fixedDeltaTime); });
             t.fixedTime += t.fixedDeltaTime;
@@ -509,9 +522,9 @@ void World::Frame(float realDt) {
     t.deltaTime = dt;
     t.frameDeltaTime = dt;
     RunPendingStarts();
-    ForEachLive([&](Component& c) { Guard(&c, "Update", [&] { c.Update(); }); });
+    ForEachLive(1, [&](Component& c) { Guard(&c, "Update", [&] { c.Update(); }); });
     ResumeTasks(WaitKind::None);
-    ForEachLive([&](Component& c) { Guard(&c, "LateUpdate", [&] { c.LateUpdate(); }); });
+    ForEachLive(2, [&](Component& c) { Guard(&c, "LateUpdate", [&] { c.LateUpdate(); }); });
     for (size_t i = 0; i < endOfUpdateHooks_.size(); ++i) {
         auto hook = endOfUpdateHooks_[i];  // a copy: the hook may add hooks
         Guard(nullptr, "end-of-update hook", hook);

@@ -202,7 +202,7 @@ private:
     void Disable(Component& c);
     void RunPendingStarts();
     template <class Fn>
-    void ForEachLive(Fn&& fn);
+    void ForEachLive(int list, Fn&& fn);
     void CompactLive();
     void ResumeTasks(WaitKind kind);
     void Resume(TaskEntry& e);
@@ -217,7 +217,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
     std::vector<Transform*> moved_;  // see TakeMovedTransforms; each knows its slot
-    std::vector<Component*> live_;
+    std::vector<Component*> live_[3];  // live components that override FixedUpdate, Update, LateUpdate
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<SceneObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
@@ -229,7 +229,7 @@ private:
     InputState input_;
     int activeScene_ = 0;
     int nextScene_ = 1;
-    int liveHoles_ = 0;
+    int liveHoles_[3] = {0, 0, 0};
     bool anyDeleted_ = false;
     // Destroyed objects and components, already out of the world, waiting to be freed.
     std::vector<std::unique_ptr<SceneObject>> graveObjects_;

@@ -41,7 +41,11 @@ public:
             std::move(name),
             std::type_index(typeid(T)),
             HasReflect<T>,
-            []() -> std::unique_ptr<Component> { return std::make_unique<T>(); },
+            []() -> std::unique_ptr<Component> {
+                    auto c = std::make_unique<T>();
+                    c->SetCallbackMask(CallbackMaskOf<T>());
+                    return c;
+                },
             [](Component& c, const Json& j, ReadContext& ctx) {
                 ReadRecord(j, static_cast<T&>(c), ctx, {"type", "enabled"});
             },
