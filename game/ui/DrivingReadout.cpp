@@ -50,12 +50,24 @@ std::string DrivingReadout::StatusText(const Trolleybus& t) const {
 void DrivingReadout::Update() {
     eng::Text* s = status.get();
     if (!s) return;
-    for (Trolleybus* t : world().FindObjectsOfType<Trolleybus>()) {
-        if (!t->activeControl) continue;
-        s->text = StatusText(*t);
-        return;
+    // A city holds thousands of objects: look for the vehicle under control only when the one we
+    // show has lost control (or gone), and then at most a few times a second.
+    Trolleybus* t = shown_.get();
+    if (!t || !t->activeControl) {
+        t = nullptr;
+        const double now = world().time().realtimeSinceStartup;
+        if (now >= nextSearch_) {
+            nextSearch_ = now + 0.25;
+            for (Trolleybus* c : world().FindObjectsOfType<Trolleybus>())
+                if (c->activeControl) {
+                    t = c;
+                    break;
+                }
+            shown_ = t;
+        }
     }
-    s->text.clear();
+    if (t) s->text = StatusText(*t);
+    else s->text.clear();
 }
 
 }  // namespace game

@@ -1,7 +1,10 @@
 #pragma once
 // The small readout of the vehicle under control: speed, traction power and pole state, with the
 // key hints below it. Every text comes from the language table.
+#include <string>
+
 #include "engine/core/object.h"
+#include "game/vehicle/Trolleybus.h"
 
 namespace eng {
 class Text;
@@ -29,6 +32,10 @@ public:
 
     // The readout for one vehicle (also what tests check).
     std::string StatusText(const Trolleybus& t) const;
+
+private:
+    eng::Ref<Trolleybus> shown_;
+    double nextSearch_ = 0;
 };
 
 }  // namespace game
