@@ -27,13 +27,18 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/scene_nsk/nsk_plan.h"
 #include "tools/mapbuilder/network.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSource = TROLLEYSIM_SOURCE_DIR;
+using nsktest::At;
+using nsktest::kSource;
+using nsktest::NearestRoad;
+using nsktest::NskPlan;
+using nsktest::Plan;
 
 class GameEnvironment : public ::testing::Environment {
 public:
@@ -56,30 +61,10 @@ private:
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GameEnvironment);
 
-eng::Vector3 At(mapbuilder::Vec2 p, double y) {
-    return {static_cast<float>(p.x), static_cast<float>(y), static_cast<float>(p.z)};
-}
-
 bool WireWithin(eng::Vector3 p, float r) {
     for (eng::Collider* c : eng::Physics::OverlapSphere(p, r))
         if (c->gameObject().CompareTag("WireR")) return true;
     return false;
-}
-
-// The description of NSK, worked out by the builder's own library: where the lanes and wires belong.
-struct Plan {
-    mapbuilder::City city;
-    mapbuilder::Network net;
-};
-const Plan& NskPlan() {
-    static Plan* plan = [] {
-        auto* p = new Plan;
-        p->city = mapbuilder::LoadCity((kSource / "content/maps/NSK/city.json").string());
-        p->net = mapbuilder::BuildNetwork(p->city);
-        p->net.city = &p->city;
-        return p;
-    }();
-    return *plan;
 }
 
 // One loaded NSK for the checks that only look.
@@ -282,19 +267,6 @@ TEST_F(NskScene, SwitchBranchesRunTogetherPastTheDecisionAndKnowTheirRoutes) {
             inside = found;
         }
     }
-}
-
-// Distance in the ground plane from p to the nearest road centre line, with that road's half width.
-double NearestRoad(const Plan& plan, eng::Vector3 p, double* half) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const mapbuilder::EdgeGeo& g : plan.net.edges) {
-        double d = mapbuilder::PathDistance(g.centre, {p.x, p.z});
-        if (d < best) {
-            best = d;
-            *half = std::max(g.halfLeft, g.halfRight);
-        }
-    }
-    return best;
 }
 
 TEST_F(NskScene, RedSignalsStandAcrossTheirApproachOnTheRedLampGroup) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -17,10 +18,15 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/runner/headless.h"
 #include "game/shell/GameSetup.h"
+#include "game/stops/Passenger.h"
+#include "game/stops/Stop.h"
 #include "game/traffic/Battery.h"
+#include "game/traffic/BlinkerActivator.h"
 #include "game/traffic/Path.h"
+#include "game/ui/DrivingReadout.h"
 #include "game/vehicle/Strelka.h"
 #include "tests/tools_mapbuilder/mini_city.h"
 #include "tools/mapbuilder/json_out.h"
@@ -151,62 +157,95 @@ TEST_P(BrokenDescription, StopsWithAMessageNamingThePlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenDescription,
-    ::testing::Values(Broken{"unknown node in a street",
-                             [](json& c) { c["streets"][1]["nodes"][1] = "X"; },
-                             {"streets[1] \"East St\".nodes[1]", "unknown node \"X\""}},
-                      Broken{"unknown node in a route",
-                             [](json& c) { c["routes"][0]["nodes"][2] = "Q"; },
-                             {"routes[0] \"1\".nodes[2]", "unknown node \"Q\""}},
-                      Broken{"route through nodes no street joins",
-                             [](json& c) {
-                                 c["routes"][0]["nodes"] = {"A", "C", "N", "D"};
-                             },
-                             {"routes[0] \"1\"", "\"A\"", "\"C\"", "not joined"}},
-                      Broken{"route against a one-way street",
-                             [](json& c) {
-                                 c["streets"][1]["lanes"] = {1, 0};
-                                 c["streets"][1]["wires"] = "forward";
-                                 c["routes"][0]["nodes"] = {"A", "D", "N", "C", "B"};
-                             },
-                             {"routes[0] \"1\"", "\"C\"", "\"B\"", "not joined"}},
-                      Broken{"fork without a right branch",
-                             [](json& c) { c["forks"][0].erase("right"); },
-                             {"forks[0] at node \"B\"", "both a \"left\" and a \"right\""}},
-                      Broken{"fork with one branch twice",
-                             [](json& c) { c["forks"][0]["right"] = "C"; },
-                             {"forks[0] at node \"B\"", "same node"}},
-                      Broken{"fork branch to a node the fork does not reach",
-                             [](json& c) { c["forks"][0]["left"] = "D"; },
-                             {"forks[0] at node \"B\"", "\"left\" branch", "\"B\"", "\"D\""}},
-                      Broken{"fork branches swapped",
-                             [](json& c) { std::swap(c["forks"][0]["left"], c["forks"][0]["right"]); },
-                             {"forks[0] at node \"B\"", "does not lie left"}},
-                      Broken{"wires split without a fork",
-                             [](json& c) { c.erase("forks"); },
-                             {"nodes.B", "split", "declare a fork"}},
-                      Broken{"route over an unwired street",
-                             [](json& c) { c["streets"][3]["wires"] = "none"; },
-                             {"routes[0] \"1\"", "from \"D\" to \"A\" (West St)", "no wires"}},
-                      Broken{"wires cross where no crossing is listed",
-                             [](json& c) { c.erase("crossings"); },
-                             {"nodes.B", "cross", "\"crossings\""}},
-                      Broken{
-                          "battery stretch the route does not pass",
-                          [](json& c) {
-                              c["battery"] = {{{"name", "Loop"}, {"nodes", {"A", "D"}}, {"routes", {"1"}}}};
-                          },
-                          {"battery[0] \"Loop\"", "route \"1\""}},
-                      Broken{"misspelt key",
-                             [](json& c) { c["routes"][0]["node"] = c["routes"][0]["nodes"]; },
-                             {"routes[0] \"1\"", "unknown key \"node\""}},
-                      Broken{"two vehicles under control",
-                             [](json& c) { c["vehicles"][1]["control"] = true; },
-                             {"vehicles", "exactly one"}},
-                      Broken{"turn too tight",
-                             [](json& c) {
-                                 c["nodes"]["B"] = {{"at", {300, 0}}, {"setback", 8}};
-                             },
-                             {"node \"B\"", "radius", "setback"}}),
+    ::testing::Values(
+        Broken{"unknown node in a street",
+               [](json& c) { c["streets"][1]["nodes"][1] = "X"; },
+               {"streets[1] \"East St\".nodes[1]", "unknown node \"X\""}},
+        Broken{"unknown node in a route",
+               [](json& c) { c["routes"][0]["nodes"][2] = "Q"; },
+               {"routes[0] \"1\".nodes[2]", "unknown node \"Q\""}},
+        Broken{"route through nodes no street joins",
+               [](json& c) {
+                   c["routes"][0]["nodes"] = {"A", "C", "N", "D"};
+               },
+               {"routes[0] \"1\"", "\"A\"", "\"C\"", "not joined"}},
+        Broken{"route against a one-way street",
+               [](json& c) {
+                   c["streets"][1]["lanes"] = {1, 0};
+                   c["streets"][1]["wires"] = "forward";
+                   c["routes"][0]["nodes"] = {"A", "D", "N", "C", "B"};
+               },
+               {"routes[0] \"1\"", "\"C\"", "\"B\"", "not joined"}},
+        Broken{"fork without a right branch",
+               [](json& c) { c["forks"][0].erase("right"); },
+               {"forks[0] at node \"B\"", "both a \"left\" and a \"right\""}},
+        Broken{"fork with one branch twice",
+               [](json& c) { c["forks"][0]["right"] = "C"; },
+               {"forks[0] at node \"B\"", "same node"}},
+        Broken{"fork branch to a node the fork does not reach",
+               [](json& c) { c["forks"][0]["left"] = "D"; },
+               {"forks[0] at node \"B\"", "\"left\" branch", "\"B\"", "\"D\""}},
+        Broken{"fork branches swapped",
+               [](json& c) { std::swap(c["forks"][0]["left"], c["forks"][0]["right"]); },
+               {"forks[0] at node \"B\"", "does not lie left"}},
+        Broken{"wires split without a fork",
+               [](json& c) { c.erase("forks"); },
+               {"nodes.B", "split", "declare a fork"}},
+        Broken{"route over an unwired street",
+               [](json& c) { c["streets"][3]["wires"] = "none"; },
+               {"routes[0] \"1\"", "from \"D\" to \"A\" (West St)", "no wires"}},
+        Broken{"wires cross where no crossing is listed",
+               [](json& c) { c.erase("crossings"); },
+               {"nodes.B", "cross", "\"crossings\""}},
+        Broken{"battery stretch the route does not pass",
+               [](json& c) {
+                   c["battery"] = {{{"name", "Loop"}, {"nodes", {"A", "D"}}, {"routes", {"1"}}}};
+               },
+               {"battery[0] \"Loop\"", "route \"1\""}},
+        Broken{"misspelt key",
+               [](json& c) { c["routes"][0]["node"] = c["routes"][0]["nodes"]; },
+               {"routes[0] \"1\"", "unknown key \"node\""}},
+        Broken{"two vehicles under control",
+               [](json& c) { c["vehicles"][1]["control"] = true; },
+               {"vehicles", "exactly one"}},
+        Broken{"stop between nodes no street joins",
+               [](json& c) { c["stops"][0]["to"] = "C"; },
+               {"stops[0] \"Market\"", "no street leads from \"A\" to \"C\""}},
+        Broken{"stop in the junction",
+               [](json& c) { c["stops"][0]["at"] = 40; },
+               {"stops[0] \"Market\"", "clear of the junctions"}},
+        Broken{"stop beyond its street",
+               [](json& c) { c["stops"][0]["at"] = 320; },
+               {"stops[0] \"Market\"", "beyond the street"}},
+        Broken{"stop no route passes",
+               [](json& c) {
+                   c["stops"][0]["from"] = "B";
+                   c["stops"][0]["to"] = "E";
+                   c["stops"][0].erase("at");
+               },
+               {"stops[0] \"Market\"", "no route drives from \"B\" to \"E\""}},
+        Broken{"stop in a curve",
+               [](json& c) {
+                   c["stops"][0]["from"] = "D";
+                   c["stops"][0]["to"] = "A";
+               },
+               {"stops[0] \"Market\"", "straight stretch"}},
+        Broken{"stop with too many people",
+               [](json& c) { c["stops"][0]["passengers"] = 9; },
+               {"stops[0] \"Market\"", "\"passengers\" is 3 to 6"}},
+        Broken{"two stops on top of each other",
+               [](json& c) {
+                   c["stops"].push_back({{"name", "Fair"}, {"from", "A"}, {"to", "B"}, {"at", 190}});
+               },
+               {"stops[1] \"Fair\"", "within 60 m of stop \"Market\""}},
+        Broken{"vehicle model that makes no statistics key",
+               [](json& c) { c["vehicles"][1]["model"] = "ZiU (route 1)"; },
+               {"vehicles[1]", "\"ZiU (route 1)\" cannot name a vehicle"}},
+        Broken{"turn too tight",
+               [](json& c) {
+                   c["nodes"]["B"] = {{"at", {300, 0}}, {"setback", 8}};
+               },
+               {"node \"B\"", "radius", "setback"}}),
     [](const ::testing::TestParamInfo<Broken>& info) {
         std::string n;
         for (const char* p = info.param.what; *p; ++p)
@@ -249,6 +288,128 @@ TEST(MapBuilder, BatteryStretchLetsARouteLeaveTheWires) {
     mapbuilder::SceneResult r = mapbuilder::BuildScene(c, net, {});
     EXPECT_NE(r.json.find("\"West St battery Down (route 1)\""), std::string::npos);
     EXPECT_NE(r.json.find("\"West St battery Up (route 1)\""), std::string::npos);
+}
+
+// The scene's objects named `group` at the top level, and their children.
+const json& Group(const json& scene, const std::string& group) {
+    for (const json& o : scene["objects"])
+        if (o.value("name", "") == group) return o["children"];
+    throw std::runtime_error("no group " + group);
+}
+const json* ComponentOf(const json& o, const std::string& type) {
+    for (const json& c : o["components"])
+        if (c["type"] == type) return &c;
+    return nullptr;
+}
+
+TEST(MapBuilder, StopStandsOnTheRoutesLaneWithItsZoneAheadItsSignAndItsPeople) {
+    mapbuilder::SceneResult r = Build(mapbuilder_test::MiniCity());
+    json scene = json::parse(r.json);
+    const json& stops = Group(scene, "Stops");
+    ASSERT_EQ(stops.size(), 1u);
+    const json& st = stops[0];
+    EXPECT_EQ(st["name"], "Market stop (route 1)");
+    // 150 m from A along South St, on the eastbound lane, turned like a bus driving east.
+    EXPECT_EQ(st["position"], json::array({150, 0, -1.75}));
+    EXPECT_EQ(st["rotation"]["euler"][1], -90);
+    const json* zone = ComponentOf(st, "BoxCollider");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ((*zone)["isTrigger"], true);
+    EXPECT_EQ((*zone)["center"], json::array({0, 1.5, -10}));  // ahead: the bus drives to local -Z
+    EXPECT_EQ((*zone)["size"], json::array({3, 3, 20}));
+    const json* stop = ComponentOf(st, "Stop");
+    ASSERT_NE(stop, nullptr);
+    for (const char* m : {"red", "yellow", "green"}) EXPECT_TRUE((*stop)[m].contains("color")) << m;
+    // The marker is the sign at the kerb, ahead of the zone's start.
+    std::string sign = (*stop)["meshRenderer"]["ref"];
+    bool signFound = false;
+    int people = 0;
+    for (const json& c : st["children"]) {
+        if (c["name"] == "Marker") {
+            for (const json& k : c["children"]) signFound = signFound || k.value("id", "") == sign;
+            EXPECT_LT(c["position"][0].get<double>(), -2.25) << "the sign stands on the pavement";
+            EXPECT_LT(c["position"][2].get<double>(), 0) << "ahead";
+        }
+        if (c.value("tag", "") != "Player") continue;
+        ++people;
+        for (const char* t : {"CharacterController", "Animator", "Passenger"})
+            EXPECT_NE(ComponentOf(c, t), nullptr) << t;
+        // Local -X is the driver's right: on the pavement, past the kerb 2.25 m from the lane centre.
+        double x = c["position"][0], z = c["position"][2];
+        EXPECT_LT(x, -2.25);
+        EXPECT_GT(x, -6.0);
+        EXPECT_LT(std::fabs(z), 6.0) << "beside the doors of a bus halted in the zone";
+    }
+    EXPECT_TRUE(signFound);
+    EXPECT_GE(people, 3);
+    EXPECT_LE(people, 6);
+    EXPECT_EQ(r.stats.stops, 1);
+    EXPECT_EQ(r.stats.passengers, people);
+
+    // The pull-out blinker is switched off 15 m past the zone.
+    bool pullOut = false;
+    for (const json& m : Group(scene, "Blinker markers"))
+        if (m["name"] == "Market stop pull-out blinkers off") {
+            pullOut = true;
+            EXPECT_EQ(m["position"], json::array({185, 1.5, -1.75}));
+            EXPECT_EQ((*ComponentOf(m, "BlinkerActivator"))["toDisable"], true);
+        }
+    EXPECT_TRUE(pullOut);
+}
+
+TEST(MapBuilder, OnlyTurnsAtJunctionsGetBlinkerMarkers) {
+    // Route 1 turns left at B (a junction), goes straight through N (a junction) and round the bends C,
+    // D and A (two streets each).
+    mapbuilder::SceneResult r = Build(mapbuilder_test::MiniCity());
+    json scene = json::parse(r.json);
+    std::vector<const json*> on, off;
+    for (const json& m : Group(scene, "Blinker markers")) {
+        const json* b = ComponentOf(m, "BlinkerActivator");
+        ASSERT_NE(b, nullptr) << m["name"];
+        if (b->value("toDisable", false)) {
+            if (m["name"].get<std::string>().find("pull-out") == std::string::npos) off.push_back(&m);
+        } else {
+            on.push_back(&m);
+        }
+    }
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ((*on[0])["name"], "B turn blinkers South St eastbound A-B");
+    const json* b = ComponentOf(*on[0], "BlinkerActivator");
+    EXPECT_EQ((*b)["routesToLeft"], json::array({"1"}));
+    EXPECT_EQ((*b)["routesToRight"], json::array());
+    // 30 m before the lane ends, 15.5 m before B (the junction's setback).
+    EXPECT_EQ((*on[0])["position"], json::array({254.5, 1.5, -1.75}));
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ((*off[0])["name"], "B blinkers off East St northbound B-C");
+    EXPECT_EQ((*off[0])["position"], json::array({301.75, 1.5, 30.5}));
+    EXPECT_EQ(r.stats.turnMarkers, 1);
+}
+
+TEST(MapBuilder, VehiclesAreNamedExactlyTheirModelAndEveryMapCarriesTheServicesAndTheHud) {
+    json city = mapbuilder_test::MiniCity();
+    city["vehicles"][1]["model"] = "NoSuchModel";
+    mapbuilder::City c = mapbuilder::ParseCity(city.dump(), "maps/Mini/city.json");
+    mapbuilder::Network net = mapbuilder::BuildNetwork(c);
+    mapbuilder::SceneOptions opt;
+    opt.templatesDir = (kSource / "content/templates").string();
+    mapbuilder::SceneResult r = mapbuilder::BuildScene(c, net, opt);
+    json scene = json::parse(r.json);
+    const json& buses = Group(scene, "SpawnZone");
+    ASSERT_EQ(buses.size(), 2u);
+    for (const json& b : buses)
+        EXPECT_EQ(b["name"], b["template"]) << "the statistics key is \"Probeg_\" + the name";
+    EXPECT_EQ(buses[0]["_label"], "Yard track 2 slot 0");
+    EXPECT_EQ(buses[1]["_label"], "route 1 #1");
+    EXPECT_EQ(buses[1]["name"], "Trolleybus")
+        << "a model without a template falls back, and so does its name";
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_NE(r.notes[0].find("NoSuchModel"), std::string::npos);
+
+    std::map<std::string, std::string> instances;
+    for (const json& o : scene["objects"])
+        if (o.contains("template")) instances[o["template"]] = o["id"];
+    EXPECT_EQ(instances["GameServices"], "services");
+    EXPECT_EQ(instances["DrivingHUD"], "hud");
 }
 
 // ---------------------------------------------------------------------------- geometry
@@ -354,6 +515,16 @@ TEST(MapBuilder, WrittenSceneLoadsWithItsSwitchRoutesAndVehicles) {
     ASSERT_NE(run.world().FindWithTag("Separator"), nullptr);
     ASSERT_NE(run.world().FindWithTag("RedLight"), nullptr);
     run.Run(1.0);
+    // The stop has found its people and shows itself free; the HUD reads out the driven vehicle.
+    auto stops = run.world().FindObjectsOfType<game::Stop>();
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(static_cast<int>(stops[0]->passenger.size()), r.stats.passengers);
+    EXPECT_EQ(stops[0]->WaitingCount(), r.stats.passengers);
+    ASSERT_TRUE(stops[0]->meshRenderer && stops[0]->meshRenderer->sharedMaterial());
+    EXPECT_EQ(stops[0]->meshRenderer->sharedMaterial()->name, "Mini stop marker green");
+    for (auto& p : stops[0]->passenger) EXPECT_LT(p->transform().position().z, -4.0f) << "south of South St";
+    EXPECT_EQ(run.world().FindObjectsOfType<game::DrivingReadout>().size(), 1u);
+    EXPECT_EQ(run.world().FindObjectsOfType<game::BlinkerActivator>().size(), 3u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A small city description for the map builder's tests: a square of wired streets with a fork at B
-// (left up East St, right on to the dead end E), a depot north of North St and one route round the
-// square. Tests change parts of it to break it in one place.
+// (left up East St, right on to the dead end E), a depot north of North St, one route round the
+// square and a stop on South St. Tests change parts of it to break it in one place.
 #include <nlohmann/json.hpp>
 
 namespace mapbuilder_test {
@@ -31,6 +31,7 @@ inline nlohmann::json MiniCity() {
     {"model": "Trolleybus", "depot": "Yard", "track": 2, "control": true},
     {"model": "Trolleybus", "route": "1", "at": 100}
   ],
+  "stops": [{"name": "Market", "from": "A", "to": "B", "at": 150}],
   "scenery": {"buildings": 0.5, "trees": 0.5, "parkTrees": 20, "groundMargin": 100}
 })");
 }

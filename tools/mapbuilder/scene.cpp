@@ -1062,11 +1062,11 @@ private:
     }
 
     // One waiting person: a capsule that walks, an animator, and a figure of legs, coat and head.
-    Json PassengerFigure(const std::string& id, int n, Vec2 local, double yaw, Rng& rng) {
+    Json PassengerFigure(const std::string& id, int n, Vec2 local, double yaw, int coatIndex, Rng& rng) {
         double h = rng.Range(0.92, 1.08);
         // About one in six walks slowly (and is sent to the front door).
         double speed = rng.U() < 0.17 ? 0.5 : rng.Range(0.9, 1.3);
-        const Json& coat = coatMats_[static_cast<size_t>(rng.Int(0, static_cast<int>(coatMats_.size()) - 1))];
+        const Json& coat = coatMats_[static_cast<size_t>(coatIndex)];
         const Json& legs =
             trouserMats_[static_cast<size_t>(rng.Int(0, static_cast<int>(trouserMats_.size()) - 1))];
         const Json& skin = skinMats_[static_cast<size_t>(rng.Int(0, static_cast<int>(skinMats_.size()) - 1))];
@@ -1168,6 +1168,7 @@ private:
         const double from = -4.5, to = 5.5, row = -(k + 0.4);
         double step = (to - from) / n;
         const Vec2 back = -st.at.t, right = st.at.t.Right();  // the stop's local +Z and -X in the world
+        std::vector<int> coats;
         for (int i = 0; i < n; ++i) {
             double z = from + step * (i + 0.5) + rng.Range(-0.2, 0.2) * (step - 1.4);
             // Not inside a wire support at the kerb.
@@ -1179,7 +1180,12 @@ private:
                 z += z < (from + to) / 2 ? 0.5 : -0.5;
             }
             double yaw = 90 + rng.Range(-25, 25);
-            AddChild(o, PassengerFigure(sid + "_p" + std::to_string(i + 1), i + 1, {row, z}, yaw, rng));
+            // Nobody at one stop wears the same coat as another.
+            int coat = rng.Int(0, static_cast<int>(coatMats_.size()) - 1);
+            while (std::find(coats.begin(), coats.end(), coat) != coats.end())
+                coat = (coat + 1) % static_cast<int>(coatMats_.size());
+            coats.push_back(coat);
+            AddChild(o, PassengerFigure(sid + "_p" + std::to_string(i + 1), i + 1, {row, z}, yaw, coat, rng));
         }
         result_.stats.passengers += n;
 
