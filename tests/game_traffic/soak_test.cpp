@@ -63,6 +63,13 @@ TEST_F(TrafficTest, DISABLED_CitySoak) {
     soak.Run(seconds);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     soak.Print();
+    // Stops still serving at the end, from the state dump (they hold their vehicle until it is let go).
+    const eng::Json dump = run().Dump();
+    if (dump.contains("stops"))
+        for (auto& st : dump["stops"])
+            if (!st["vehicle"].is_null() && st["state"] != "reloading")
+                std::printf("stop %s: %s, %s, %d passengers waiting\n", st["name"].dump().c_str(),
+                            st["state"].dump().c_str(), st["vehicle"].dump().c_str(), st["waiting"].get<int>());
     std::printf("wall %.1f s, %.1fx real time; longest standstill away from a red light %.1f s\n", wall,
                 seconds / wall, soak.LongestAwayFromRed());
     EXPECT_FALSE(soak.AnyNonFinite());
