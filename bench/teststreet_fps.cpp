@@ -1,4 +1,4 @@
-// Frames per second of the TestStreet map in the window at 1280 x 720 on the software rasteriser,
+// Frames per second of the TestStreet and NSK maps in the window at 1280 x 720 on the software rasteriser,
 // with the bus driving under the wires (chase view, HUD and on-screen controls drawn). Counters:
 // frames per second and draw calls per frame.
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-void BM_TestStreetFrame(benchmark::State& state) {
+void MapFrame(benchmark::State& state, const char* scene) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     eng::Paths::SetDataDir(std::filesystem::temp_directory_path() / "trolleysim-bench");
@@ -32,7 +32,7 @@ void BM_TestStreetFrame(benchmark::State& state) {
     }
     eng::QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
     eng::HeadlessRun run;
-    if (!run.LoadScene("TestStreet", &error)) {
+    if (!run.LoadScene(scene, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -49,7 +49,11 @@ void BM_TestStreetFrame(benchmark::State& state) {
     eng::QualitySettings::Reset();
 }
 
+void BM_TestStreetFrame(benchmark::State& state) { MapFrame(state, "TestStreet"); }
+void BM_NskFrame(benchmark::State& state) { MapFrame(state, "NSK"); }
+
 }  // namespace
 
 // 1: "Low" (no shadows), 3: "High" (soft shadows, 2x multisampling).
 BENCHMARK(BM_TestStreetFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_NskFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
