@@ -1,5 +1,6 @@
 #pragma once
 // The thirteen vehicle models with what each must be, and a headless world to put them in.
+#include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -70,26 +71,7 @@ inline void SetUpGameOnce() {
     game::SetupGame("test");
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vehicles-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) std::abort();
-        path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = trolleysim_test::TempDir;
 
 // A fresh headless world per test with its own data folder.
 class HeadlessWorld {

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the io and persistence tests: a private folder per test, a log recorder,
 // and raw file access that does not go through the code under test.
+#include "tests/support/temp_dir.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,26 +17,7 @@
 
 namespace testsupport {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trolleysim-test-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) std::abort();
-        path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = trolleysim_test::TempDir;
 
 class LogRecorder {
 public:

@@ -2,6 +2,7 @@
 // Traffic scenes run headless: a fixture street from tests/game_traffic/data (see make_fixtures.py)
 // or an empty world, with trolleybuses of the reference template put on its routes, one fresh world
 // and data folder per test.
+#include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,26 +38,7 @@ inline std::filesystem::path FixtureDir() {
     return std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "tests/game_traffic/data";
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "traffic-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) std::abort();
-        path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = trolleysim_test::TempDir;
 
 // Records every log line while alive.
 class LogLines {

@@ -2,6 +2,7 @@
 // Small worlds built in code for the vehicle components: a bus body with as many poles and cameras
 // as a test needs, no scene files, no wheels unless asked for. Frames run at 1/60 s with the
 // 0.02 s physics step.
+#include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,26 +29,7 @@ namespace vt {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "game-vehicle-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) std::abort();
-        path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = trolleysim_test::TempDir;
 
 class LogLines {
 public:

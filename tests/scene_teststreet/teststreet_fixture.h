@@ -2,6 +2,7 @@
 // The test street run headless: one fresh world per test with the street loaded, a data folder of
 // its own (so settings written by one test never reach another) and short-cuts to the bus, its
 // poles and the wire switch.
+#include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -40,26 +41,7 @@ inline constexpr float kMaxSpeed = 10.0f;  // the template's trollMove.maxSpeed
 inline const char* const kLeftWire = "(left branch)";
 inline const char* const kRightWire = "(right branch)";
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "teststreet-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) std::abort();
-        path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = trolleysim_test::TempDir;
 
 // Records every log line while alive.
 class LogLines {
