@@ -2,6 +2,7 @@
 // Traffic scenes run headless: a fixture street from tests/game_traffic/data (see make_fixtures.py)
 // or an empty world, with trolleybuses of the reference template put on its routes, one fresh world
 // and data folder per test.
+#include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
 
@@ -40,31 +41,7 @@ inline std::filesystem::path FixtureDir() {
 
 using TempDir = trolleysim_test::TempDir;
 
-// Records every log line while alive.
-class LogLines {
-public:
-    LogLines() {
-        id_ = eng::Log::AddListener([this](const eng::LogRecord& r) { lines.push_back(r); });
-    }
-    ~LogLines() { eng::Log::RemoveListener(id_); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    int Count(eng::LogLevel level, std::string_view text) const {
-        int n = 0;
-        for (auto& r : lines) n += r.level == level && r.message == text;
-        return n;
-    }
-    std::vector<std::string> AtLeast(eng::LogLevel level) const {
-        std::vector<std::string> out;
-        for (auto& r : lines)
-            if (r.level >= level) out.push_back(r.message);
-        return out;
-    }
-    std::vector<eng::LogRecord> lines;
-
-private:
-    eng::LogListenerId id_ = 0;
-};
+using LogLines = trolleysim_test::LogLines;
 
 // The yaw (degrees) that points a trolleybus body, which drives towards its local -Z, along d.
 inline float YawFacing(eng::Vector3 d) {

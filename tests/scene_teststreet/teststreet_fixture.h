@@ -2,6 +2,7 @@
 // The test street run headless: one fresh world per test with the street loaded, a data folder of
 // its own (so settings written by one test never reach another) and short-cuts to the bus, its
 // poles and the wire switch.
+#include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
 
@@ -43,31 +44,7 @@ inline const char* const kRightWire = "(right branch)";
 
 using TempDir = trolleysim_test::TempDir;
 
-// Records every log line while alive.
-class LogLines {
-public:
-    LogLines() {
-        id_ = eng::Log::AddListener([this](const eng::LogRecord& r) { lines.push_back(r); });
-    }
-    ~LogLines() { eng::Log::RemoveListener(id_); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    int Count(eng::LogLevel level, std::string_view text) const {
-        int n = 0;
-        for (auto& r : lines) n += r.level == level && r.message == text;
-        return n;
-    }
-    std::vector<std::string> AtLeast(eng::LogLevel level) const {
-        std::vector<std::string> out;
-        for (auto& r : lines)
-            if (r.level >= level) out.push_back(r.message);
-        return out;
-    }
-    std::vector<eng::LogRecord> lines;
-
-private:
-    eng::LogListenerId id_ = 0;
-};
+using LogLines = trolleysim_test::LogLines;
 
 inline void SetUpGameOnce() {
     static bool done = false;
