@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/windowed.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/platform/window.h"
@@ -10,7 +11,6 @@
 #include "engine/runner/input_script.h"
 #include "engine/runner/options.h"
 #include "engine/scene/scene_manager.h"
-#include "app/windowed.h"
 #include "game/shell/GameSetup.h"
 
 namespace app {

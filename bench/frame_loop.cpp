@@ -30,7 +30,8 @@ void BM_FrameLoop(benchmark::State& state) {
     for (auto _ : state) world.Frame(dt);
     benchmark::DoNotOptimize(tickers.front()->updates);
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameLoop)->Args({10000, 1})->Args({10000, 3})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 

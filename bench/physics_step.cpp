@@ -88,7 +88,8 @@ Driver* BuildBus(World& world, Vector3 pos) {
         tip->AddComponent<SphereCollider>()->SetRadius(0.2f);
         tip->AddComponent<Rigidbody>()->SetIsKinematic(true);
     }
-    const Vector3 mounts[4] = {{1.1f, 0.6f, -3.2f}, {-1.1f, 0.6f, -3.2f}, {1.1f, 0.6f, 2.8f}, {-1.1f, 0.6f, 2.8f}};
+    const Vector3 mounts[4] = {
+        {1.1f, 0.6f, -3.2f}, {-1.1f, 0.6f, -3.2f}, {1.1f, 0.6f, 2.8f}, {-1.1f, 0.6f, 2.8f}};
     for (int i = 0; i < 4; ++i) {
         SceneObject* wo = world.CreateObject("Wheel", &root->transform());
         wo->transform().SetLocalPosition(mounts[i]);
@@ -141,14 +142,19 @@ void RunStep(benchmark::State& state, bool queries) {
     state.counters["vehicles"] = count;
     // Two pole tips riding on each body, and with queries each moved by hand as well.
     state.counters["resyncs_per_vehicle_step"] =
-        static_cast<double>(world.GetSubsystem<PhysicsWorld>().transformSyncCount() - synced) / (steps * count);
+        static_cast<double>(world.GetSubsystem<PhysicsWorld>().transformSyncCount() - synced) /
+        (steps * count);
 }
 
-void BM_PhysicsStep(benchmark::State& state) { RunStep(state, false); }
+void BM_PhysicsStep(benchmark::State& state) {
+    RunStep(state, false);
+}
 // The same with each vehicle's queries of a step (8 sensor rays, 2 pole overlaps with nearest points).
 // A query first takes in only what moved since the last one (here the pole tip just moved), so the
 // cost of a query does not grow with the number of vehicles moved by hand.
-void BM_PhysicsStepWithQueries(benchmark::State& state) { RunStep(state, true); }
+void BM_PhysicsStepWithQueries(benchmark::State& state) {
+    RunStep(state, true);
+}
 
 // What the write-back costs the transforms: a vehicle root with 40 descendants (8 parts of 4 pieces)
 // set to a new pose, with none or 6 of them watched (a body, its colliders, pole tips) and the moved

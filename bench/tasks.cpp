@@ -47,7 +47,8 @@ void BM_WaitingTasks(benchmark::State& state) {
     long long resumes = 0;
     for (Waiter* h : hosts) resumes += h->resumes;
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["resumes/s"] = benchmark::Counter(static_cast<double>(resumes), benchmark::Counter::kIsRate);
+    state.counters["resumes/s"] =
+        benchmark::Counter(static_cast<double>(resumes), benchmark::Counter::kIsRate);
     if (world.runningTaskCount() != static_cast<size_t>(n)) state.SkipWithError("tasks were lost");
 }
 BENCHMARK(BM_WaitingTasks)->Arg(10000)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -43,14 +43,19 @@ void MapFrame(benchmark::State& state, const char* scene) {
         win->Present();  // waits for the rasteriser, so the time is the whole frame
     }
     const eng::RenderStats& s = run.world().GetSubsystem<eng::Renderer>().stats();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["triangles"] = s.triangles;
     eng::QualitySettings::Reset();
 }
 
-void BM_TestStreetFrame(benchmark::State& state) { MapFrame(state, "TestStreet"); }
-void BM_NskFrame(benchmark::State& state) { MapFrame(state, "NSK"); }
+void BM_TestStreetFrame(benchmark::State& state) {
+    MapFrame(state, "TestStreet");
+}
+void BM_NskFrame(benchmark::State& state) {
+    MapFrame(state, "NSK");
+}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "engine/audio/audio.h"
-#include "engine/core/world.h"
 #include "engine/core/state_dump.h"
+#include "engine/core/world.h"
 
 namespace eng {
 namespace {

@@ -22,7 +22,9 @@ std::optional<Json>& Cache() {
     return j;
 }
 
-fs::path File() { return Paths::DataDir() / "engine-prefs.json"; }
+fs::path File() {
+    return Paths::DataDir() / "engine-prefs.json";
+}
 
 Json& Doc() {
     auto& c = Cache();
@@ -63,8 +65,10 @@ void Save() {
     bool ok = fd >= 0;
     for (size_t done = 0; ok && done < text.size();) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     if (ok) ok = ::fsync(fd) == 0;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
@@ -109,13 +113,17 @@ void EnginePrefs::SetString(std::string_view key, std::string_view v) {
     Save();
 }
 
-bool EnginePrefs::HasKey(std::string_view key) { return Doc().contains(std::string(key)); }
+bool EnginePrefs::HasKey(std::string_view key) {
+    return Doc().contains(std::string(key));
+}
 
 void EnginePrefs::DeleteAll() {
     Doc() = Json::object();
     Save();
 }
 
-void EnginePrefs::Reload() { Cache().reset(); }
+void EnginePrefs::Reload() {
+    Cache().reset();
+}
 
 }  // namespace eng

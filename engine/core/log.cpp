@@ -29,9 +29,12 @@ LogState& State() {
 
 int Rank(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return 0;
-        case LogLevel::Warning: return 1;
-        default: return 2;
+        case LogLevel::Info:
+            return 0;
+        case LogLevel::Warning:
+            return 1;
+        default:
+            return 2;
     }
 }
 
@@ -39,11 +42,16 @@ int Rank(LogLevel l) {
 
 const char* ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-        case LogLevel::Assert: return "assert";
-        case LogLevel::Exception: return "exception";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Assert:
+            return "assert";
+        case LogLevel::Exception:
+            return "exception";
     }
     return "?";
 }
@@ -69,10 +77,18 @@ void Log::Write(LogLevel level, std::string_view message) {
     --s.depth;
 }
 
-void Log::Info(std::string_view m) { Write(LogLevel::Info, m); }
-void Log::Warning(std::string_view m) { Write(LogLevel::Warning, m); }
-void Log::Error(std::string_view m) { Write(LogLevel::Error, m); }
-void Log::Exception(std::string_view m) { Write(LogLevel::Exception, m); }
+void Log::Info(std::string_view m) {
+    Write(LogLevel::Info, m);
+}
+void Log::Warning(std::string_view m) {
+    Write(LogLevel::Warning, m);
+}
+void Log::Error(std::string_view m) {
+    Write(LogLevel::Error, m);
+}
+void Log::Exception(std::string_view m) {
+    Write(LogLevel::Exception, m);
+}
 
 LogListenerId Log::AddListener(std::function<void(const LogRecord&)> listener) {
     LogState& s = State();

@@ -27,7 +27,9 @@ void ThrowNullReference(const std::type_info& type) {
     throw NullReferenceError("reference to " + Demangle(type.name()) + " is none (not set or destroyed)");
 }
 
-std::string Object::logName() const { return Demangle(typeid(*this).name()); }
+std::string Object::logName() const {
+    return Demangle(typeid(*this).name());
+}
 
 // ---------------------------------------------------------------- Transform
 
@@ -40,11 +42,14 @@ void Transform::MarkDirty() {
     // 40 each step): kept small, with the listing out of line, so the compiler unrolls the recursion.
     worldDirty_ = true;
     ++poseVersion_;
-    if (movedSlot_ == kUnlisted) [[unlikely]] ListAsMoved();
+    if (movedSlot_ == kUnlisted) [[unlikely]]
+        ListAsMoved();
     for (Transform* c : children_) c->MarkDirty();
 }
 
-[[gnu::noinline, gnu::cold]] void Transform::ListAsMoved() { owner_->world().ListMoved(*this); }
+[[gnu::noinline, gnu::cold]] void Transform::ListAsMoved() {
+    owner_->world().ListMoved(*this);
+}
 
 void Transform::SetWatcher(void* watcher) {
     watcher_ = watcher;
@@ -78,7 +83,9 @@ void Transform::SetLocalScale(Vector3 s) {
     MarkDirty();
 }
 
-Vector3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
+Vector3 Transform::position() const {
+    return localToWorldMatrix().GetPosition();
+}
 
 Quaternion Transform::rotation() const {
     Quaternion q = localRotation_;
@@ -120,13 +127,17 @@ void Transform::Translate(Vector3 d, bool inWorldSpace) {
 
 void Transform::Rotate(Vector3 e, bool inWorldSpace) {
     Quaternion q = Quaternion::Euler(e);
-    if (inWorldSpace) SetRotation(q * rotation());
-    else SetLocalRotation(localRotation_ * q);
+    if (inWorldSpace)
+        SetRotation(q * rotation());
+    else
+        SetLocalRotation(localRotation_ * q);
 }
 
 void Transform::Rotate(Vector3 axis, float angle, bool inWorldSpace) {
-    if (inWorldSpace) SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
-    else SetLocalRotation(localRotation_ * Quaternion::AngleAxis(angle, axis));
+    if (inWorldSpace)
+        SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
+    else
+        SetLocalRotation(localRotation_ * Quaternion::AngleAxis(angle, axis));
 }
 
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {
@@ -222,8 +233,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (!parent_) std::erase(w.roots_, &o);
     DetachFromParent();
     parent_ = newParent;
-    if (newParent) newParent->children_.push_back(this);
-    else w.roots_.push_back(&o);
+    if (newParent)
+        newParent->children_.push_back(this);
+    else
+        w.roots_.push_back(&o);
     if (newParent && newParent->gameObject().sceneId() != o.sceneId()) {
         // A child always lives and dies with its parent's scene.
         int id = newParent->gameObject().sceneId();
@@ -242,7 +255,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         Quaternion lr = newParent ? (Quaternion::Inverse(newParent->rotation()) * wr).normalized() : wr;
         const Vector3 axes[3] = {Vector3::right(), Vector3::up(), Vector3::forward()};
         for (int i = 0; i < 3; ++i)
-            localScale_[i] = Vector3::Dot(lr * axes[i], toLocal.MultiplyVector(oldWorld.MultiplyVector(axes[i])));
+            localScale_[i] =
+                Vector3::Dot(lr * axes[i], toLocal.MultiplyVector(oldWorld.MultiplyVector(axes[i])));
         localPosition_ = toLocal.MultiplyPoint3x4(oldWorld.GetPosition());
         localRotation_ = lr;
     }
@@ -254,20 +268,32 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 // ---------------------------------------------------------------- Component
 
-Transform& Component::transform() const { return object_->transform(); }
-const std::string& Component::name() const { return object_->name(); }
-World& Component::world() const { return object_->world(); }
-bool Component::CompareTag(std::string_view tag) const { return object_->CompareTag(tag); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+const std::string& Component::name() const {
+    return object_->name();
+}
+World& Component::world() const {
+    return object_->world();
+}
+bool Component::CompareTag(std::string_view tag) const {
+    return object_->CompareTag(tag);
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroying_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroying_ && object_->activeInHierarchy();
+}
 
 void Component::SetEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
     // Not woken yet (a scene still being built): the wake of its tree enables it, after Awake.
     if (destroying_ || !awoken_ || !object_->activeInHierarchy()) return;
-    if (on) object_->world().Enable(*this);
-    else object_->world().Disable(*this);
+    if (on)
+        object_->world().Enable(*this);
+    else
+        object_->world().Disable(*this);
 }
 
 const char* Component::typeName() const {
@@ -278,11 +304,19 @@ const char* Component::typeName() const {
     return it->second.c_str();
 }
 
-std::string Component::logName() const { return std::string(typeName()) + " on '" + object_->name() + "'"; }
+std::string Component::logName() const {
+    return std::string(typeName()) + " on '" + object_->name() + "'";
+}
 
-TaskHandle Component::StartTask(Task task) { return object_->world().StartTask(*this, std::move(task)); }
-void Component::StopTask(const TaskHandle& h) { object_->world().StopTask(h); }
-void Component::StopAllTasks() { object_->world().StopTasksOf(this); }
+TaskHandle Component::StartTask(Task task) {
+    return object_->world().StartTask(*this, std::move(task));
+}
+void Component::StopTask(const TaskHandle& h) {
+    object_->world().StopTask(h);
+}
+void Component::StopAllTasks() {
+    object_->world().StopTasksOf(this);
+}
 
 namespace {
 // The task behind Invoke and InvokeRepeating. Times are absolute game times, so that a repeating
@@ -316,7 +350,8 @@ TaskHandle Component::InvokeRepeating(std::function<void()> fn, float delaySecon
 
 // ---------------------------------------------------------------- SceneObject
 
-SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_(std::move(name)), transform_(*this) {}
+SceneObject::SceneObject(World& world, std::string name)
+    : world_(&world), name_(std::move(name)), transform_(*this) {}
 
 SceneObject::~SceneObject() = default;
 

@@ -1,11 +1,11 @@
 #pragma once
 // Scene objects, their transforms and their components.
 #include <cstdint>
-#include <type_traits>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -41,7 +41,7 @@ public:
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     Transform* Find(std::string_view childPath) const;  // "a/b/c" below this transform
-    bool IsChildOf(const Transform& other) const;        // true for itself too
+    bool IsChildOf(const Transform& other) const;       // true for itself too
 
     Vector3 localPosition() const { return localPosition_; }
     Quaternion localRotation() const { return localRotation_; }
@@ -82,7 +82,9 @@ public:
     void Rotate(Vector3 axis, float angleDeg, bool inWorldSpace = false);
     // Turns +Z towards the target, keeping +Y as close to worldUp as possible.
     void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
-    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) {
+        LookAt(target.position(), worldUp);
+    }
     // Rotates about the world-space point and axis by the angle in degrees (position and rotation).
     void RotateAround(Vector3 point, Vector3 axis, float angleDeg);
 
@@ -189,13 +191,13 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;        // OnEnable called and no OnDisable since
-    bool destroying_ = false;  // destruction under way: can no longer be enabled
-    bool removed_ = false;     // OnDestroy done: lookups no longer find it
-    bool hadTasks_ = false;    // ever started a task (lets destruction skip the task scan)
+    bool live_ = false;                 // OnEnable called and no OnDisable since
+    bool destroying_ = false;           // destruction under way: can no longer be enabled
+    bool removed_ = false;              // OnDestroy done: lookups no longer find it
+    bool hadTasks_ = false;             // ever started a task (lets destruction skip the task scan)
     int updateSlot_[3] = {-1, -1, -1};  // index in each of World's per-callback lists
-    std::uint8_t callbacks_ = 0x7;     // which of FixedUpdate, Update, LateUpdate it overrides
-    unsigned passStamp_ = 0;   // the last update pass that called it (once per pass)
+    std::uint8_t callbacks_ = 0x7;      // which of FixedUpdate, Update, LateUpdate it overrides
+    unsigned passStamp_ = 0;            // the last update pass that called it (once per pass)
 };
 
 // The frame-loop calls T overrides (see Component::SetCallbackMask).
@@ -319,12 +321,16 @@ private:
 };
 
 template <class T>
-T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
 template <class T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
     return object_->GetComponentInChildren<T>(includeInactive);
 }
 template <class T>
-T* Component::GetComponentInParent() const { return object_->GetComponentInParent<T>(); }
+T* Component::GetComponentInParent() const {
+    return object_->GetComponentInParent<T>();
+}
 
 }  // namespace eng

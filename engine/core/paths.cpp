@@ -10,9 +10,18 @@ namespace fs = std::filesystem;
 namespace eng {
 namespace {
 
-std::optional<fs::path>& DataOverride() { static std::optional<fs::path> p; return p; }
-std::optional<fs::path>& ContentOverride() { static std::optional<fs::path> p; return p; }
-std::optional<fs::path>& DownloadOverride() { static std::optional<fs::path> p; return p; }
+std::optional<fs::path>& DataOverride() {
+    static std::optional<fs::path> p;
+    return p;
+}
+std::optional<fs::path>& ContentOverride() {
+    static std::optional<fs::path> p;
+    return p;
+}
+std::optional<fs::path>& DownloadOverride() {
+    static std::optional<fs::path> p;
+    return p;
+}
 
 fs::path Home() {
     const char* h = std::getenv("HOME");
@@ -56,8 +65,14 @@ fs::path Paths::DownloadDir() {
     return Home() / "Downloads";
 }
 
-void Paths::SetDataDir(const fs::path& p) { DataOverride() = fs::absolute(p); }
-void Paths::SetContentDir(const fs::path& p) { ContentOverride() = fs::absolute(p); }
-void Paths::SetDownloadDir(const fs::path& p) { DownloadOverride() = fs::absolute(p); }
+void Paths::SetDataDir(const fs::path& p) {
+    DataOverride() = fs::absolute(p);
+}
+void Paths::SetContentDir(const fs::path& p) {
+    ContentOverride() = fs::absolute(p);
+}
+void Paths::SetDownloadDir(const fs::path& p) {
+    DownloadOverride() = fs::absolute(p);
+}
 
 }  // namespace eng

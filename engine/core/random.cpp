@@ -16,15 +16,20 @@ std::mt19937_64& Gen() {
 std::uint64_t Below(std::uint64_t span) {
     const std::uint64_t limit = ~std::uint64_t{0} - (~std::uint64_t{0} % span);
     std::uint64_t r;
-    do r = Gen()(); while (r >= limit);
+    do r = Gen()();
+    while (r >= limit);
     return r % span;
 }
 
 // Uniform in [0, 1], both ends included: 24 bits, the precision of a float.
-float Unit() { return static_cast<float>(Gen()() >> 40) / static_cast<float>((1u << 24) - 1); }
+float Unit() {
+    return static_cast<float>(Gen()() >> 40) / static_cast<float>((1u << 24) - 1);
+}
 }  // namespace
 
-void Random::Seed(std::uint64_t seed) { Gen().seed(seed); }
+void Random::Seed(std::uint64_t seed) {
+    Gen().seed(seed);
+}
 
 int Random::Range(int lo, int hi) {
     if (hi <= lo) return lo;
@@ -38,6 +43,8 @@ float Random::Range(float lo, float hi) {
     return v > hi ? hi : v;  // round-off must not step past the end
 }
 
-float Random::value() { return Unit(); }
+float Random::value() {
+    return Unit();
+}
 
 }  // namespace eng

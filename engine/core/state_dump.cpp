@@ -24,7 +24,9 @@ void StateDump::AddSection(const std::string& name, Section section) {
     Sections().emplace_back(name, std::move(section));
 }
 
-void StateDump::ClearSections() { Sections().clear(); }
+void StateDump::ClearSections() {
+    Sections().clear();
+}
 
 Json StateDump::Build(World& world) {
     Json doc = Json::object();

@@ -15,16 +15,24 @@ std::vector<World*>& Worlds() {
     static std::vector<World*> worlds;
     return worlds;
 }
-World* CurrentWorld() { return Worlds().empty() ? nullptr : Worlds().back(); }
+World* CurrentWorld() {
+    return Worlds().empty() ? nullptr : Worlds().back();
+}
 World* WorldOf(const TaskEntry* e) {
     return (e && e->owner) ? &e->owner->world() : CurrentWorld();
 }
 }  // namespace
 
 namespace detail {
-double GameTime() { return GameTime(nullptr); }
-long long FrameCount() { return FrameCount(nullptr); }
-long long PhysicsStepCount() { return PhysicsStepCount(nullptr); }
+double GameTime() {
+    return GameTime(nullptr);
+}
+long long FrameCount() {
+    return FrameCount(nullptr);
+}
+long long PhysicsStepCount() {
+    return PhysicsStepCount(nullptr);
+}
 double GameTime(const TaskEntry* e) {
     World* w = WorldOf(e);
     return w ? w->time().time : 0.0;
@@ -43,7 +51,9 @@ TaskEntry::~TaskEntry() {
     if (top) top.destroy();
 }
 
-World::World() { Worlds().push_back(this); }
+World::World() {
+    Worlds().push_back(this);
+}
 
 World::~World() {
     {
@@ -72,7 +82,9 @@ World& World::Current() {
     if (!w) throw NullReferenceError("no world is running");
     return *w;
 }
-World* World::CurrentOrNull() { return CurrentWorld(); }
+World* World::CurrentOrNull() {
+    return CurrentWorld();
+}
 
 void World::ReportException(const Component* c, const char* where, const char* what) {
     std::string msg;
@@ -180,7 +192,9 @@ void World::Disable(Component& c) {
     Guard(&c, "OnDisable", [&] { c.OnDisable(); });
 }
 
-void World::WakeTree(SceneObject& root) { WakeTrees({&root}); }
+void World::WakeTree(SceneObject& root) {
+    WakeTrees({&root});
+}
 
 void World::WakeTrees(const std::vector<SceneObject*>& roots) {
     Busy busy(*this);
@@ -207,7 +221,9 @@ void World::WakeTrees(const std::vector<SceneObject*>& roots) {
             Enable(*c);
 }
 
-void World::ActivateTree(SceneObject& o) { WakeTree(o); }
+void World::ActivateTree(SceneObject& o) {
+    WakeTree(o);
+}
 
 void World::DeactivateTree(SceneObject& o) {
     Busy busy(*this);
@@ -274,7 +290,8 @@ void World::DestroyTree(SceneObject& o) {
     for (Component* c : comps)
         if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
     for (auto& c : o.components_) c->destroying_ = c->removed_ = true;
-    if (!o.transform_.parent_) std::replace(roots_.begin(), roots_.end(), &o, static_cast<SceneObject*>(nullptr));
+    if (!o.transform_.parent_)
+        std::replace(roots_.begin(), roots_.end(), &o, static_cast<SceneObject*>(nullptr));
     o.transform_.DetachFromParent();
     anyDeleted_ = true;
 }
@@ -288,7 +305,8 @@ void World::DestroyComponent(Component& c) {
     if (c.awoken_) Guard(&c, "OnDestroy", [&] { c.OnDestroy(); });
     c.removed_ = true;
     auto& v = c.object_->components_;
-    auto it = std::find_if(v.begin(), v.end(), [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    auto it =
+        std::find_if(v.begin(), v.end(), [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
     if (it == v.end()) return;
     c.ExpireRefs();
     graveComponents_.push_back(std::move(*it));
@@ -513,7 +531,8 @@ void World::Frame(float realDt) {
         }
         // A backlog beyond the cap (a huge time scale) is dropped rather than carried into every
         // later frame, which would never catch up.
-        if (steps == maxSteps && t.accumulator >= t.fixedDeltaTime) t.accumulator = std::fmod(t.accumulator, t.fixedDeltaTime);
+        if (steps == maxSteps && t.accumulator >= t.fixedDeltaTime)
+            t.accumulator = std::fmod(t.accumulator, t.fixedDeltaTime);
         if (t.accumulator < 0) t.accumulator = 0;
     }
 
@@ -646,7 +665,8 @@ void World::StopTasksOf(const Component* owner) {
 }
 
 void World::CleanupTasks() {
-    std::erase_if(tasks_, [](const std::shared_ptr<TaskEntry>& e) { return (e->done || e->stopped) && !e->running; });
+    std::erase_if(tasks_,
+                  [](const std::shared_ptr<TaskEntry>& e) { return (e->done || e->stopped) && !e->running; });
 }
 
 size_t World::runningTaskCount() const {

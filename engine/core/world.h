@@ -38,10 +38,10 @@
 namespace eng {
 
 struct TimeState {
-    double time = 0;              // game time at the start of this frame (fixed time inside a step)
-    double frameTime = 0;         // game time of frames
-    double fixedTime = 0;         // game time of physics steps
-    float deltaTime = 0;          // scaled frame time (the fixed step inside a physics step)
+    double time = 0;       // game time at the start of this frame (fixed time inside a step)
+    double frameTime = 0;  // game time of frames
+    double fixedTime = 0;  // game time of physics steps
+    float deltaTime = 0;   // scaled frame time (the fixed step inside a physics step)
     float frameDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float timeScale = 1;
@@ -216,7 +216,7 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
-    std::vector<Transform*> moved_;  // see TakeMovedTransforms; each knows its slot
+    std::vector<Transform*> moved_;    // see TakeMovedTransforms; each knows its slot
     std::vector<Component*> live_[3];  // live components that override FixedUpdate, Update, LateUpdate
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<SceneObject>> destroyObjects_;

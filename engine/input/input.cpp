@@ -8,13 +8,24 @@
 namespace eng {
 namespace {
 
-constexpr const char* kKeyNames[] = {
-    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W", "X", "Y", "Z", "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5",
-    "Alpha6", "Alpha7", "Alpha8", "Alpha9", "Space", "Escape", "Tab", "Return", "Backspace", "Insert",
-    "Delete", "Home", "End", "PageUp", "PageDown", "LeftShift", "RightShift", "LeftControl",
-    "RightControl", "LeftAlt", "RightAlt", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "F1", "F2",
-    "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+constexpr const char* kKeyNames[] = {"None",      "A",          "B",           "C",
+                                     "D",         "E",          "F",           "G",
+                                     "H",         "I",          "J",           "K",
+                                     "L",         "M",          "N",           "O",
+                                     "P",         "Q",          "R",           "S",
+                                     "T",         "U",          "V",           "W",
+                                     "X",         "Y",          "Z",           "Alpha0",
+                                     "Alpha1",    "Alpha2",     "Alpha3",      "Alpha4",
+                                     "Alpha5",    "Alpha6",     "Alpha7",      "Alpha8",
+                                     "Alpha9",    "Space",      "Escape",      "Tab",
+                                     "Return",    "Backspace",  "Insert",      "Delete",
+                                     "Home",      "End",        "PageUp",      "PageDown",
+                                     "LeftShift", "RightShift", "LeftControl", "RightControl",
+                                     "LeftAlt",   "RightAlt",   "UpArrow",     "DownArrow",
+                                     "LeftArrow", "RightArrow", "F1",          "F2",
+                                     "F3",        "F4",         "F5",          "F6",
+                                     "F7",        "F8",         "F9",          "F10",
+                                     "F11",       "F12"};
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == static_cast<int>(Key::Count));
 
 // How fast a keyboard axis moves towards its target and back to rest, per second.
@@ -36,17 +47,25 @@ const char* KeyName(Key k) {
     return (i >= 0 && i < static_cast<int>(Key::Count)) ? kKeyNames[i] : "None";
 }
 
-void InputState::QueueKey(Key k, bool down) { keyEvents_.push_back({k, down}); }
+void InputState::QueueKey(Key k, bool down) {
+    keyEvents_.push_back({k, down});
+}
 void InputState::QueueMouseButton(int b, bool down) {
     if (b >= 0 && b < 3) mouseEvents_.push_back({b, down});
 }
-void InputState::QueueTouch(int id, Vector2 pos, TouchPhase phase) { touchEvents_.push_back({id, pos, phase}); }
+void InputState::QueueTouch(int id, Vector2 pos, TouchPhase phase) {
+    touchEvents_.push_back({id, pos, phase});
+}
 void InputState::SetAxis(std::string_view name, float v) {
     auto it = axes_.find(name);
-    if (it == axes_.end()) axes_.emplace(std::string(name), v);
-    else it->second = v;
+    if (it == axes_.end())
+        axes_.emplace(std::string(name), v);
+    else
+        it->second = v;
 }
-void InputState::QueueButton(std::string_view name, bool down) { buttonEvents_.push_back({std::string(name), down}); }
+void InputState::QueueButton(std::string_view name, bool down) {
+    buttonEvents_.push_back({std::string(name), down});
+}
 
 void InputState::BeginFrame(float dt) {
     for (auto& d : keysDown_) d = false;
@@ -128,7 +147,9 @@ void InputState::BeginFrame(float dt) {
     }
 }
 
-void InputState::Clear() { *this = InputState(); }
+void InputState::Clear() {
+    *this = InputState();
+}
 
 bool InputState::anyKeyDown() const {
     for (bool d : keysDown_)
@@ -180,6 +201,8 @@ bool InputState::GetButtonUp(std::string_view name) const {
     return it != buttons_.end() && it->second.up;
 }
 
-InputState& Input::state() { return World::Current().input(); }
+InputState& Input::state() {
+    return World::Current().input();
+}
 
 }  // namespace eng

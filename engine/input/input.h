@@ -16,12 +16,75 @@ namespace eng {
 
 enum class Key {
     None,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Space, Escape, Tab, Return, Backspace, Insert, Delete, Home, End, PageUp, PageDown,
-    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-    UpArrow, DownArrow, LeftArrow, RightArrow,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Space,
+    Escape,
+    Tab,
+    Return,
+    Backspace,
+    Insert,
+    Delete,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 
@@ -33,7 +96,7 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
     int fingerId = 0;
-    Vector2 position;      // pixels, origin bottom left
+    Vector2 position;  // pixels, origin bottom left
     Vector2 deltaPosition;
     TouchPhase phase = TouchPhase::Began;
 };
@@ -85,11 +148,23 @@ public:
     bool GetButtonUp(std::string_view name) const;
 
 private:
-    struct KeyEvent { Key key; bool down; };
-    struct ButtonEvent { std::string name; bool down; };
-    struct TouchEvent { int id; Vector2 pos; TouchPhase phase; };
+    struct KeyEvent {
+        Key key;
+        bool down;
+    };
+    struct ButtonEvent {
+        std::string name;
+        bool down;
+    };
+    struct TouchEvent {
+        int id;
+        Vector2 pos;
+        TouchPhase phase;
+    };
     float KeyboardAxisTarget(std::string_view name) const;
-    static bool ValidKey(Key k) { return static_cast<int>(k) > 0 && static_cast<int>(k) < static_cast<int>(Key::Count); }
+    static bool ValidKey(Key k) {
+        return static_cast<int>(k) > 0 && static_cast<int>(k) < static_cast<int>(Key::Count);
+    }
 
     bool keys_[static_cast<int>(Key::Count)] = {};
     bool keysDown_[static_cast<int>(Key::Count)] = {};

@@ -13,12 +13,24 @@ inline constexpr float Deg2Rad = Pi / 180.0f;
 inline constexpr float Rad2Deg = 180.0f / Pi;
 inline constexpr float Epsilon = 1e-6f;
 
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-inline float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.0f; }
+inline float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float Clamp01(float v) {
+    return Clamp(v, 0.0f, 1.0f);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+inline float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline float InverseLerp(float a, float b, float v) {
+    return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;
+}
 // Wraps t into [0, length).
 inline float Repeat(float t, float length) {
     if (length == 0.0f) return 0.0f;
@@ -39,13 +51,17 @@ inline float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
-inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
+inline float Sign(float v) {
+    return v >= 0.0f ? 1.0f : -1.0f;
+}
 inline bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), 1.1754944e-38f * 8.0f);
 }
 // Rounds to the nearest integer, halves to even (2.5 -> 2, 3.5 -> 4), as sliders store integers.
 // rint follows the FPU rounding mode, which nothing in the game changes from round-to-nearest-even.
-inline float Round(float v) { return std::rint(v); }
+inline float Round(float v) {
+    return std::rint(v);
+}
 // Float to int without undefined behaviour: NaN gives 0 and values beyond int saturate, since the
 // value may come from a settings file.
 inline int SaturateToInt(float v) {
@@ -54,9 +70,15 @@ inline int SaturateToInt(float v) {
     if (v <= -2147483648.0f) return -2147483647 - 1;
     return static_cast<int>(v);
 }
-inline int RoundToInt(float v) { return SaturateToInt(std::rint(v)); }
-inline int FloorToInt(float v) { return SaturateToInt(std::floor(v)); }
-inline int CeilToInt(float v) { return SaturateToInt(std::ceil(v)); }
+inline int RoundToInt(float v) {
+    return SaturateToInt(std::rint(v));
+}
+inline int FloorToInt(float v) {
+    return SaturateToInt(std::floor(v));
+}
+inline int CeilToInt(float v) {
+    return SaturateToInt(std::ceil(v));
+}
 }  // namespace mathf
 
 struct Vector2 {
@@ -82,12 +104,26 @@ struct Vector2 {
     constexpr Vector2 operator-() const { return {-x, -y}; }
     constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
-    Vector2& operator+=(Vector2 o) { x += o.x; y += o.y; return *this; }
-    Vector2& operator-=(Vector2 o) { x -= o.x; y -= o.y; return *this; }
-    Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vector2& operator+=(Vector2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vector2& operator-=(Vector2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vector2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vector2&) const = default;
 };
-inline constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }
+inline constexpr Vector2 operator*(float s, Vector2 v) {
+    return v * s;
+}
 
 struct Vector3 {
     float x = 0, y = 0, z = 0;
@@ -116,7 +152,9 @@ struct Vector3 {
     static constexpr Vector3 Cross(Vector3 a, Vector3 b) {
         return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     }
-    static float Distance(Vector3 a, Vector3 b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}.magnitude(); }
+    static float Distance(Vector3 a, Vector3 b) {
+        return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}.magnitude();
+    }
     static Vector3 Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, mathf::Clamp01(t)); }
     static constexpr Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) {
         return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
@@ -125,7 +163,8 @@ struct Vector3 {
         Vector3 d{target.x - current.x, target.y - current.y, target.z - current.z};
         float m = d.magnitude();
         if (m <= maxDelta || m == 0.0f) return target;
-        return {current.x + d.x / m * maxDelta, current.y + d.y / m * maxDelta, current.z + d.z / m * maxDelta};
+        return {current.x + d.x / m * maxDelta, current.y + d.y / m * maxDelta,
+                current.z + d.z / m * maxDelta};
     }
     // Unsigned angle in degrees.
     static float Angle(Vector3 a, Vector3 b) {
@@ -140,23 +179,49 @@ struct Vector3 {
     }
     static Vector3 ProjectOnPlane(Vector3 v, Vector3 n) { return v - Project(v, n); }
     static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-    static Vector3 Min(Vector3 a, Vector3 b) { return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)}; }
-    static Vector3 Max(Vector3 a, Vector3 b) { return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)}; }
+    static Vector3 Min(Vector3 a, Vector3 b) {
+        return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
+    }
+    static Vector3 Max(Vector3 a, Vector3 b) {
+        return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
+    }
 
     constexpr Vector3 operator+(Vector3 o) const { return {x + o.x, y + o.y, z + o.z}; }
     constexpr Vector3 operator-(Vector3 o) const { return {x - o.x, y - o.y, z - o.z}; }
     constexpr Vector3 operator-() const { return {-x, -y, -z}; }
     constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
     constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    Vector3& operator+=(Vector3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3& operator-=(Vector3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vector3& operator+=(Vector3 o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3& operator-=(Vector3 o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vector3& operator/=(float s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     constexpr bool operator==(const Vector3&) const = default;
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
 };
-inline constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
+inline constexpr Vector3 operator*(float s, Vector3 v) {
+    return v * s;
+}
 
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;
@@ -189,7 +254,9 @@ struct Quaternion {
     // A zero forward gives the identity.
     static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
     static Quaternion FromToRotation(Vector3 from, Vector3 to);
-    static constexpr float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static constexpr float Dot(Quaternion a, Quaternion b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     // Angle in degrees between two rotations.
     static float Angle(Quaternion a, Quaternion b);
     static Quaternion Inverse(Quaternion q);
@@ -199,7 +266,9 @@ struct Quaternion {
     static Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t);
     static Quaternion Lerp(Quaternion a, Quaternion b, float t);
     static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegrees);
-    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+    bool isFinite() const {
+        return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+    }
 
     constexpr Quaternion operator*(Quaternion r) const {
         return {w * r.x + x * r.w + y * r.z - z * r.y, w * r.y + y * r.w + z * r.x - x * r.z,
@@ -236,9 +305,9 @@ struct Matrix4x4 {
     Matrix4x4 transpose() const;
     Matrix4x4 operator*(const Matrix4x4& o) const;
     Vector4 operator*(Vector4 v) const;
-    Vector3 MultiplyPoint(Vector3 p) const;      // with the perspective divide
-    Vector3 MultiplyPoint3x4(Vector3 p) const;   // affine
-    Vector3 MultiplyVector(Vector3 v) const;     // no translation
+    Vector3 MultiplyPoint(Vector3 p) const;     // with the perspective divide
+    Vector3 MultiplyPoint3x4(Vector3 p) const;  // affine
+    Vector3 MultiplyVector(Vector3 v) const;    // no translation
     Vector3 GetPosition() const { return {m[12], m[13], m[14]}; }
 };
 
@@ -273,7 +342,9 @@ struct Rect {
     constexpr float yMax() const { return y + height; }
     constexpr Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
     constexpr Vector2 size() const { return {width, height}; }
-    constexpr bool Contains(Vector2 p) const { return p.x >= xMin() && p.x < xMax() && p.y >= yMin() && p.y < yMax(); }
+    constexpr bool Contains(Vector2 p) const {
+        return p.x >= xMin() && p.x < xMax() && p.y >= yMin() && p.y < yMax();
+    }
     constexpr bool Overlaps(const Rect& o) const {
         return o.xMax() > xMin() && o.xMin() < xMax() && o.yMax() > yMin() && o.yMin() < yMax();
     }

@@ -35,8 +35,9 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         return Blocks(impl, self, Impl::RecOf(static_cast<btCollisionObject*>(proxy->m_clientObject)));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         // Surfaces we move along or away from do not stop us (the ground under a sideways step).
         if (n.dot(dir) > btScalar(-1e-3)) return m_closestHitFraction;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
@@ -89,11 +90,13 @@ Sweep SweepCapsule(btCollisionWorld& qworld, const Impl& impl, const ColliderRec
     Sweep s;
     if ((to - from).length2() < btScalar(1e-14)) return s;
     SweepCallback cb(impl, self, from, to);
-    qworld.convexSweepTest(static_cast<const btConvexShape*>(self.shape.get()), Translation(from), Translation(to), cb, 0);
+    qworld.convexSweepTest(static_cast<const btConvexShape*>(self.shape.get()), Translation(from),
+                           Translation(to), cb, 0);
     if (!cb.hasHit()) return s;
     s.hit = true;
     s.fraction = cb.m_closestHitFraction;
-    s.normal = cb.m_hitNormalWorld.length2() > btScalar(1e-12) ? cb.m_hitNormalWorld.normalized() : btVector3(0, 1, 0);
+    s.normal = cb.m_hitNormalWorld.length2() > btScalar(1e-12) ? cb.m_hitNormalWorld.normalized()
+                                                               : btVector3(0, 1, 0);
     s.point = cb.m_hitPointWorld;
     return s;
 }
@@ -158,7 +161,7 @@ int Impl::MoveCharacter(CharacterController& cc, ColliderRec& r, Vector3 motion)
             }
             btScalar travel = std::max<btScalar>(0, s.fraction * len - gap);
             p += dir * travel;
-            res.flags |= s.normal.y() > 0.7f ? CollisionFlags::Below
+            res.flags |= s.normal.y() > 0.7f    ? CollisionFlags::Below
                          : s.normal.y() < -0.7f ? CollisionFlags::Above
                                                 : CollisionFlags::Sides;
             btVector3 rest = dir * (len - travel);

@@ -22,15 +22,24 @@ struct CollisionFlags {
 class CharacterController : public Collider {
 public:
     Vector3 center() const { return center_; }
-    void SetCenter(Vector3 c) { center_ = c; ShapeChanged(); }
+    void SetCenter(Vector3 c) {
+        center_ = c;
+        ShapeChanged();
+    }
     float radius() const { return radius_; }
-    void SetRadius(float r) { radius_ = r; ShapeChanged(); }
+    void SetRadius(float r) {
+        radius_ = r;
+        ShapeChanged();
+    }
     float height() const { return height_; }  // caps included
-    void SetHeight(float h) { height_ = h; ShapeChanged(); }
-    float stepOffset = 0.3f;     // m
-    float slopeLimit = 45.0f;    // degrees
-    float skinWidth = 0.08f;     // kept for scene files; the gap used is contactOffset
-    float contactOffset = 0.01f; // m
+    void SetHeight(float h) {
+        height_ = h;
+        ShapeChanged();
+    }
+    float stepOffset = 0.3f;      // m
+    float slopeLimit = 45.0f;     // degrees
+    float skinWidth = 0.08f;      // kept for scene files; the gap used is contactOffset
+    float contactOffset = 0.01f;  // m
     float minMoveDistance = 0.0f;
 
     // Moves by `motion` (world metres) and returns what was touched (CollisionFlags bits).

@@ -25,10 +25,10 @@ struct ColliderShape {
     enum class Kind { Box, Sphere, Capsule, Mesh, Character };
     Kind kind = Kind::Box;
     Vector3 center;
-    Vector3 size{1, 1, 1};   // box, full size
-    float radius = 0.5f;     // sphere, capsule
-    float height = 2.0f;     // capsule, caps included
-    int direction = 1;       // capsule axis: 0 x, 1 y, 2 z
+    Vector3 size{1, 1, 1};                           // box, full size
+    float radius = 0.5f;                             // sphere, capsule
+    float height = 2.0f;                             // capsule, caps included
+    int direction = 1;                               // capsule axis: 0 x, 1 y, 2 z
     const std::vector<Vector3>* vertices = nullptr;  // mesh
     const std::vector<int>* triangles = nullptr;     // mesh, three indices per triangle
 };
@@ -67,9 +67,15 @@ private:
 class BoxCollider : public Collider {
 public:
     Vector3 center() const { return center_; }
-    void SetCenter(Vector3 c) { center_ = c; ShapeChanged(); }
+    void SetCenter(Vector3 c) {
+        center_ = c;
+        ShapeChanged();
+    }
     Vector3 size() const { return size_; }
-    void SetSize(Vector3 s) { size_ = s; ShapeChanged(); }
+    void SetSize(Vector3 s) {
+        size_ = s;
+        ShapeChanged();
+    }
 
     ColliderShape shape() const override;
 
@@ -88,9 +94,15 @@ private:
 class SphereCollider : public Collider {
 public:
     Vector3 center() const { return center_; }
-    void SetCenter(Vector3 c) { center_ = c; ShapeChanged(); }
+    void SetCenter(Vector3 c) {
+        center_ = c;
+        ShapeChanged();
+    }
     float radius() const { return radius_; }
-    void SetRadius(float r) { radius_ = r; ShapeChanged(); }
+    void SetRadius(float r) {
+        radius_ = r;
+        ShapeChanged();
+    }
 
     ColliderShape shape() const override;
 
@@ -111,13 +123,25 @@ private:
 class CapsuleCollider : public Collider {
 public:
     Vector3 center() const { return center_; }
-    void SetCenter(Vector3 c) { center_ = c; ShapeChanged(); }
+    void SetCenter(Vector3 c) {
+        center_ = c;
+        ShapeChanged();
+    }
     float radius() const { return radius_; }
-    void SetRadius(float r) { radius_ = r; ShapeChanged(); }
+    void SetRadius(float r) {
+        radius_ = r;
+        ShapeChanged();
+    }
     float height() const { return height_; }
-    void SetHeight(float h) { height_ = h; ShapeChanged(); }
+    void SetHeight(float h) {
+        height_ = h;
+        ShapeChanged();
+    }
     int direction() const { return direction_; }  // 0 x, 1 y, 2 z
-    void SetDirection(int axis) { direction_ = axis; ShapeChanged(); }
+    void SetDirection(int axis) {
+        direction_ = axis;
+        ShapeChanged();
+    }
 
     ColliderShape shape() const override;
 

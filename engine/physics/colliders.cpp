@@ -10,7 +10,9 @@ using physics_detail::Eng;
 
 Collider::~Collider() = default;
 
-void Collider::OnEnable() { world().GetSubsystem<PhysicsWorld>().impl().AddCollider(*this); }
+void Collider::OnEnable() {
+    world().GetSubsystem<PhysicsWorld>().impl().AddCollider(*this);
+}
 
 void Collider::OnDisable() {
     if (auto* pw = world().FindSubsystem<PhysicsWorld>()) pw->impl().RemoveCollider(*this);

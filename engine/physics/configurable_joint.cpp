@@ -16,13 +16,17 @@ using physics_detail::JointRec;
 
 ConfigurableJoint::~ConfigurableJoint() = default;
 
-void ConfigurableJoint::OnEnable() { world().GetSubsystem<PhysicsWorld>().impl().AddJoint(*this); }
+void ConfigurableJoint::OnEnable() {
+    world().GetSubsystem<PhysicsWorld>().impl().AddJoint(*this);
+}
 
 void ConfigurableJoint::OnDisable() {
     if (auto* pw = world().FindSubsystem<PhysicsWorld>()) pw->impl().RemoveJoint(*this);
 }
 
-bool ConfigurableJoint::isBuilt() const { return rec_ && rec_->constraint; }
+bool ConfigurableJoint::isBuilt() const {
+    return rec_ && rec_->constraint;
+}
 
 namespace physics_detail {
 
@@ -90,8 +94,10 @@ void Limits(const JointConfig& c, bool mirrored, btVector3& linLo, btVector3& li
             btVector3& angHi) {
     for (int i = 0; i < 3; ++i) {
         float lo = 1, hi = -1;  // free: lower above upper
-        if (c.motion[i] == ConfigurableJointMotion::Locked) lo = hi = 0;
-        else if (c.motion[i] == ConfigurableJointMotion::Limited) hi = std::fabs(c.linearLimit), lo = -hi;
+        if (c.motion[i] == ConfigurableJointMotion::Locked)
+            lo = hi = 0;
+        else if (c.motion[i] == ConfigurableJointMotion::Limited)
+            hi = std::fabs(c.linearLimit), lo = -hi;
         linLo[i] = lo;
         linHi[i] = hi;
     }
@@ -99,7 +105,8 @@ void Limits(const JointConfig& c, bool mirrored, btVector3& linLo, btVector3& li
     for (int i = 0; i < 3; ++i) {
         float lo = 1, hi = -1;
         ConfigurableJointMotion m = c.motion[3 + i];
-        if (m == ConfigurableJointMotion::Locked) lo = hi = 0;
+        if (m == ConfigurableJointMotion::Locked)
+            lo = hi = 0;
         else if (m == ConfigurableJointMotion::Limited) {
             if (i == 0) {
                 lo = std::min(c.lowX, c.highX) * d2r;
@@ -169,7 +176,8 @@ void Impl::SyncJoints() {
         r.built = cfg;
         if (!a || (other && !b) || a == b || (a->kinematic && (!b || b->kinematic))) {
             if (!a && !r.warned) {
-                Log::Warning("ConfigurableJoint on '" + j.gameObject().name() + "' needs an enabled Rigidbody on its object");
+                Log::Warning("ConfigurableJoint on '" + j.gameObject().name() +
+                             "' needs an enabled Rigidbody on its object");
                 r.warned = true;
             }
             continue;
@@ -177,24 +185,29 @@ void Impl::SyncJoints() {
         btTransform poseA = a->TransformPose();
         btVector3 anchorW = Bt(a->transform->TransformPoint(j.anchor));
         btMatrix3x3 basisWorld = poseA.getBasis() * JointBasis(j.axis, j.secondaryAxis);
-        btTransform frameA = Translation(-a->com) * btTransform(poseA.getBasis().transpose() * basisWorld,
-                                                                 poseA.invXform(anchorW));
+        btTransform frameA = Translation(-a->com) *
+                             btTransform(poseA.getBasis().transpose() * basisWorld, poseA.invXform(anchorW));
         btVector3 linLo, linHi, angLo, angHi;
         RotateOrder order = OrderFor(cfg);
         if (b) {
             btTransform poseB = b->TransformPose();
             btVector3 anchorB = anchorW;
-            if (j.autoConfigureConnectedAnchor) j.connectedAnchor = b->transform->InverseTransformPoint(Eng(anchorW));
-            else anchorB = Bt(b->transform->TransformPoint(j.connectedAnchor));
-            btTransform frameB = Translation(-b->com) *
-                                 btTransform(poseB.getBasis().transpose() * basisWorld, poseB.invXform(anchorB));
-            r.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a->body, *b->body, frameA, frameB, order);
+            if (j.autoConfigureConnectedAnchor)
+                j.connectedAnchor = b->transform->InverseTransformPoint(Eng(anchorW));
+            else
+                anchorB = Bt(b->transform->TransformPoint(j.connectedAnchor));
+            btTransform frameB = Translation(-b->com) * btTransform(poseB.getBasis().transpose() * basisWorld,
+                                                                    poseB.invXform(anchorB));
+            r.constraint =
+                std::make_unique<btGeneric6DofSpring2Constraint>(*a->body, *b->body, frameA, frameB, order);
             Limits(cfg, false, linLo, linHi, angLo, angHi);
         } else {
             // Against the world, Bullet's own body is the second one: the world frame comes first.
             btVector3 anchorB = anchorW;
-            if (j.autoConfigureConnectedAnchor) j.connectedAnchor = Eng(anchorW);
-            else anchorB = Bt(j.connectedAnchor);
+            if (j.autoConfigureConnectedAnchor)
+                j.connectedAnchor = Eng(anchorW);
+            else
+                anchorB = Bt(j.connectedAnchor);
             r.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a->body, frameA, order);
             r.constraint->setFrames(btTransform(basisWorld, anchorB), frameA);
             Limits(cfg, true, linLo, linHi, angLo, angHi);

@@ -41,7 +41,9 @@ struct EnumNames<JointProjectionMode> {
 struct SoftJointLimit {
     float limit = 0;  // metres for linear limits, degrees for angular ones
     template <class V>
-    void Reflect(V& v) { v("limit", limit); }
+    void Reflect(V& v) {
+        v("limit", limit);
+    }
     bool operator==(const SoftJointLimit&) const = default;
 };
 

@@ -47,7 +47,9 @@ btScalar CoreDistance(const btConvexShape* s0, const btTransform& t0, const btCo
     return -1;
 }
 
-bool IsPoint(const Probe& p) { return !p.box && (p.b - p.a).length2() < btScalar(1e-12); }
+bool IsPoint(const Probe& p) {
+    return !p.box && (p.b - p.a).length2() < btScalar(1e-12);
+}
 
 btVector3 ClosestPointOnBox(const btVector3& p, const btTransform& pose, const btVector3& he) {
     btVector3 local = pose.invXform(p);
@@ -57,7 +59,8 @@ btVector3 ClosestPointOnBox(const btVector3& p, const btTransform& pose, const b
 }
 
 // Squared distance between segments p1q1 and p2q2 (Ericson, Real-Time Collision Detection 5.1.9).
-btScalar SegmentSegmentDist2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2) {
+btScalar SegmentSegmentDist2(const btVector3& p1, const btVector3& q1, const btVector3& p2,
+                             const btVector3& q2) {
     const btScalar eps = btScalar(1e-12);
     btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
     btScalar a = d1.dot(d1), e = d2.dot(d2), f = d2.dot(r);
@@ -100,7 +103,8 @@ btVector3 ClosestPointOnSegment(const btVector3& p, const btVector3& a, const bt
 }
 
 // Ericson 5.1.5: the nearest point of triangle abc to p, by Voronoi regions.
-btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c) {
+btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b,
+                                 const btVector3& c) {
     btVector3 ab = b - a, ac = c - a, ap = p - a;
     btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
     if (d1 <= 0 && d2 <= 0) return a;
@@ -115,7 +119,8 @@ btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const b
     btScalar vb = d5 * d2 - d1 * d6;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
     btScalar va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     btScalar denom = va + vb + vc;
     if (std::fabs(denom) < btScalar(1e-20)) return a;  // degenerate triangle
     btScalar v = vb / denom, w = vc / denom;

@@ -48,8 +48,8 @@ enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
 struct RaycastHit {
     Vector3 point;
-    Vector3 normal;       // of the surface hit, facing the ray's origin
-    float distance = 0;   // from the ray's origin, metres
+    Vector3 normal;      // of the surface hit, facing the ray's origin
+    float distance = 0;  // from the ray's origin, metres
     Collider* collider = nullptr;
     // The body the collider belongs to (nullptr for static colliders).
     Rigidbody* rigidbody() const;
@@ -104,8 +104,9 @@ public:
                                        LayerMask layerMask = kDefaultRaycastLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Colliders touching or inside the sphere / the box, in the order they were enabled.
-    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask layerMask = kAllLayers,
-                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    std::vector<Collider*> OverlapSphere(
+        Vector3 center, float radius, LayerMask layerMask = kAllLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
                                       Quaternion orientation = Quaternion::identity(),
                                       LayerMask layerMask = kAllLayers,
@@ -150,25 +151,29 @@ public:
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
         return world().Raycast(origin, direction, maxDistance, layerMask, triggers);
     }
-    static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
-                                              LayerMask layerMask = kDefaultRaycastLayers,
-                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+    static std::vector<RaycastHit> RaycastAll(
+        Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
+        LayerMask layerMask = kDefaultRaycastLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
         return world().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
     }
-    static std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask layerMask = kAllLayers,
-                                                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+    static std::vector<Collider*> OverlapSphere(
+        Vector3 center, float radius, LayerMask layerMask = kAllLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
         return world().OverlapSphere(center, radius, layerMask, triggers);
     }
-    static std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
-                                             Quaternion orientation = Quaternion::identity(),
-                                             LayerMask layerMask = kAllLayers,
-                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+    static std::vector<Collider*> OverlapBox(
+        Vector3 center, Vector3 halfExtents, Quaternion orientation = Quaternion::identity(),
+        LayerMask layerMask = kAllLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
         return world().OverlapBox(center, halfExtents, orientation, layerMask, triggers);
     }
     static Vector3 ClosestPoint(const Collider& collider, Vector3 point) {
         return world().ClosestPoint(collider, point);
     }
-    static void IgnoreLayerCollision(int a, int b, bool ignore = true) { world().IgnoreLayerCollision(a, b, ignore); }
+    static void IgnoreLayerCollision(int a, int b, bool ignore = true) {
+        world().IgnoreLayerCollision(a, b, ignore);
+    }
     static bool GetIgnoreLayerCollision(int a, int b) { return world().GetIgnoreLayerCollision(a, b); }
     static Vector3 gravity() { return world().gravity(); }
     static void SetGravity(Vector3 g) { world().SetGravity(g); }

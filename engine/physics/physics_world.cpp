@@ -291,7 +291,8 @@ void Impl::WriteBack() {
         order.emplace_back(d, b.get());
     }
     // Parents first, so a child body's world pose is not moved again by its parent's.
-    if (nested) std::stable_sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    if (nested)
+        std::stable_sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first < y.first; });
     for (auto& [d, b] : order) {
         btTransform tp = b->TransformPose();
         b->currPose = tp;
@@ -321,7 +322,8 @@ void Impl::ShowInterpolated(float alpha) {
     if (!interpolationEnabled) return;
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     for (auto& b : bodies) {
-        if (!b->dynamic() || !b->inWorld || b->comp->interpolation() != RigidbodyInterpolation::Interpolate) continue;
+        if (!b->dynamic() || !b->inWorld || b->comp->interpolation() != RigidbodyInterpolation::Interpolate)
+            continue;
         std::uint64_t v = b->transform->poseVersion();
         if (v != b->lastVersion && !(b->showing && v == b->shownVersion)) continue;  // moved by hand
         // The colliders stay at the simulated pose. Those in step with their transforms are noted,
@@ -401,7 +403,9 @@ void Impl::ComputeFrame(ColliderRec& r) {
         case ColliderShape::Kind::Capsule: {
             g.kind = Kind::Capsule;
             g.axis = std::clamp(s.direction, 0, 2);
-            float side = g.axis == 0 ? std::max(sc.y, sc.z) : g.axis == 1 ? std::max(sc.x, sc.z) : std::max(sc.x, sc.y);
+            float side = g.axis == 0   ? std::max(sc.y, sc.z)
+                         : g.axis == 1 ? std::max(sc.x, sc.z)
+                                       : std::max(sc.x, sc.y);
             g.radius = std::fabs(s.radius) * side;
             float h = std::fabs(s.height) * sc[g.axis];
             g.halfSegment = std::max(0.0f, h * 0.5f - g.radius);
@@ -448,9 +452,12 @@ bool Impl::BuildShape(ColliderRec& r) {
         case Kind::Capsule:
         case Kind::Character: {
             btScalar rad = std::max(g.radius, 1e-4f), h = 2 * g.halfSegment;
-            if (g.axis == 0) r.shape = std::make_unique<btCapsuleShapeX>(rad, h);
-            else if (g.axis == 2) r.shape = std::make_unique<btCapsuleShapeZ>(rad, h);
-            else r.shape = std::make_unique<btCapsuleShape>(rad, h);
+            if (g.axis == 0)
+                r.shape = std::make_unique<btCapsuleShapeX>(rad, h);
+            else if (g.axis == 2)
+                r.shape = std::make_unique<btCapsuleShapeZ>(rad, h);
+            else
+                r.shape = std::make_unique<btCapsuleShape>(rad, h);
             break;
         }
         case Kind::Mesh: {
@@ -480,8 +487,9 @@ bool Impl::BuildShape(ColliderRec& r) {
                              " trailing indices left out");
             if (r.meshTriangles.empty()) return false;  // nothing to collide with
             r.meshArray = std::make_unique<btTriangleIndexVertexArray>(
-                static_cast<int>(r.meshTriangles.size() / 3), r.meshTriangles.data(), 3 * static_cast<int>(sizeof(int)),
-                n, r.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+                static_cast<int>(r.meshTriangles.size() / 3), r.meshTriangles.data(),
+                3 * static_cast<int>(sizeof(int)), n, r.meshVertices.data(),
+                3 * static_cast<int>(sizeof(btScalar)));
             r.shape = std::make_unique<btBvhTriangleMeshShape>(r.meshArray.get(), true);
             break;
         }
@@ -513,7 +521,8 @@ void Impl::Attach(ColliderRec& r) {
         r.inCompound = true;
         MarkMassDirty(b);
         if (b.inWorld && b.body->getBroadphaseHandle()) {
-            simBroadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), &simDispatcher);
+            simBroadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(),
+                                                                         &simDispatcher);
             dyn.updateSingleAabb(b.body.get());
         }
         return;
@@ -525,7 +534,8 @@ void Impl::Attach(ColliderRec& r) {
     r.sim->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     r.sim->setActivationState(ISLAND_SLEEPING);  // static: its box is updated by hand when it moves
     dyn.addCollisionObject(r.sim.get(), btBroadphaseProxy::StaticFilter,
-                           btBroadphaseProxy::AllFilter ^ (btBroadphaseProxy::StaticFilter | btBroadphaseProxy::KinematicFilter));
+                           btBroadphaseProxy::AllFilter ^
+                               (btBroadphaseProxy::StaticFilter | btBroadphaseProxy::KinematicFilter));
 }
 
 void Impl::Detach(ColliderRec& r) {
@@ -543,7 +553,8 @@ void Impl::Detach(ColliderRec& r) {
             b.compound->removeChildShape(r.shape.get());
             MarkMassDirty(b);
             if (b.inWorld && b.body->getBroadphaseHandle())
-                simBroadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), &simDispatcher);
+                simBroadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(),
+                                                                             &simDispatcher);
         }
         std::erase(b.colliders, &r);
     }
@@ -553,7 +564,8 @@ void Impl::Detach(ColliderRec& r) {
 BodyRec* Impl::FindBodyFor(const Transform& t, const BodyRec* exclude) const {
     for (const Transform* p = &t; p; p = p->parent())
         for (auto& comp : p->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->rec_ && rb->rec_ != exclude) return rb->rec_;
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->rec_ && rb->rec_ != exclude)
+                return rb->rec_;
     return nullptr;
 }
 
@@ -648,7 +660,8 @@ void Impl::AddBody(Rigidbody& rb) {
 
     // Colliders and wheels below now belong to this body (up to any nearer body).
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
-        if (c->rec_ && c->rec_->body != &b && FindBodyFor(c->transform(), nullptr) == &b) Reattach(*c->rec_, &b);
+        if (c->rec_ && c->rec_->body != &b && FindBodyFor(c->transform(), nullptr) == &b)
+            Reattach(*c->rec_, &b);
     for (WheelCollider* w : rb.gameObject().GetComponentsInChildren<WheelCollider>(true))
         if (w->registered_) {
             RemoveWheel(*w);
@@ -700,7 +713,8 @@ void Impl::AddBodyToWorld(BodyRec& b) {
         body.setLinearVelocity(btVector3(0, 0, 0));
         body.setAngularVelocity(btVector3(0, 0, 0));
         group = btBroadphaseProxy::KinematicFilter;
-        mask = btBroadphaseProxy::AllFilter ^ (btBroadphaseProxy::StaticFilter | btBroadphaseProxy::KinematicFilter);
+        mask = btBroadphaseProxy::AllFilter ^
+               (btBroadphaseProxy::StaticFilter | btBroadphaseProxy::KinematicFilter);
     } else {
         body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         UpdateMass(b);  // a mass again, before Bullet sorts the body into its lists
@@ -740,7 +754,8 @@ void Impl::SetCom(BodyRec& b, const btVector3& com) {
     for (ColliderRec* c : b.colliders) {
         if (!c->inCompound) continue;
         for (int i = 0; i < cs.getNumChildShapes(); ++i)
-            if (cs.getChildShape(i) == c->shape.get()) cs.updateChildTransform(i, Translation(-com) * c->bodyLocal, false);
+            if (cs.getChildShape(i) == c->shape.get())
+                cs.updateChildTransform(i, Translation(-com) * c->bodyLocal, false);
     }
     cs.recalculateLocalAabb();
     btTransform w = tp * Translation(com);
@@ -760,8 +775,10 @@ void Impl::UpdateMass(BodyRec& b) {
             if (!c->inCompound) continue;
             const Geom& g = c->geom;
             btScalar v = 0;
-            if (g.kind == Kind::Box) v = 8 * g.halfExtents.x() * g.halfExtents.y() * g.halfExtents.z();
-            else if (g.kind == Kind::Sphere) v = btScalar(4.18879) * g.radius * g.radius * g.radius;
+            if (g.kind == Kind::Box)
+                v = 8 * g.halfExtents.x() * g.halfExtents.y() * g.halfExtents.z();
+            else if (g.kind == Kind::Sphere)
+                v = btScalar(4.18879) * g.radius * g.radius * g.radius;
             else if (g.kind == Kind::Capsule)
                 v = SIMD_PI * g.radius * g.radius * (2 * g.halfSegment + btScalar(4.0 / 3.0) * g.radius);
             v = std::max<btScalar>(v, 1e-9f);
@@ -795,7 +812,9 @@ using physics_detail::Impl;
 PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>(world, *this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-Vector3 PhysicsWorld::gravity() const { return impl_->gravity; }
+Vector3 PhysicsWorld::gravity() const {
+    return impl_->gravity;
+}
 
 void PhysicsWorld::SetGravity(Vector3 g) {
     impl_->gravity = g;
@@ -803,24 +822,36 @@ void PhysicsWorld::SetGravity(Vector3 g) {
     for (auto& b : impl_->bodies) impl_->ApplyBodySettings(*b);
 }
 
-void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) { impl_->SetLayerCollision(a, b, !ignore); }
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    impl_->SetLayerCollision(a, b, !ignore);
+}
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
     if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
     return !impl_->LayersCollide(a, b);
 }
 
-bool PhysicsWorld::queriesHitTriggers() const { return impl_->queriesHitTriggers; }
-void PhysicsWorld::SetQueriesHitTriggers(bool on) { impl_->queriesHitTriggers = on; }
-bool PhysicsWorld::interpolationEnabled() const { return impl_->interpolationEnabled; }
+bool PhysicsWorld::queriesHitTriggers() const {
+    return impl_->queriesHitTriggers;
+}
+void PhysicsWorld::SetQueriesHitTriggers(bool on) {
+    impl_->queriesHitTriggers = on;
+}
+bool PhysicsWorld::interpolationEnabled() const {
+    return impl_->interpolationEnabled;
+}
 
 void PhysicsWorld::SetInterpolationEnabled(bool on) {
     impl_->interpolationEnabled = on;
     if (!on) impl_->HideInterpolated();
 }
 
-bool PhysicsWorld::autoSyncTransforms() const { return impl_->autoSync; }
-void PhysicsWorld::SetAutoSyncTransforms(bool on) { impl_->autoSync = on; }
+bool PhysicsWorld::autoSyncTransforms() const {
+    return impl_->autoSync;
+}
+void PhysicsWorld::SetAutoSyncTransforms(bool on) {
+    impl_->autoSync = on;
+}
 
 void PhysicsWorld::SyncTransforms() {
     impl_->HideInterpolated();
@@ -828,12 +859,22 @@ void PhysicsWorld::SyncTransforms() {
     impl_->UpdateDirtyMasses();
 }
 
-int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
-int PhysicsWorld::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
-long long PhysicsWorld::stepCount() const { return impl_->steps; }
-long long PhysicsWorld::transformSyncCount() const { return impl_->transformSyncs; }
+int PhysicsWorld::bodyCount() const {
+    return static_cast<int>(impl_->bodies.size());
+}
+int PhysicsWorld::colliderCount() const {
+    return static_cast<int>(impl_->colliders.size());
+}
+long long PhysicsWorld::stepCount() const {
+    return impl_->steps;
+}
+long long PhysicsWorld::transformSyncCount() const {
+    return impl_->transformSyncs;
+}
 
-void PhysicsWorld::BeginFrame() { impl_->BeginFrame(); }
+void PhysicsWorld::BeginFrame() {
+    impl_->BeginFrame();
+}
 
 void PhysicsWorld::PhysicsStep(float dt) {
     impl_->Step(dt);
@@ -844,9 +885,13 @@ void PhysicsWorld::PhysicsStep(float dt) {
         impl_->ShowInterpolated(static_cast<float>(std::max(0.0, rest) / t.fixedDeltaTime));
 }
 
-void PhysicsWorld::WorldShutdown() { impl_->shuttingDown = true; }
+void PhysicsWorld::WorldShutdown() {
+    impl_->shuttingDown = true;
+}
 
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+Rigidbody* RaycastHit::rigidbody() const {
+    return collider ? collider->attachedRigidbody() : nullptr;
+}
 
 Transform* RaycastHit::transform() const {
     if (Rigidbody* rb = rigidbody()) return &rb->transform();

@@ -32,8 +32,9 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         // A ray that starts inside a solid shape does not see that shape (Bullet skips most such
         // hits itself; this keeps it so for every shape).
         if (r->convex() && geo::Contains(geo::ProbeOf(*r), origin)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? rr.m_hitNormalLocal
-                                         : rr.m_collisionObject->getWorldTransform().getBasis() * rr.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? rr.m_hitNormalLocal
+                          : rr.m_collisionObject->getWorldTransform().getBasis() * rr.m_hitNormalLocal;
         if (n.length2() > btScalar(1e-12)) n.normalize();
         if (collectAll) {
             for (RayHitRec& h : hits)
@@ -61,7 +62,8 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 struct AabbCollector : btBroadphaseAabbCallback {
     std::vector<ColliderRec*> found;
     bool process(const btBroadphaseProxy* proxy) override {
-        if (auto* r = Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject))) found.push_back(r);
+        if (auto* r = Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+            found.push_back(r);
         return true;
     }
 };
@@ -76,7 +78,8 @@ RaycastHit MakeHit(const RayHitRec& h, const btVector3& from, const btVector3& t
 }
 
 std::vector<Collider*> Names(std::vector<ColliderRec*>& recs) {
-    std::sort(recs.begin(), recs.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+    std::sort(recs.begin(), recs.end(),
+              [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
     std::vector<Collider*> out;
     out.reserve(recs.size());
     for (ColliderRec* r : recs) out.push_back(r->comp);
@@ -146,7 +149,8 @@ std::vector<Collider*> Impl::OverlapSphere(const btVector3& c, float r, const Qu
     std::vector<ColliderRec*> hits;
     for (ColliderRec* rec : cb.found) {
         if (!Accepts(*rec, f)) continue;
-        bool overlap = rec->convex() ? geo::Overlap(probe, geo::ProbeOf(*rec)) : geo::MeshOverlaps(*rec, probe);
+        bool overlap =
+            rec->convex() ? geo::Overlap(probe, geo::ProbeOf(*rec)) : geo::MeshOverlaps(*rec, probe);
         if (overlap) hits.push_back(rec);
     }
     return Names(hits);
@@ -161,7 +165,8 @@ std::vector<Collider*> Impl::OverlapBox(const btTransform& pose, const btVector3
     std::vector<ColliderRec*> hits;
     for (ColliderRec* rec : cb.found) {
         if (!Accepts(*rec, f)) continue;
-        bool overlap = rec->convex() ? geo::Overlap(probe, geo::ProbeOf(*rec)) : geo::MeshOverlaps(*rec, probe);
+        bool overlap =
+            rec->convex() ? geo::Overlap(probe, geo::ProbeOf(*rec)) : geo::MeshOverlaps(*rec, probe);
         if (overlap) hits.push_back(rec);
     }
     return Names(hits);
@@ -180,7 +185,8 @@ struct WheelRayCallback : btCollisionWorld::ClosestRayResultCallback {
         : ClosestRayResultCallback(from, to), impl(i), self(s), layer(l) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* r = Impl::RecOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (!r || !r->comp || r->trigger || r->geom.kind == Kind::Character || (self && r->body == self)) return false;
+        if (!r || !r->comp || r->trigger || r->geom.kind == Kind::Character || (self && r->body == self))
+            return false;
         return impl.LayersCollide(layer, r->comp->gameObject().layer());
     }
     const Impl& impl;
@@ -190,8 +196,8 @@ struct WheelRayCallback : btCollisionWorld::ClosestRayResultCallback {
 
 }  // namespace
 
-bool Impl::WheelRay(const btVector3& from, const btVector3& to, const BodyRec* self, int layer, btVector3& point,
-                    btVector3& normal, float& fraction, ColliderRec*& hitRec) {
+bool Impl::WheelRay(const btVector3& from, const btVector3& to, const BodyRec* self, int layer,
+                    btVector3& point, btVector3& normal, float& fraction, ColliderRec*& hitRec) {
     WheelRayCallback cb(*this, from, to, self, layer);
     qworld.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
@@ -211,8 +217,8 @@ using physics_detail::Bt;
 using physics_detail::Eng;
 using physics_detail::Impl;
 
-bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
-                           QueryTriggerInteraction t) {
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
+                           LayerMask mask, QueryTriggerInteraction t) {
     impl_->SyncForQuery();
     hit = RaycastHit{};
     return impl_->Raycast(Bt(origin), Bt(direction), maxDistance, impl_->Filter(mask, t), &hit);

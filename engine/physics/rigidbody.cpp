@@ -5,8 +5,8 @@
 
 namespace eng {
 
-using physics_detail::Bt;
 using physics_detail::BodyRec;
+using physics_detail::Bt;
 using physics_detail::Eng;
 using physics_detail::Impl;
 
@@ -17,7 +17,9 @@ Impl* ImplOf(const Component& c) {
     return pw ? &pw->impl() : nullptr;
 }
 
-bool Movable(const BodyRec* b) { return b && b->dynamic() && b->inWorld; }
+bool Movable(const BodyRec* b) {
+    return b && b->dynamic() && b->inWorld;
+}
 
 // Inertia times a vector, in world space.
 btVector3 InertiaTimes(const btRigidBody& body, const btVector3& v) {
@@ -30,7 +32,9 @@ btVector3 InertiaTimes(const btRigidBody& body, const btVector3& v) {
 
 Rigidbody::~Rigidbody() = default;
 
-void Rigidbody::OnEnable() { world().GetSubsystem<PhysicsWorld>().impl().AddBody(*this); }
+void Rigidbody::OnEnable() {
+    world().GetSubsystem<PhysicsWorld>().impl().AddBody(*this);
+}
 
 void Rigidbody::OnDisable() {
     if (Impl* impl = ImplOf(*this)) impl->RemoveBody(*this);
@@ -69,7 +73,9 @@ void Rigidbody::SetIsKinematic(bool on) {
         }
 }
 
-Vector3 Rigidbody::centerOfMass() const { return rec_ ? Eng(rec_->com) : com_; }
+Vector3 Rigidbody::centerOfMass() const {
+    return rec_ ? Eng(rec_->com) : com_;
+}
 
 void Rigidbody::SetCenterOfMass(Vector3 local) {
     com_ = local;
@@ -99,8 +105,10 @@ Vector3 Rigidbody::velocity() const {
 
 void Rigidbody::SetVelocity(Vector3 v) {
     if (!v.isFinite()) return;
-    if (!rec_) pendingVelocity_ = v;
-    else if (rec_->dynamic()) rec_->body->setLinearVelocity(Bt(v));
+    if (!rec_)
+        pendingVelocity_ = v;
+    else if (rec_->dynamic())
+        rec_->body->setLinearVelocity(Bt(v));
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -110,8 +118,10 @@ Vector3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(Vector3 w) {
     if (!w.isFinite()) return;
-    if (!rec_) pendingAngularVelocity_ = w;
-    else if (rec_->dynamic()) rec_->body->setAngularVelocity(Bt(w));
+    if (!rec_)
+        pendingAngularVelocity_ = w;
+    else if (rec_->dynamic())
+        rec_->body->setAngularVelocity(Bt(w));
 }
 
 Vector3 Rigidbody::GetPointVelocity(Vector3 p) const {
@@ -131,24 +141,42 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     if (!Movable(rec_) || !f.isFinite()) return;
     btRigidBody& b = *rec_->body;
     switch (mode) {
-        case ForceMode::Force: b.applyCentralForce(Bt(f)); break;
-        case ForceMode::Acceleration: b.applyCentralForce(Bt(f) / b.getInvMass()); break;
-        case ForceMode::Impulse: b.applyCentralImpulse(Bt(f)); break;
-        case ForceMode::VelocityChange: b.applyCentralImpulse(Bt(f) / b.getInvMass()); break;
+        case ForceMode::Force:
+            b.applyCentralForce(Bt(f));
+            break;
+        case ForceMode::Acceleration:
+            b.applyCentralForce(Bt(f) / b.getInvMass());
+            break;
+        case ForceMode::Impulse:
+            b.applyCentralImpulse(Bt(f));
+            break;
+        case ForceMode::VelocityChange:
+            b.applyCentralImpulse(Bt(f) / b.getInvMass());
+            break;
     }
 }
 
-void Rigidbody::AddRelativeForce(Vector3 f, ForceMode mode) { AddForce(rotation() * f, mode); }
+void Rigidbody::AddRelativeForce(Vector3 f, ForceMode mode) {
+    AddForce(rotation() * f, mode);
+}
 
 void Rigidbody::AddForceAtPosition(Vector3 f, Vector3 p, ForceMode mode) {
     if (!Movable(rec_) || !f.isFinite() || !p.isFinite()) return;
     btRigidBody& b = *rec_->body;
     btVector3 rel = Bt(p) - b.getCenterOfMassPosition();
     switch (mode) {
-        case ForceMode::Force: b.applyForce(Bt(f), rel); break;
-        case ForceMode::Acceleration: b.applyForce(Bt(f) / b.getInvMass(), rel); break;
-        case ForceMode::Impulse: b.applyImpulse(Bt(f), rel); break;
-        case ForceMode::VelocityChange: b.applyImpulse(Bt(f) / b.getInvMass(), rel); break;
+        case ForceMode::Force:
+            b.applyForce(Bt(f), rel);
+            break;
+        case ForceMode::Acceleration:
+            b.applyForce(Bt(f) / b.getInvMass(), rel);
+            break;
+        case ForceMode::Impulse:
+            b.applyImpulse(Bt(f), rel);
+            break;
+        case ForceMode::VelocityChange:
+            b.applyImpulse(Bt(f) / b.getInvMass(), rel);
+            break;
     }
 }
 
@@ -156,14 +184,24 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
     if (!Movable(rec_) || !t.isFinite()) return;
     btRigidBody& b = *rec_->body;
     switch (mode) {
-        case ForceMode::Force: b.applyTorque(Bt(t)); break;
-        case ForceMode::Acceleration: b.applyTorque(InertiaTimes(b, Bt(t))); break;
-        case ForceMode::Impulse: b.applyTorqueImpulse(Bt(t)); break;
-        case ForceMode::VelocityChange: b.applyTorqueImpulse(InertiaTimes(b, Bt(t))); break;
+        case ForceMode::Force:
+            b.applyTorque(Bt(t));
+            break;
+        case ForceMode::Acceleration:
+            b.applyTorque(InertiaTimes(b, Bt(t)));
+            break;
+        case ForceMode::Impulse:
+            b.applyTorqueImpulse(Bt(t));
+            break;
+        case ForceMode::VelocityChange:
+            b.applyTorqueImpulse(InertiaTimes(b, Bt(t)));
+            break;
     }
 }
 
-void Rigidbody::AddRelativeTorque(Vector3 t, ForceMode mode) { AddTorque(rotation() * t, mode); }
+void Rigidbody::AddRelativeTorque(Vector3 t, ForceMode mode) {
+    AddTorque(rotation() * t, mode);
+}
 
 void Rigidbody::MovePosition(Vector3 p) {
     if (!p.isFinite()) return;

@@ -11,10 +11,14 @@ bool KeyLess(const PairState& x, const PairState& y) {
     return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
 }
 
-int LayerOf(const ColliderRec& r) { return r.comp->gameObject().layer(); }
+int LayerOf(const ColliderRec& r) {
+    return r.comp->gameObject().layer();
+}
 
 const char* CallName(TriggerEvent::Type t) {
-    return t == TriggerEvent::Enter ? "OnTriggerEnter" : t == TriggerEvent::Stay ? "OnTriggerStay" : "OnTriggerExit";
+    return t == TriggerEvent::Enter  ? "OnTriggerEnter"
+           : t == TriggerEvent::Stay ? "OnTriggerStay"
+                                     : "OnTriggerExit";
 }
 
 }  // namespace
@@ -88,9 +92,12 @@ void Impl::Deliver(std::vector<TriggerEvent>& events) {
                 obj = target.get();
                 if (!c || !o || !obj || !obj->activeInHierarchy()) continue;
                 world.Guard(c, CallName(type), [&] {
-                    if (type == TriggerEvent::Enter) c->OnTriggerEnter(*o);
-                    else if (type == TriggerEvent::Stay) c->OnTriggerStay(*o);
-                    else c->OnTriggerExit(*o);
+                    if (type == TriggerEvent::Enter)
+                        c->OnTriggerEnter(*o);
+                    else if (type == TriggerEvent::Stay)
+                        c->OnTriggerStay(*o);
+                    else
+                        c->OnTriggerExit(*o);
                 });
             }
         }

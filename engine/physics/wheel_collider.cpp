@@ -39,19 +39,27 @@ using physics_detail::Impl;
 float WheelFrictionCurve::Evaluate(float slip) const {
     slip = std::fabs(slip);
     float v;
-    if (slip <= extremumSlip) v = extremumSlip > 0 ? extremumValue * slip / extremumSlip : extremumValue;
-    else if (slip >= asymptoteSlip || asymptoteSlip <= extremumSlip) v = asymptoteValue;
-    else v = extremumValue + (asymptoteValue - extremumValue) * (slip - extremumSlip) / (asymptoteSlip - extremumSlip);
+    if (slip <= extremumSlip)
+        v = extremumSlip > 0 ? extremumValue * slip / extremumSlip : extremumValue;
+    else if (slip >= asymptoteSlip || asymptoteSlip <= extremumSlip)
+        v = asymptoteValue;
+    else
+        v = extremumValue +
+            (asymptoteValue - extremumValue) * (slip - extremumSlip) / (asymptoteSlip - extremumSlip);
     return std::max(0.0f, v * stiffness);
 }
 
-void WheelCollider::OnEnable() { world().GetSubsystem<PhysicsWorld>().impl().AddWheel(*this); }
+void WheelCollider::OnEnable() {
+    world().GetSubsystem<PhysicsWorld>().impl().AddWheel(*this);
+}
 
 void WheelCollider::OnDisable() {
     if (auto* pw = world().FindSubsystem<PhysicsWorld>()) pw->impl().RemoveWheel(*this);
 }
 
-float WheelCollider::rpm() const { return angularVelocity_ * 60.0f / (2.0f * mathf::Pi); }
+float WheelCollider::rpm() const {
+    return angularVelocity_ * 60.0f / (2.0f * mathf::Pi);
+}
 
 Rigidbody* WheelCollider::attachedRigidbody() const {
     if (body_) return body_->comp;
@@ -78,15 +86,19 @@ void Impl::AddWheel(WheelCollider& w) {
     if (w.registered_) return;
     w.registered_ = true;
     w.body_ = FindBodyFor(w.transform(), nullptr);
-    if (w.body_) w.body_->wheels.push_back(&w);
-    else looseWheels.push_back(&w);
+    if (w.body_)
+        w.body_->wheels.push_back(&w);
+    else
+        looseWheels.push_back(&w);
 }
 
 void Impl::RemoveWheel(WheelCollider& w) {
     if (!w.registered_) return;
     w.registered_ = false;
-    if (w.body_) std::erase(w.body_->wheels, &w);
-    else std::erase(looseWheels, &w);
+    if (w.body_)
+        std::erase(w.body_->wheels, &w);
+    else
+        std::erase(looseWheels, &w);
     w.body_ = nullptr;
     w.grounded_ = false;
 }
@@ -141,7 +153,8 @@ void Impl::StepWheels(BodyRec& b, float dt) {
 
     btVector3 force = simulate ? body.getTotalForce() : btVector3(0, 0, 0);
     btVector3 torque = simulate ? body.getTotalTorque() : btVector3(0, 0, 0);
-    if (simulate && !(body.getFlags() & BT_DISABLE_WORLD_GRAVITY) && invM > 0) force += body.getGravity() / invM;
+    if (simulate && !(body.getFlags() & BT_DISABLE_WORLD_GRAVITY) && invM > 0)
+        force += body.getGravity() / invM;
 
     for (WheelCollider* wc : b.wheels) {
         WheelCollider& w = *wc;
@@ -153,7 +166,8 @@ void Impl::StepWheels(BodyRec& b, float dt) {
         btVector3 point, normal;
         float fraction = 1;
         ColliderRec* hitRec = nullptr;
-        bool hit = WheelRay(mount, mount - up * (travel + radius), &b, layer, point, normal, fraction, hitRec);
+        bool hit =
+            WheelRay(mount, mount - up * (travel + radius), &b, layer, point, normal, fraction, hitRec);
         float steerRad = w.steerAngle * mathf::Deg2Rad;
         if (!hit || normal.dot(up) < btScalar(0.05)) {
             // In the air: the wheel hangs out and spins on its own inertia.
@@ -181,9 +195,11 @@ void Impl::StepWheels(BodyRec& b, float dt) {
         WheelRow row{};
         row.wheel = &w;
         row.up = up;
-        if (hitRec && hitRec->body && hitRec->body->dynamic() && hitRec->body->inWorld && hitRec->body != &b) {
+        if (hitRec && hitRec->body && hitRec->body->dynamic() && hitRec->body->inWorld &&
+            hitRec->body != &b) {
             row.ground = hitRec->body->body.get();
-            row.groundVel = row.ground->getVelocityInLocalPoint(point - row.ground->getCenterOfMassPosition());
+            row.groundVel =
+                row.ground->getVelocityInLocalPoint(point - row.ground->getCenterOfMassPosition());
         }
 
         // Suspension load.
@@ -191,7 +207,8 @@ void Impl::StepWheels(BodyRec& b, float dt) {
         float rest = (1.0f - std::clamp(sp.targetPosition, 0.0f, 1.0f)) * travel;
         btVector3 vMount = v0 + w0.cross(mount - com) - row.groundVel;
         float compressionSpeed = -static_cast<float>(vMount.dot(up));
-        float load = sp.spring * (rest - ext) + sp.damper * compressionSpeed + kBumpStopFactor * sp.spring * bump;
+        float load =
+            sp.spring * (rest - ext) + sp.damper * compressionSpeed + kBumpStopFactor * sp.spring * bump;
         row.load = std::max(0.0f, load);
 
         // Directions on the ground: rolling (steered) and sideways.
@@ -215,7 +232,8 @@ void Impl::StepWheels(BodyRec& b, float dt) {
         float vf = static_cast<float>(vc.dot(f)), vs = static_cast<float>(vc.dot(s));
         float slip = std::atan2(std::fabs(vs), std::fabs(vf));
         const WheelFrictionCurve& side = w.sidewaysFriction;
-        float sideGrip = slip <= side.extremumSlip ? side.extremumValue * side.stiffness : side.Evaluate(slip);
+        float sideGrip =
+            slip <= side.extremumSlip ? side.extremumValue * side.stiffness : side.Evaluate(slip);
         row.gripImpulse = std::max(0.0f, std::max(sideGrip, grip)) * row.load * dt;
         row.sideImpulse = std::max(0.0f, sideGrip) * row.load * dt;
         float corner = side.extremumSlip > 0 ? side.stiffness * side.extremumValue / side.extremumSlip : 0;
@@ -261,10 +279,12 @@ void Impl::StepWheels(BodyRec& b, float dt) {
                 // Across it: the slip-angle force, within the grip the longitudinal force leaves.
                 if (row.gamma < 0) continue;
                 float used = row.accF + row.drive * dt;
-                float bound = std::min(row.sideImpulse,
-                                       std::sqrt(std::max(0.0f, row.gripImpulse * row.gripImpulse - used * used)));
+                float bound =
+                    std::min(row.sideImpulse,
+                             std::sqrt(std::max(0.0f, row.gripImpulse * row.gripImpulse - used * used)));
                 vrel = static_cast<float>(v.dot(row.s) + av.dot(row.rxs) - row.groundVel.dot(row.s));
-                acc = std::clamp(row.accS - (vrel + row.gamma * row.accS) / (row.ks + row.gamma), -bound, bound);
+                acc = std::clamp(row.accS - (vrel + row.gamma * row.accS) / (row.ks + row.gamma), -bound,
+                                 bound);
                 d = acc - row.accS;
                 row.accS = acc;
                 v += row.s * (d * invM);

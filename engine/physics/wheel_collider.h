@@ -31,9 +31,9 @@ struct BodyRec;
 }  // namespace physics_detail
 
 struct JointSpring {
-    float spring = 35000.0f;        // N/m
-    float damper = 4500.0f;         // N·s/m
-    float targetPosition = 0.5f;    // 0 fully extended .. 1 fully compressed
+    float spring = 35000.0f;      // N/m
+    float damper = 4500.0f;       // N·s/m
+    float targetPosition = 0.5f;  // 0 fully extended .. 1 fully compressed
     template <class V>
     void Reflect(V& v) {
         v("spring", spring);
@@ -68,9 +68,9 @@ struct WheelHit {
     Vector3 normal;
     Vector3 forwardDir;
     Vector3 sidewaysDir;
-    float force = 0;          // suspension load, N
-    float forwardSlip = 0;    // m/s of the contact point along the rolling direction
-    float sidewaysSlip = 0;   // slip angle, radians
+    float force = 0;         // suspension load, N
+    float forwardSlip = 0;   // m/s of the contact point along the rolling direction
+    float sidewaysSlip = 0;  // slip angle, radians
     Collider* collider = nullptr;
 };
 
@@ -88,9 +88,9 @@ public:
     WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
 
     // Set by the game every step.
-    float steerAngle = 0;    // degrees
-    float motorTorque = 0;   // N·m; positive drives along the wheel's +Z
-    float brakeTorque = 0;   // N·m, never negative
+    float steerAngle = 0;   // degrees
+    float motorTorque = 0;  // N·m; positive drives along the wheel's +Z
+    float brakeTorque = 0;  // N·m, never negative
 
     bool isGrounded() const { return grounded_; }
     float rpm() const;
@@ -122,9 +122,9 @@ private:
     bool registered_ = false;
     physics_detail::BodyRec* body_ = nullptr;
     bool grounded_ = false;
-    float extension_ = -1;        // mount to wheel centre, m (negative: not simulated yet)
-    float spinAngle_ = 0;         // degrees
-    float angularVelocity_ = 0;   // rad/s
+    float extension_ = -1;       // mount to wheel centre, m (negative: not simulated yet)
+    float spinAngle_ = 0;        // degrees
+    float angularVelocity_ = 0;  // rad/s
     WheelHit hit_{};
 };
 

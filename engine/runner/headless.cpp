@@ -12,7 +12,9 @@
 
 namespace eng {
 
-HeadlessRun::HeadlessRun() : world_(std::make_unique<World>()) { SceneManager::Of(*world_); }
+HeadlessRun::HeadlessRun() : world_(std::make_unique<World>()) {
+    SceneManager::Of(*world_);
+}
 
 HeadlessRun::~HeadlessRun() = default;
 
@@ -49,9 +51,13 @@ void HeadlessRun::RunFrames(int n) {
     for (int i = 0; i < n; ++i) OneFrame();
 }
 
-Json HeadlessRun::Dump() const { return StateDump::Build(*world_); }
+Json HeadlessRun::Dump() const {
+    return StateDump::Build(*world_);
+}
 
-bool HeadlessRun::WriteDump(const std::string& path) const { return StateDump::Write(*world_, path); }
+bool HeadlessRun::WriteDump(const std::string& path) const {
+    return StateDump::Write(*world_, path);
+}
 
 int RunHeadlessFromOptions(const RunOptions& o) {
     if (o.quiet) Log::SetEchoMinimum(LogLevel::Warning);
@@ -80,9 +86,11 @@ int RunHeadlessFromOptions(const RunOptions& o) {
         return 4;
     }
     const TimeState& t = run.world().time();
-    std::printf("trolleysim: scene %s, %.2f s of game time in %lld frames and %lld physics steps, %.2f s wall (%.1fx real time), %zu objects\n",
-                scene.c_str(), t.frameTime, t.frameCount, t.physicsStepCount, wall,
-                wall > 0 ? t.frameTime / wall : 0.0, run.world().objectCount());
+    std::printf(
+        "trolleysim: scene %s, %.2f s of game time in %lld frames and %lld physics steps, %.2f s wall (%.1fx "
+        "real time), %zu objects\n",
+        scene.c_str(), t.frameTime, t.frameCount, t.physicsStepCount, wall,
+        wall > 0 ? t.frameTime / wall : 0.0, run.world().objectCount());
     return 0;
 }
 

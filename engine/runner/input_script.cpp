@@ -16,8 +16,14 @@ bool ParseNumber(const std::string& s, double& out) {
 }
 
 bool ParseUpDown(const std::string& s, bool& down) {
-    if (s == "down") { down = true; return true; }
-    if (s == "up") { down = false; return true; }
+    if (s == "down") {
+        down = true;
+        return true;
+    }
+    if (s == "up") {
+        down = false;
+        return true;
+    }
     return false;
 }
 
@@ -60,7 +66,8 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
             e.key = *k;
             if (!ParseUpDown(w[3], e.down)) return fail("expected down or up, got '" + w[3] + "'");
         } else if (kind == "axis") {
-            if (w.size() != 4 || !ParseNumber(w[3], a)) return fail("expected: <seconds> axis <AxisName> <value>");
+            if (w.size() != 4 || !ParseNumber(w[3], a))
+                return fail("expected: <seconds> axis <AxisName> <value>");
             e.kind = InputEvent::Kind::Axis;
             e.name = w[2];
             e.value = static_cast<float>(a);
@@ -75,10 +82,14 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
             e.kind = InputEvent::Kind::Touch;
             e.touchId = static_cast<int>(c);
             e.vec = {static_cast<float>(a), static_cast<float>(b), 0};
-            if (w[5] == "began") e.phase = TouchPhase::Began;
-            else if (w[5] == "moved") e.phase = TouchPhase::Moved;
-            else if (w[5] == "ended") e.phase = TouchPhase::Ended;
-            else return fail("expected began, moved or ended, got '" + w[5] + "'");
+            if (w[5] == "began")
+                e.phase = TouchPhase::Began;
+            else if (w[5] == "moved")
+                e.phase = TouchPhase::Moved;
+            else if (w[5] == "ended")
+                e.phase = TouchPhase::Ended;
+            else
+                return fail("expected began, moved or ended, got '" + w[5] + "'");
         } else if (kind == "accel") {
             if (w.size() != 5 || !ParseNumber(w[2], a) || !ParseNumber(w[3], b) || !ParseNumber(w[4], c))
                 return fail("expected: <seconds> accel <x> <y> <z>");
@@ -108,11 +119,21 @@ void InputScript::Feed(double now, InputState& input) {
     while (next_ < events_.size() && events_[next_].time <= now + 1e-9) {
         const InputEvent& e = events_[next_++];
         switch (e.kind) {
-            case InputEvent::Kind::Key: input.QueueKey(e.key, e.down); break;
-            case InputEvent::Kind::Axis: input.SetAxis(e.name, e.value); break;
-            case InputEvent::Kind::Button: input.QueueButton(e.name, e.down); break;
-            case InputEvent::Kind::Touch: input.QueueTouch(e.touchId, {e.vec.x, e.vec.y}, e.phase); break;
-            case InputEvent::Kind::Accel: input.SetAcceleration(e.vec); break;
+            case InputEvent::Kind::Key:
+                input.QueueKey(e.key, e.down);
+                break;
+            case InputEvent::Kind::Axis:
+                input.SetAxis(e.name, e.value);
+                break;
+            case InputEvent::Kind::Button:
+                input.QueueButton(e.name, e.down);
+                break;
+            case InputEvent::Kind::Touch:
+                input.QueueTouch(e.touchId, {e.vec.x, e.vec.y}, e.phase);
+                break;
+            case InputEvent::Kind::Accel:
+                input.SetAcceleration(e.vec);
+                break;
         }
     }
 }

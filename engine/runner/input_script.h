@@ -28,7 +28,7 @@ struct InputEvent {
     float value = 0;
     int touchId = 0;
     TouchPhase phase = TouchPhase::Began;
-    Vector3 vec;       // touch position (x, y) or acceleration
+    Vector3 vec;  // touch position (x, y) or acceleration
     int line = 0;
 };
 

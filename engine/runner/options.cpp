@@ -26,7 +26,8 @@ const char* RunOptionsHelp() {
     return "Usage: trolleysim [options] [file.kvrlrepaint]\n"
            "\n"
            "  --headless            run without a window, sound or GPU, as fast as possible\n"
-           "  --scene NAME|FILE     scene to start in (a name from content/scenes/list.json or a .json file)\n"
+           "  --scene NAME|FILE     scene to start in (a name from content/scenes/list.json or a .json "
+           "file)\n"
            "  --seconds S           game seconds to run (headless; default 10)\n"
            "  --fixed-step S        physics step in seconds (default 0.02)\n"
            "  --frame-step S        headless frame time in game seconds (default 1/60)\n"
@@ -57,27 +58,41 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
             return true;
         };
         std::string v;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--version") o.version = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--quiet") o.quiet = true;
-        else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
-        else if (a == "--input") { if (!value(o.inputScript)) return std::nullopt; }
-        else if (a == "--dump-state") { if (!value(o.dumpState)) return std::nullopt; }
-        else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
-        else if (a == "--content-dir") { if (!value(o.contentDir)) return std::nullopt; }
-        else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
-        else if (a == "--seconds" || a == "--fixed-step" || a == "--frame-step") {
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--quiet")
+            o.quiet = true;
+        else if (a == "--scene") {
+            if (!value(o.scene)) return std::nullopt;
+        } else if (a == "--input") {
+            if (!value(o.inputScript)) return std::nullopt;
+        } else if (a == "--dump-state") {
+            if (!value(o.dumpState)) return std::nullopt;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return std::nullopt;
+        } else if (a == "--content-dir") {
+            if (!value(o.contentDir)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--seconds" || a == "--fixed-step" || a == "--frame-step") {
             if (!value(v)) return std::nullopt;
             double d = 0;
             if (!ToDouble(v, d) || d < 0 || (a != "--seconds" && d <= 0) || (a != "--seconds" && d > 1.0)) {
                 error = "option " + a + " needs a positive number of seconds, got '" + v + "'";
                 return std::nullopt;
             }
-            if (a == "--seconds") o.seconds = d;
-            else if (a == "--fixed-step") o.fixedStep = static_cast<float>(d);
-            else o.frameStep = static_cast<float>(d);
+            if (a == "--seconds")
+                o.seconds = d;
+            else if (a == "--fixed-step")
+                o.fixedStep = static_cast<float>(d);
+            else
+                o.frameStep = static_cast<float>(d);
         } else if (a == "--seed" || a == "--frames") {
             if (!value(v)) return std::nullopt;
             long long n = 0;
@@ -85,8 +100,10 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
                 error = "option " + a + " needs a whole number, got '" + v + "'";
                 return std::nullopt;
             }
-            if (a == "--seed") o.seed = static_cast<unsigned long long>(n);
-            else o.frames = static_cast<int>(n);
+            if (a == "--seed")
+                o.seed = static_cast<unsigned long long>(n);
+            else
+                o.frames = static_cast<int>(n);
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');

@@ -19,7 +19,7 @@ struct RunOptions {
     std::string dataDir;
     std::string contentDir;
     std::optional<unsigned long long> seed;
-    std::string screenshot;       // window: write a PNG after `frames` frames and exit
+    std::string screenshot;  // window: write a PNG after `frames` frames and exit
     int frames = -1;
     int width = 1280, height = 720;
     bool fullscreen = false;

@@ -42,10 +42,10 @@ public:
             std::type_index(typeid(T)),
             HasReflect<T>,
             []() -> std::unique_ptr<Component> {
-                    auto c = std::make_unique<T>();
-                    c->SetCallbackMask(CallbackMaskOf<T>());
-                    return c;
-                },
+                auto c = std::make_unique<T>();
+                c->SetCallbackMask(CallbackMaskOf<T>());
+                return c;
+            },
             [](Component& c, const Json& j, ReadContext& ctx) {
                 ReadRecord(j, static_cast<T&>(c), ctx, {"type", "enabled"});
             },

@@ -1,8 +1,11 @@
 // The state dump of a running scene: one array per kind of thing the game has.
+#include "engine/core/state_dump.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/core/state_dump.h"
+#include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
+#include "game/stops/Passenger.h"
+#include "game/stops/Stop.h"
 #include "game/traffic/Battery.h"
 #include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
@@ -10,16 +13,17 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
-#include "game/persistence/StatisticSystem.h"
-#include "game/stops/Passenger.h"
-#include "game/stops/Stop.h"
 
 namespace game {
 namespace {
 
-eng::Json Vec(eng::Vector3 v) { return eng::Json::array({v.x, v.y, v.z}); }
+eng::Json Vec(eng::Vector3 v) {
+    return eng::Json::array({v.x, v.y, v.z});
+}
 
-eng::Json NameOf(const eng::SceneObject* o) { return o ? eng::Json(o->name()) : eng::Json(nullptr); }
+eng::Json NameOf(const eng::SceneObject* o) {
+    return o ? eng::Json(o->name()) : eng::Json(nullptr);
+}
 
 // A lamp group is lit when any of its objects is switched on.
 bool GroupLit(const std::vector<eng::Ref<eng::SceneObject>>& group) {

@@ -13,15 +13,17 @@
 
 namespace game {
 namespace {
-const std::string& T(std::string_view key) { return LocalizationManager::Instance().GetLocalizedValue(key); }
+const std::string& T(std::string_view key) {
+    return LocalizationManager::Instance().GetLocalizedValue(key);
+}
 }  // namespace
 
 void DrivingReadout::Start() {
     if (eng::Text* h = hints.get()) {
         std::string s;
-        for (std::string_view key : {keys::kHintDrive, keys::kHintBrake, keys::kHintPoles, keys::kHintDoors,
-                                     keys::kHintBlinkers, keys::kHintHorn, keys::kHintCamera, keys::kHintDrivingMode,
-                                     keys::kHintPause}) {
+        for (std::string_view key :
+             {keys::kHintDrive, keys::kHintBrake, keys::kHintPoles, keys::kHintDoors, keys::kHintBlinkers,
+              keys::kHintHorn, keys::kHintCamera, keys::kHintDrivingMode, keys::kHintPause}) {
             s += T(key);
             s += '\n';
         }
@@ -66,8 +68,10 @@ void DrivingReadout::Update() {
             shown_ = t;
         }
     }
-    if (t) s->text = StatusText(*t);
-    else s->text.clear();
+    if (t)
+        s->text = StatusText(*t);
+    else
+        s->text.clear();
 }
 
 }  // namespace game

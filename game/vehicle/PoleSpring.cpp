@@ -27,7 +27,9 @@ bool HeldByPartner(const Shtanga& self, const eng::Collider* c) {
 }
 }  // namespace
 
-void PoleSpring::Start() { pole_ = GetComponent<Shtanga>(); }
+void PoleSpring::Start() {
+    pole_ = GetComponent<Shtanga>();
+}
 
 void PoleSpring::FixedUpdate() {
     Shtanga* s = pole_;
@@ -62,7 +64,8 @@ void PoleSpring::FixedUpdate() {
         if (flat.sqrMagnitude() < 1e-6f) flat = t.parent() ? t.parent()->forward() : eng::Vector3::forward();
         flat = flat.normalized();
         float e = maxElevation * eng::mathf::Deg2Rad;
-        goal = eng::Quaternion::LookRotation(flat * std::cos(e) + eng::Vector3::up() * std::sin(e), eng::Vector3::up());
+        goal = eng::Quaternion::LookRotation(flat * std::cos(e) + eng::Vector3::up() * std::sin(e),
+                                             eng::Vector3::up());
     }
     t.SetRotation(eng::Quaternion::RotateTowards(t.rotation(), goal, riseSpeed * eng::Time::deltaTime()));
 }

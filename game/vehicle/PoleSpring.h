@@ -10,9 +10,9 @@ class Shtanga;
 
 class PoleSpring : public eng::Component {
 public:
-    float riseSpeed = 45;        // degrees per second the spring swings the pole
-    float maxElevation = 35;     // degrees above the horizontal a free pole reaches
-    float reachMargin = 0.5f;    // m beyond the pole's length a wire still attracts it
+    float riseSpeed = 45;      // degrees per second the spring swings the pole
+    float maxElevation = 35;   // degrees above the horizontal a free pole reaches
+    float reachMargin = 0.5f;  // m beyond the pole's length a wire still attracts it
 
     void Start() override;
     void FixedUpdate() override;

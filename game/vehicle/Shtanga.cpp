@@ -56,7 +56,8 @@ eng::Collider* Shtanga::NearestWire(float r, std::vector<eng::Ref<eng::Collider>
 
 void Shtanga::Aim(eng::Vector3 target) {
     transform().LookAt(target);
-    if (pivotPoint) transform().RotateAround(pivotPoint->position(), eng::Vector3::up(), speed * eng::Time::deltaTime());
+    if (pivotPoint)
+        transform().RotateAround(pivotPoint->position(), eng::Vector3::up(), speed * eng::Time::deltaTime());
 }
 
 void Shtanga::FixedUpdate() {

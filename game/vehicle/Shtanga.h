@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/task.h"
 #include "engine/physics/collider.h"
 #include "engine/render/effects.h"
-#include "engine/core/task.h"
 
 namespace game {
 
@@ -15,16 +15,16 @@ class Trolleybus;
 
 class Shtanga : public eng::Component {
 public:
-    float radius = 0.2f;       // m: contact search around the tip while raised
-    float bigRadius = 3;       // m: wire search around the tip while lowered
-    float speed = 1;           // degrees per second of yaw added after each aim
+    float radius = 0.2f;  // m: contact search around the tip while raised
+    float bigRadius = 3;  // m: wire search around the tip while lowered
+    float speed = 1;      // degrees per second of yaw added after each aim
     std::string wireTag = "WireR";
     eng::Transform* connectPoint = nullptr;  // the tip (current collector)
     eng::Transform* pivotPoint = nullptr;    // the pivot on the roof
     eng::Transform* offPoint = nullptr;      // the hook the lowered pole points at
-    bool _contact = false;     // raised
-    bool isConnected = false;  // the tip touched a wire in the last physics step
-    bool canSearch = true;     // the AI re-raise task may act
+    bool _contact = false;                   // raised
+    bool isConnected = false;                // the tip touched a wire in the last physics step
+    bool canSearch = true;                   // the AI re-raise task may act
     eng::Ref<eng::SceneObject> wire;
     std::vector<eng::Ref<eng::Collider>> wires;
     eng::Ref<Trolleybus> trolleybus;

@@ -44,8 +44,10 @@ eng::Task Strelka::SwitchTask() {
                 RouteRule(*t);
             } else {
                 float v = eng::Input::GetAxis("Vertical");
-                if (FilePrefs::GetInt("FreeRide", 0) == 1 || !t->path) ThrottleRule(v);
-                else RouteRule(*t);
+                if (FilePrefs::GetInt("FreeRide", 0) == 1 || !t->path)
+                    ThrottleRule(v);
+                else
+                    RouteRule(*t);
             }
         }
         co_await eng::WaitUntil{[this] { return !trolleybus; }};

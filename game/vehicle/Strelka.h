@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
 #include "engine/audio/audio_source.h"
-#include "engine/physics/collider.h"
+#include "engine/core/object.h"
 #include "engine/core/task.h"
+#include "engine/physics/collider.h"
 
 namespace game {
 

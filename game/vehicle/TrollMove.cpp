@@ -14,7 +14,9 @@ constexpr float kCreepSpeed = 0.33f;
 constexpr float kStoppedSpeed = 0.1f;
 }  // namespace
 
-eng::Vector3 ClampSpeed(eng::Vector3 v, float limit) { return v.normalized() * limit; }
+eng::Vector3 ClampSpeed(eng::Vector3 v, float limit) {
+    return v.normalized() * limit;
+}
 
 void Axis::UpdateWheelPose(eng::WheelCollider& wheel) {
     eng::Transform* visual = wheel.transform().GetChild(0);

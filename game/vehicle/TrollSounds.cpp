@@ -25,8 +25,8 @@ void TrollSounds::FixedUpdateSounds(eng::Rigidbody& rb) {
     // The per-model volume key; names that are not valid keys (spaces) fall back to the default.
     const float V = FilePrefs::GetFloat("Volume_" + m.gameObject().name(), 0.5f);
     eng::AudioSource* motor = audioSource.get();
-    const bool connected =
-        m.shtangi.size() >= 2 && m.shtangi[0] && m.shtangi[1] && m.shtangi[0]->isConnected && m.shtangi[1]->isConnected;
+    const bool connected = m.shtangi.size() >= 2 && m.shtangi[0] && m.shtangi[1] &&
+                           m.shtangi[0]->isConnected && m.shtangi[1]->isConnected;
     isOn = connected;
     if (motor) {
         motor->SetPitch(minPitch + (maxPitch - minPitch) * eng::mathf::Clamp01(s / speedMultiplier));

@@ -20,12 +20,12 @@ public:
     float reloadTime = 10;       // s the compressor runs
     float curTime = 0;
     float curReloadTime = 0;
-    std::string contactors;                  // content path of the contactor click; may be empty
-    eng::Ref<eng::AudioSource> audioSource;  // the motor hum (the vehicle's own source unless set)
-    eng::Ref<eng::AudioSource> audioSource2; // the doors' source, for the contactor clicks
-    eng::Ref<eng::SceneObject> klakson;      // horn object: active while the horn sounds
-    eng::Ref<eng::SceneObject> compressor;   // compressor object: active while it runs
-    bool isOn = false;                       // both poles connected, as of the last physics step
+    std::string contactors;                   // content path of the contactor click; may be empty
+    eng::Ref<eng::AudioSource> audioSource;   // the motor hum (the vehicle's own source unless set)
+    eng::Ref<eng::AudioSource> audioSource2;  // the doors' source, for the contactor clicks
+    eng::Ref<eng::SceneObject> klakson;       // horn object: active while the horn sounds
+    eng::Ref<eng::SceneObject> compressor;    // compressor object: active while it runs
+    bool isOn = false;                        // both poles connected, as of the last physics step
     bool _comression = false;
 
     void Init(Trolleybus* t);

@@ -95,7 +95,8 @@ void Trolleybus::CycleView() {
 
 void Trolleybus::ToggleDriver() {
     AI = !AI;
-    eng::Log::Info(gameObject().name() + " переключен на " + (AI ? "автоматическое" : "ручное") + " управление");
+    eng::Log::Info(gameObject().name() + " переключен на " + (AI ? "автоматическое" : "ручное") +
+                   " управление");
 }
 
 void Trolleybus::Update() {
@@ -107,7 +108,8 @@ void Trolleybus::Update() {
     if (activeControl) {
         if (eng::Input::GetKeyDown(eng::Key::C) || eng::Input::GetButtonDown("Camera")) CycleView();
         if (eng::Input::GetKeyDown(eng::Key::M) || eng::Input::GetButtonDown("AI")) ToggleDriver();
-        if (!AnyCameraEnabled() && camIndex >= 0 && camIndex < static_cast<int>(cameras.size()) && cameras[camIndex])
+        if (!AnyCameraEnabled() && camIndex >= 0 && camIndex < static_cast<int>(cameras.size()) &&
+            cameras[camIndex])
             cameras[camIndex]->SetEnabled(true);
     } else {
         if (AnyCameraEnabled())
@@ -139,8 +141,8 @@ void Trolleybus::TrackWaypoints() {
     W.y = P.y;
     eng::Vector3 R = transform().right();
     float h = vehicleWidth * 0.75f;
-    float d = std::fmin(eng::Vector3::Distance(W, P),
-                        std::fmin(eng::Vector3::Distance(W, P - R * h), eng::Vector3::Distance(W, P + R * h)));
+    float d = std::fmin(eng::Vector3::Distance(W, P), std::fmin(eng::Vector3::Distance(W, P - R * h),
+                                                                eng::Vector3::Distance(W, P + R * h)));
     if (d <= distanceTreshold) nextWaypoint = NextWaypointIndex(nextWaypoint, p->count());
 }
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/task.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
-#include "engine/core/task.h"
 #include "game/vehicle/Companions.h"
 #include "game/vehicle/TrollAI.h"
 #include "game/vehicle/TrollMove.h"
@@ -24,11 +24,11 @@ public:
     std::vector<eng::Ref<eng::SceneObject>> camerasObjects;  // active exactly while under control
     eng::Ref<eng::SceneObject> thisTrollRoot;
     bool activeControl = false;
-    bool isOn = false;       // traction power available
+    bool isOn = false;  // traction power available
     bool isBraking = false;
-    float resetTimer = 0;    // s the T key has been held, summed over presses
+    float resetTimer = 0;  // s the T key has been held, summed over presses
     eng::Rigidbody* carRigidbody = nullptr;
-    eng::Vector3 com;        // centre of mass, body frame
+    eng::Vector3 com;  // centre of mass, body frame
     eng::Transform* _transform = nullptr;
     float motorInput = 0;
     float steeringInput = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The thirteen vehicle models with what each must be, and a headless world to put them in.
-#include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
+#include "tests/support/temp_dir.h"
 
 #include <unistd.h>
 

@@ -186,8 +186,10 @@ public:
     int counter = 0;
     bool unload = false;
     void Update() override {
-        if (unload) world().UnloadScene(gameObject().sceneId());
-        else world().DestroyImmediate(&gameObject());
+        if (unload)
+            world().UnloadScene(gameObject().sceneId());
+        else
+            world().DestroyImmediate(&gameObject());
         counter += 1;  // this must still be valid memory
         name();        // and so must the object
     }

@@ -89,28 +89,27 @@ TEST_F(FrameLoop, OneFrameRunsInTheDocumentedOrder) {
 
     world.Frame(0.04f);  // two physics steps
     EXPECT_EQ(trace, (Trace{
-                         "subsystem:BeginFrame",    // 1. input edges, subsystems' frame start
-                         "Start+C",                 // 2. starts (input of this frame already there)
-                         "FixedUpdate+C",           // 3. physics steps: fixed updates,
-                         "subsystem:PhysicsStep",   //    simulation,
-                         "task:NextPhysicsStep",    //    tasks waiting for the step
-                         "FixedUpdate+C",           //    the same key edge in every step of the frame
-                         "subsystem:PhysicsStep",
-                         "task:NextPhysicsStep",
-                         "Update+C",                // 4. updates
-                         "task:NextFrame",          // 5. frame tasks
-                         "LateUpdate",              // 6. late updates
-                         "hook",                    // 7. end-of-update hooks
-                         "victim:OnDisable",        // 8. destruction
+                         "subsystem:BeginFrame",   // 1. input edges, subsystems' frame start
+                         "Start+C",                // 2. starts (input of this frame already there)
+                         "FixedUpdate+C",          // 3. physics steps: fixed updates,
+                         "subsystem:PhysicsStep",  //    simulation,
+                         "task:NextPhysicsStep",   //    tasks waiting for the step
+                         "FixedUpdate+C",          //    the same key edge in every step of the frame
+                         "subsystem:PhysicsStep", "task:NextPhysicsStep",
+                         "Update+C",          // 4. updates
+                         "task:NextFrame",    // 5. frame tasks
+                         "LateUpdate",        // 6. late updates
+                         "hook",              // 7. end-of-update hooks
+                         "victim:OnDisable",  // 8. destruction
                          "victim:OnDestroy",
-                         "subsystem:Render",        // 9. rendering
+                         "subsystem:Render",             // 9. rendering
                          "task:EndOfFrame victim gone",  // 10. end of frame, after destruction
                      }));
     trace.clear();
     world.Frame(0.02f);
-    EXPECT_EQ(trace, (Trace{"subsystem:BeginFrame", "FixedUpdate", "subsystem:PhysicsStep", "task:NextPhysicsStep",
-                            "Update", "task:NextFrame", "LateUpdate", "hook", "subsystem:Render",
-                            "task:EndOfFrame victim gone"}));
+    EXPECT_EQ(trace, (Trace{"subsystem:BeginFrame", "FixedUpdate", "subsystem:PhysicsStep",
+                            "task:NextPhysicsStep", "Update", "task:NextFrame", "LateUpdate", "hook",
+                            "subsystem:Render", "task:EndOfFrame victim gone"}));
 }
 
 TEST_F(FrameLoop, FrameCountCountsTheFrameBeingRun) {
@@ -158,23 +157,22 @@ TEST_P(FixedSteps, PerFrame) {
     EXPECT_EQ(world.time().frameCount, c.frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FixedSteps,
-    ::testing::Values(StepCase{"exactly the step", 0.02f, 1, 10, 10, 0.2},
-                      StepCase{"half the step", 0.01f, 1, 10, 5, 0.1},
-                      StepCase{"two and a half steps", 0.05f, 1, 4, 10, 0.2},
-                      StepCase{"sixty per second", 1.0f / 60, 1, 60, 50, 1.0},
-                      StepCase{"double speed", 0.02f, 2, 10, 20, 0.4},
-                      StepCase{"half speed", 0.02f, 0.5f, 10, 5, 0.1},
-                      StepCase{"paused", 0.02f, 0, 10, 0, 0.0},
-                      // A long frame counts as at most a third of a second of game time.
-                      StepCase{"hitch", 1.0f, 1, 1, 16, 1.0 / 3}),
-    [](const ::testing::TestParamInfo<StepCase>& i) {
-        std::string n = i.param.what;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, FixedSteps,
+                         ::testing::Values(StepCase{"exactly the step", 0.02f, 1, 10, 10, 0.2},
+                                           StepCase{"half the step", 0.01f, 1, 10, 5, 0.1},
+                                           StepCase{"two and a half steps", 0.05f, 1, 4, 10, 0.2},
+                                           StepCase{"sixty per second", 1.0f / 60, 1, 60, 50, 1.0},
+                                           StepCase{"double speed", 0.02f, 2, 10, 20, 0.4},
+                                           StepCase{"half speed", 0.02f, 0.5f, 10, 5, 0.1},
+                                           StepCase{"paused", 0.02f, 0, 10, 0, 0.0},
+                                           // A long frame counts as at most a third of a second of game time.
+                                           StepCase{"hitch", 1.0f, 1, 1, 16, 1.0 / 3}),
+                         [](const ::testing::TestParamInfo<StepCase>& i) {
+                             std::string n = i.param.what;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 TEST_F(FrameLoop, TimeValuesInsideAndOutsideTheStep) {
     struct Seen {

@@ -13,13 +13,14 @@ namespace {
 ::testing::AssertionResult Near(Vector3 a, Vector3 b, float tol = 1e-4f) {
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ")";
 }
 
 ::testing::AssertionResult SameRotation(Quaternion a, Quaternion b) {
-    return Quaternion::Angle(a, b) < 0.01f ? ::testing::AssertionSuccess()
-                                            : ::testing::AssertionFailure() << Quaternion::Angle(a, b) << " degrees apart";
+    return Quaternion::Angle(a, b) < 0.01f
+               ? ::testing::AssertionSuccess()
+               : ::testing::AssertionFailure() << Quaternion::Angle(a, b) << " degrees apart";
 }
 
 using Hierarchy = WorldTest;
@@ -74,7 +75,7 @@ TEST_F(Hierarchy, NonUniformScaleUnderATurnedChild) {
     EXPECT_NEAR(t.forward().magnitude(), 1, 1e-5f);
     EXPECT_TRUE(Near(t.forward(), Vector3::right()));
     EXPECT_TRUE(Near(t.TransformDirection(Vector3::forward()), Vector3::right()));  // direction: no scale
-    EXPECT_TRUE(Near(t.TransformVector(Vector3::forward()), {2, 0, 0}));           // vector: scaled
+    EXPECT_TRUE(Near(t.TransformVector(Vector3::forward()), {2, 0, 0}));            // vector: scaled
 
     // Taking it out with the pose kept reproduces the same world matrix.
     Vector3 probe{0.3f, -1, 2};

@@ -203,9 +203,16 @@ TEST(KeyNames, FromAndToText) {
     struct Case {
         const char* name;
         Key key;
-    } cases[] = {{"C", Key::C}, {"Space", Key::Space}, {"LeftShift", Key::LeftShift}, {"UpArrow", Key::UpArrow},
-                 {"F2", Key::F2}, {"Alpha1", Key::Alpha1}, {"1", Key::Alpha1}, {"0", Key::Alpha0},
-                 {"Escape", Key::Escape}, {"Tab", Key::Tab}};
+    } cases[] = {{"C", Key::C},
+                 {"Space", Key::Space},
+                 {"LeftShift", Key::LeftShift},
+                 {"UpArrow", Key::UpArrow},
+                 {"F2", Key::F2},
+                 {"Alpha1", Key::Alpha1},
+                 {"1", Key::Alpha1},
+                 {"0", Key::Alpha0},
+                 {"Escape", Key::Escape},
+                 {"Tab", Key::Tab}};
     for (auto& c : cases) {
         auto k = KeyFromName(c.name);
         ASSERT_TRUE(k.has_value()) << c.name;

@@ -37,8 +37,8 @@ TEST_F(Lifecycle, SceneLoadWakesEverythingBeforeEnablingAnythingThenStartsBefore
 
     world.Frame(0.02f);  // one physics step
     EXPECT_EQ(trace, (Trace{"root:Start", "kid:Start", "other:Start", "root:FixedUpdate", "kid:FixedUpdate",
-                            "other:FixedUpdate", "root:Update", "kid:Update", "other:Update", "root:LateUpdate",
-                            "kid:LateUpdate", "other:LateUpdate"}));
+                            "other:FixedUpdate", "root:Update", "kid:Update", "other:Update",
+                            "root:LateUpdate", "kid:LateUpdate", "other:LateUpdate"}));
 }
 
 TEST_F(Lifecycle, AddComponentAtRunTimeWakesAndEnablesInsideTheCall) {
@@ -54,7 +54,8 @@ TEST_F(Lifecycle, AddComponentAtRunTimeWakesAndEnablesInsideTheCall) {
 // Adds a probe from inside one of its own callbacks.
 class Spawner : public Component {
 public:
-    Spawner(Trace* t, std::string when, std::string newId) : trace(t), when(std::move(when)), newId(std::move(newId)) {}
+    Spawner(Trace* t, std::string when, std::string newId)
+        : trace(t), when(std::move(when)), newId(std::move(newId)) {}
     Trace* trace;
     std::string when, newId;
     bool done = false;
@@ -75,8 +76,8 @@ TEST_F(Lifecycle, ComponentAddedDuringAPassStartsBeforeItsFirstUpdate) {
     SceneObject* o = world.CreateObject("O");
     o->AddComponent<Spawner>(&trace, "FixedUpdate", "new");
     world.Frame(0.04f);
-    EXPECT_EQ(trace, (Trace{"new:Awake", "new:OnEnable", "added in FixedUpdate", "new:Start", "new:FixedUpdate",
-                            "new:Update", "new:LateUpdate"}));
+    EXPECT_EQ(trace, (Trace{"new:Awake", "new:OnEnable", "added in FixedUpdate", "new:Start",
+                            "new:FixedUpdate", "new:Update", "new:LateUpdate"}));
 
     // Added in Update: no LateUpdate in that frame, and the next frame starts it first thing.
     trace.clear();
@@ -86,7 +87,8 @@ TEST_F(Lifecycle, ComponentAddedDuringAPassStartsBeforeItsFirstUpdate) {
     EXPECT_EQ(Only(trace, "late"), (Trace{"late:Awake", "late:OnEnable"}));
     trace.clear();
     world.Frame(0.02f);
-    EXPECT_EQ(Only(trace, "late"), (Trace{"late:Start", "late:FixedUpdate", "late:Update", "late:LateUpdate"}));
+    EXPECT_EQ(Only(trace, "late"),
+              (Trace{"late:Start", "late:FixedUpdate", "late:Update", "late:LateUpdate"}));
     EXPECT_EQ(trace.front(), "late:Start");
 }
 
@@ -162,7 +164,8 @@ TEST_F(Lifecycle, ComponentDisabledBeforeWakeIsWokenButNotEnabled) {
     EXPECT_EQ(trace, (Trace{"p:Awake"}));  // not started while disabled
     p->SetEnabled(true);
     world.Frame(0.02f);
-    EXPECT_EQ(trace, (Trace{"p:Awake", "p:OnEnable", "p:Start", "p:FixedUpdate", "p:Update", "p:LateUpdate"}));
+    EXPECT_EQ(trace,
+              (Trace{"p:Awake", "p:OnEnable", "p:Start", "p:FixedUpdate", "p:Update", "p:LateUpdate"}));
 }
 
 TEST_F(Lifecycle, StartIsSkippedWhileDisabledAndRunsOnceLater) {

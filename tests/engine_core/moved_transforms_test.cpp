@@ -38,12 +38,32 @@ TEST_F(MovedTransforms, EveryKindOfMoveListsTheWatchedTransformsItMoves) {
         std::function<void(Rig&)> change;
         bool tipListed, signListed;
     } cases[] = {
-        {"tip local position", [](Rig& r) { r.tip.SetLocalPosition({0, 1, 0}); }, true, false},
-        {"pole rotation", [](Rig& r) { r.pole.Rotate({0, 0, 10}); }, true, false},
-        {"root scale", [](Rig& r) { r.root.SetLocalScale({2, 2, 2}); }, true, false},
-        {"root position", [](Rig& r) { r.root.SetPosition({5, 0, 0}); }, true, false},
+        {"tip local position",
+         [](Rig& r) {
+             r.tip.SetLocalPosition({0, 1, 0});
+         },
+         true, false},
+        {"pole rotation",
+         [](Rig& r) {
+             r.pole.Rotate({0, 0, 10});
+         },
+         true, false},
+        {"root scale",
+         [](Rig& r) {
+             r.root.SetLocalScale({2, 2, 2});
+         },
+         true, false},
+        {"root position",
+         [](Rig& r) {
+             r.root.SetPosition({5, 0, 0});
+         },
+         true, false},
         {"tip re-parented", [](Rig& r) { r.tip.SetParent(&r.sign); }, true, false},
-        {"sign rotation", [](Rig& r) { r.sign.LookAt({1, 0, 1}); }, false, true},
+        {"sign rotation",
+         [](Rig& r) {
+             r.sign.LookAt({1, 0, 1});
+         },
+         false, true},
         {"sign under the pole", [](Rig& r) { r.sign.SetParent(&r.pole, false); }, false, true},
         {"pole off the root, same pose", [](Rig& r) { r.pole.SetParent(nullptr); }, true, false},
     };
@@ -97,8 +117,8 @@ TEST_F(MovedTransforms, UnwatchedAndDestroyedTransformsLeaveTheList) {
         objs.back()->transform().SetLocalPosition({1, 0, 0});
     }
     objs[1]->transform().SetWatcher(nullptr);  // from the middle
-    world.DestroyImmediate(objs[4]);            // the last one, freed after the call
-    world.Destroy(objs[0]);                     // the first one, at the end of the frame
+    world.DestroyImmediate(objs[4]);           // the last one, freed after the call
+    world.Destroy(objs[0]);                    // the first one, at the end of the frame
     world.Frame(0.02f);
     EXPECT_EQ(world.objectCount(), 3u);
     std::vector<Transform*> moved = Take();

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 TEST(LogTest, EveryListenerGetsEveryRecordBeforeTheCallReturns) {
     Log::SetEcho(false);
     std::vector<std::string> a, b;
-    LogListenerId ia = Log::AddListener([&](const LogRecord& r) { a.push_back(std::string(ToString(r.level)) + ":" + r.message); });
+    LogListenerId ia = Log::AddListener(
+        [&](const LogRecord& r) { a.push_back(std::string(ToString(r.level)) + ":" + r.message); });
     LogListenerId ib = Log::AddListener([&](const LogRecord& r) { b.push_back(r.message); });
     Log::Info("один");
     EXPECT_EQ(a.size(), 1u);  // synchronous
@@ -35,7 +36,8 @@ TEST(LogTest, EveryListenerGetsEveryRecordBeforeTheCallReturns) {
     Log::Error("three");
     Log::Exception("four");
     Log::Write(LogLevel::Assert, "five");
-    EXPECT_EQ(a, (std::vector<std::string>{"info:один", "warning:two", "error:three", "exception:four", "assert:five"}));
+    EXPECT_EQ(a, (std::vector<std::string>{"info:один", "warning:two", "error:three", "exception:four",
+                                           "assert:five"}));
     EXPECT_EQ(b.size(), 5u);
     Log::RemoveListener(ia);
     Log::Info("six");
@@ -47,7 +49,8 @@ TEST(LogTest, EveryListenerGetsEveryRecordBeforeTheCallReturns) {
 TEST(LogTest, AFailingOrLoggingListenerDoesNotStopTheOthers) {
     Log::SetEcho(false);
     int seen = 0, nested = 0;
-    LogListenerId bad = Log::AddListener([](const LogRecord&) { throw std::runtime_error("listener broke"); });
+    LogListenerId bad =
+        Log::AddListener([](const LogRecord&) { throw std::runtime_error("listener broke"); });
     // A listener that logs from inside: bounded, not endless.
     LogListenerId echo = Log::AddListener([&](const LogRecord& r) {
         ++nested;
@@ -196,7 +199,8 @@ public:
     void Start() override { trace->push_back(gameObject().name() + ":Start"); }
     void Update() override { trace->push_back(gameObject().name() + ":Update"); }
     void OnDestroy() override {
-        trace->push_back(gameObject().name() + (SingleInstance<Service>::IsInstance(*this) ? ":instance gone" : ":gone"));
+        trace->push_back(gameObject().name() +
+                         (SingleInstance<Service>::IsInstance(*this) ? ":instance gone" : ":gone"));
     }
 };
 
@@ -217,8 +221,8 @@ TEST_F(Services, FirstToWakeWinsLaterOnesGo) {
     EXPECT_FALSE(s2->enabled());
     EXPECT_TRUE(second->isDestroyed());
     world.Frame(0.02f);
-    EXPECT_EQ(trace, (Trace{"First:instance", "First:OnEnable", "Second:duplicate", "First:Start", "First:Update",
-                            "Second:gone"}));
+    EXPECT_EQ(trace, (Trace{"First:instance", "First:OnEnable", "Second:duplicate", "First:Start",
+                            "First:Update", "Second:gone"}));
     EXPECT_EQ(world.FindByName("Second"), nullptr);
 
     // The instance outlives its scene, and a new one may claim once it is gone.

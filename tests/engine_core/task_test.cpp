@@ -102,7 +102,9 @@ public:
     }
 };
 
-Host* MakeHost(World& w, Trace* t, const char* name = "Host") { return w.CreateObject(name)->AddComponent<Host>(t); }
+Host* MakeHost(World& w, Trace* t, const char* name = "Host") {
+    return w.CreateObject(name)->AddComponent<Host>(t);
+}
 
 }  // namespace
 
@@ -207,7 +209,7 @@ TEST_F(Tasks, AnExceptionEndsItsTaskOnlyAndIsLogged) {
     // A throwing condition ends its task with one record, not one per frame.
     records.clear();
     h->StartTask([](Host* host) -> Task {
-        co_await WaitUntil{[] () -> bool { throw std::runtime_error("bad condition"); }};
+        co_await WaitUntil{[]() -> bool { throw std::runtime_error("bad condition"); }};
         host->Add("never");
     }(h));
     for (int i = 0; i < 3; ++i) world.Frame(0.02f);

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers shared by the io and persistence tests: a private folder per test, a log recorder,
 // and raw file access that does not go through the code under test.
-#include "tests/support/temp_dir.h"
 #include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <cstdlib>

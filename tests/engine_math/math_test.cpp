@@ -19,8 +19,8 @@ constexpr float kTol = 1e-4f;
 ::testing::AssertionResult Near(Vector3 a, Vector3 b, float tol = kTol) {
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ")";
 }
 
 // Same rotation (q and -q are the same turn).
@@ -33,7 +33,9 @@ constexpr float kTol = 1e-4f;
 }
 
 // An angle in [0, 360) that may sit on either side of the wrap.
-float AngleError(float a, float b) { return std::fabs(mathf::DeltaAngle(a, b)); }
+float AngleError(float a, float b) {
+    return std::fabs(mathf::DeltaAngle(a, b));
+}
 
 }  // namespace
 
@@ -44,7 +46,7 @@ TEST(Mathf, RoundToIntHalvesToEven) {
         float in;
         int out;
     } cases[] = {
-        {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {-2.5f, -2},
+        {0.5f, 0},  {1.5f, 2},  {2.5f, 2},    {3.5f, 4}, {-0.5f, 0},   {-1.5f, -2},   {-2.5f, -2},
         {0.49f, 0}, {0.51f, 1}, {-0.51f, -1}, {7.0f, 7}, {99.5f, 100}, {100.5f, 100},
     };
     for (auto c : cases) {
@@ -68,9 +70,8 @@ TEST(Mathf, RepeatWrapsIntoHalfOpenRange) {
     struct Case {
         float t, length, out;
     } cases[] = {
-        {370, 360, 10}, {-10, 360, 350}, {720, 360, 0}, {360, 360, 0}, {0, 360, 0},
-        {5.5f, 2, 1.5f}, {-0.5f, 2, 1.5f},
-        {-1e-9f, 360, 0},  // would round to exactly 360 without care
+        {370, 360, 10},  {-10, 360, 350},  {720, 360, 0},    {360, 360, 0}, {0, 360, 0},
+        {5.5f, 2, 1.5f}, {-0.5f, 2, 1.5f}, {-1e-9f, 360, 0},  // would round to exactly 360 without care
         {3, 0, 0},
     };
     for (auto c : cases) {
@@ -87,10 +88,11 @@ TEST(Mathf, DeltaAngleIsShortestSignedTurn) {
     struct Case {
         float from, to, out;
     } cases[] = {
-        {10, 350, -20}, {350, 10, 20}, {0, 180, 180}, {0, 190, -170}, {720, 10, 10},
-        {-90, 90, 180}, {0, -30, -30}, {45, 45, 0},
+        {10, 350, -20}, {350, 10, 20},  {0, 180, 180}, {0, 190, -170},
+        {720, 10, 10},  {-90, 90, 180}, {0, -30, -30}, {45, 45, 0},
     };
-    for (auto c : cases) EXPECT_NEAR(mathf::DeltaAngle(c.from, c.to), c.out, 1e-4f) << c.from << " -> " << c.to;
+    for (auto c : cases)
+        EXPECT_NEAR(mathf::DeltaAngle(c.from, c.to), c.out, 1e-4f) << c.from << " -> " << c.to;
 }
 
 TEST(Mathf, ClampLerpAndFriends) {
@@ -171,13 +173,14 @@ TEST(Quaternion, EulerAppliesZThenXThenY) {
     struct Case {
         Vector3 euler, in, out;
     } cases[] = {
-        {{90, 90, 0}, Vector3::forward(), Vector3::down()},  // pitch down, yaw cannot move down
-        {{0, 90, 90}, Vector3::up(), Vector3::forward()},    // roll: up -> left; yaw: left -> forward
-        {{90, 0, 90}, Vector3::right(), Vector3::forward()}, // roll: right -> up; pitch: up -> forward
+        {{90, 90, 0}, Vector3::forward(), Vector3::down()},   // pitch down, yaw cannot move down
+        {{0, 90, 90}, Vector3::up(), Vector3::forward()},     // roll: up -> left; yaw: left -> forward
+        {{90, 0, 90}, Vector3::right(), Vector3::forward()},  // roll: right -> up; pitch: up -> forward
         {{0, -30, 0}, Vector3::forward(), {-0.5f, 0, 0.8660254f}},
     };
     for (auto& c : cases)
-        EXPECT_TRUE(Near(Quaternion::Euler(c.euler) * c.in, c.out)) << c.euler.x << "," << c.euler.y << "," << c.euler.z;
+        EXPECT_TRUE(Near(Quaternion::Euler(c.euler) * c.in, c.out))
+            << c.euler.x << "," << c.euler.y << "," << c.euler.z;
 }
 
 TEST(Quaternion, EulerAnglesReadBackInZeroTo360) {
@@ -208,8 +211,8 @@ TEST(Quaternion, EulerAnglesReadBackInZeroTo360) {
 
 TEST(Quaternion, EulerAnglesAlwaysRebuildTheSameRotation) {
     // Pitches beyond 90 and the poles come back as other angles of the same turn.
-    const Vector3 inputs[] = {{120, 10, 0}, {90, 30, 0}, {-90, 30, 40}, {180, 0, 0}, {0, 0, 180},
-                              {89.99f, 15, 25}, {33, 277, 191}, {0, -0.00001f, 0}};
+    const Vector3 inputs[] = {{120, 10, 0}, {90, 30, 0},      {-90, 30, 40},  {180, 0, 0},
+                              {0, 0, 180},  {89.99f, 15, 25}, {33, 277, 191}, {0, -0.00001f, 0}};
     for (Vector3 in : inputs) {
         Quaternion q = Quaternion::Euler(in);
         Vector3 e = q.eulerAngles();
@@ -230,17 +233,15 @@ TEST(Quaternion, LookRotation) {
     struct Case {
         Vector3 forward, euler;
     } cases[] = {
-        {{1, 0, 0}, {0, 90, 0}},    // looking at +X from the origin: yaw 90
-        {{-1, 0, 0}, {0, 270, 0}},
-        {{0, 0, -1}, {0, 180, 0}},
-        {{1, 0, 1}, {0, 45, 0}},
-        {{0, -1, 0}, {90, 0, 0}},   // straight down is a pure pitch
-        {{0, 1, 0}, {270, 0, 0}},
-        {{0, -1, 1}, {45, 0, 0}},
+        {{1, 0, 0}, {0, 90, 0}},  // looking at +X from the origin: yaw 90
+        {{-1, 0, 0}, {0, 270, 0}}, {{0, 0, -1}, {0, 180, 0}},
+        {{1, 0, 1}, {0, 45, 0}},   {{0, -1, 0}, {90, 0, 0}},  // straight down is a pure pitch
+        {{0, 1, 0}, {270, 0, 0}},  {{0, -1, 1}, {45, 0, 0}},
     };
     for (auto& c : cases) {
         Quaternion q = Quaternion::LookRotation(c.forward);
-        EXPECT_TRUE(Near(q * Vector3::forward(), c.forward.normalized())) << c.forward.x << c.forward.y << c.forward.z;
+        EXPECT_TRUE(Near(q * Vector3::forward(), c.forward.normalized()))
+            << c.forward.x << c.forward.y << c.forward.z;
         Vector3 e = q.eulerAngles();
         for (int i = 0; i < 3; ++i)
             EXPECT_LT(AngleError(e[i], c.euler[i]), 0.01f) << "axis " << i << " read " << e[i];
@@ -276,13 +277,16 @@ TEST(Quaternion, InverseUndoes) {
 
 TEST(Quaternion, AngleBetweenRotations) {
     Quaternion a = Quaternion::AngleAxis(10, Vector3::up());
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::AngleAxis(30, Vector3::up())), 30, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::AngleAxis(30, Vector3::up())), 30,
+                1e-3f);
     EXPECT_NEAR(Quaternion::Angle(a, Quaternion::AngleAxis(100, Vector3::up())), 90, 1e-3f);
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::AngleAxis(270, Vector3::up())), 90, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::AngleAxis(270, Vector3::up())), 90,
+                1e-3f);
     // q and -q are the same rotation.
     EXPECT_NEAR(Quaternion::Angle(a, {-a.x, -a.y, -a.z, -a.w}), 0, 1e-3f);
     // Small turns are not lost (an acos of the dot product would read them as 0).
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::AngleAxis(0.05f, Vector3::right())), 0.05f, 2e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::AngleAxis(0.05f, Vector3::right())),
+                0.05f, 2e-3f);
     EXPECT_EQ(Quaternion::Angle(a, a), 0);
 }
 
@@ -356,7 +360,7 @@ TEST(Matrix, PerspectiveLooksAlongPlusZ) {
     Matrix4x4 p = Matrix4x4::Perspective(90, 1, 1, 100);
     EXPECT_NEAR(p.MultiplyPoint({0, 0, 1}).z, -1, 1e-5f);
     EXPECT_NEAR(p.MultiplyPoint({0, 0, 100}).z, 1, 1e-4f);
-    EXPECT_NEAR(p.MultiplyPoint({1, 0, 1}).x, 1, 1e-5f);   // edge of a 90 degree view
+    EXPECT_NEAR(p.MultiplyPoint({1, 0, 1}).x, 1, 1e-5f);  // edge of a 90 degree view
     EXPECT_NEAR(p.MultiplyPoint({0, -2, 2}).y, -1, 1e-5f);
     Matrix4x4 o = Matrix4x4::Ortho(0, 200, 0, 100, -1, 1);
     EXPECT_TRUE(Near(o.MultiplyPoint({200, 100, 1}), {1, 1, 1}));

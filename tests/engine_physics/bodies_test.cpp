@@ -226,7 +226,7 @@ TEST_F(Bodies, InterpolatedTransformLiesBetweenSteps) {
     float drawn = o->transform().position().x;
     EXPECT_NEAR(simulated, 0.04f, 1e-5f);
     EXPECT_NEAR(drawn, 0.03f, 1e-4f);  // halfway between the last two steps
-    world.Frame(0.005f);  // no step this frame: the drawn pose moves on
+    world.Frame(0.005f);               // no step this frame: the drawn pose moves on
     EXPECT_NEAR(o->transform().position().x, 0.035f, 1e-4f);
     EXPECT_NEAR(rb->position().x, 0.04f, 1e-5f);
     world.Frame(0.005f);

@@ -36,7 +36,8 @@ TEST_F(Joints, HoldsTwoBodiesTogetherUntilDestroyed) {
 
     const Vector3 hitchA = j->anchor, hitchB = j->connectedAnchor;
     auto gap = [&] {
-        return Vector3::Distance(truck->transform().TransformPoint(hitchA), trailer->transform().TransformPoint(hitchB));
+        return Vector3::Distance(truck->transform().TransformPoint(hitchA),
+                                 trailer->transform().TransformPoint(hitchB));
     };
     for (int i = 0; i < 150; ++i) {
         a->AddForce({0, 0, -40000});  // pull away along -Z

@@ -39,8 +39,10 @@ protected:
 
     SceneObject* Make(const std::string& name, Vector3 pos = {}, SceneObject* parent = nullptr) {
         SceneObject* o = world.CreateObject(name, parent ? &parent->transform() : nullptr);
-        if (parent) o->transform().SetLocalPosition(pos);
-        else o->transform().SetPosition(pos);
+        if (parent)
+            o->transform().SetLocalPosition(pos);
+        else
+            o->transform().SetPosition(pos);
         return o;
     }
 
@@ -95,7 +97,8 @@ struct Bus {
     }
 };
 
-inline Bus MakeBus(World& world, Vector3 pos, float mass = 12000.0f, Quaternion rot = Quaternion::identity()) {
+inline Bus MakeBus(World& world, Vector3 pos, float mass = 12000.0f,
+                   Quaternion rot = Quaternion::identity()) {
     Bus bus;
     bus.root = world.CreateObject("Trolleybus");
     bus.root->transform().SetPositionAndRotation(pos, rot);
@@ -104,7 +107,8 @@ inline Bus MakeBus(World& world, Vector3 pos, float mass = 12000.0f, Quaternion 
     bus.body = body->AddComponent<BoxCollider>();
     bus.body->SetCenter({0, 2.2f, 0});
     bus.body->SetSize({2.5f, 2.6f, 11.5f});
-    const Vector3 mounts[4] = {{1.1f, 0.6f, -3.2f}, {-1.1f, 0.6f, -3.2f}, {1.1f, 0.6f, 2.8f}, {-1.1f, 0.6f, 2.8f}};
+    const Vector3 mounts[4] = {
+        {1.1f, 0.6f, -3.2f}, {-1.1f, 0.6f, -3.2f}, {1.1f, 0.6f, 2.8f}, {-1.1f, 0.6f, 2.8f}};
     for (int i = 0; i < 4; ++i) {
         SceneObject* wo = world.CreateObject("Wheel" + std::to_string(i), &bus.root->transform());
         wo->transform().SetLocalPosition(mounts[i]);

@@ -34,7 +34,8 @@ TEST_F(Queries, RaycastAllIsSortedNearestFirst) {
     EXPECT_NEAR(hits[1].point.z, 19.5f, 1e-3f);
 
     // Triggers are hit unless told otherwise; the length limits the hits.
-    auto solid = physics.RaycastAll({0, 0, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, QueryTriggerInteraction::Ignore);
+    auto solid =
+        physics.RaycastAll({0, 0, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, QueryTriggerInteraction::Ignore);
     ASSERT_EQ(solid.size(), 3u);
     EXPECT_EQ(solid[0].collider, mid->GetComponent<SphereCollider>());
     EXPECT_EQ(physics.RaycastAll({0, 0, 0}, {0, 0, 1}, 25).size(), 2u);
@@ -111,9 +112,9 @@ TEST_F(Queries, OverlapBoxHonoursRotation) {
         float yaw;
         bool diagonal, axis;
     } cases[] = {
-        {0, false, true},   // along X: holds the sphere on the axis only
-        {-45, true, false}, // turned: +X goes to (+X, +Z), the diagonal one is inside
-        {45, false, false}, // turned the other way: neither
+        {0, false, true},    // along X: holds the sphere on the axis only
+        {-45, true, false},  // turned: +X goes to (+X, +Z), the diagonal one is inside
+        {45, false, false},  // turned the other way: neither
     };
     for (const Case& c : cases) {
         auto found = physics.OverlapBox({0, 0, 0}, {2, 0.5f, 0.1f}, Quaternion::Euler(0, c.yaw, 0));
@@ -188,8 +189,8 @@ TEST_F(Queries, ClosestPointOnShapes) {
         Collider* c;
         Vector3 p, expect;
     } cases[] = {
-        {box, {0, 0, -5}, {0, 0, -1}},     // local x extent 1 now lies along z
-        {box, {5, 5, 0}, {3, 2, 0}},       // local z extent 3 along x
+        {box, {0, 0, -5}, {0, 0, -1}},                  // local x extent 1 now lies along z
+        {box, {5, 5, 0}, {3, 2, 0}},                    // local z extent 3 along x
         {box, {0.2f, 0.3f, 0.1f}, {0.2f, 0.3f, 0.1f}},  // inside: the point itself
         {ball, {10, 5, 0}, {10, 2, 0}},
         {ball, {10.5f, 0, 0}, {10.5f, 0, 0}},
@@ -215,7 +216,8 @@ TEST_F(Queries, ClosestPointOnAMeshWireIsTheAnalyticPoint) {
     ASSERT_EQ(wire->vertices().size(), 8u);
     ASSERT_EQ(wire->triangles().size(), 36u);
     Vector3 a = w->transform().TransformPoint({-50, 0, 0}), b = w->transform().TransformPoint({50, 0, 0});
-    for (Vector3 p : {Vector3(3.3f, 5.0f, 0.4f), Vector3(-20, 7, 9), Vector3(60, 6, 30), Vector3(5.1f, 5.9f, -3.2f)}) {
+    for (Vector3 p :
+         {Vector3(3.3f, 5.0f, 0.4f), Vector3(-20, 7, 9), Vector3(60, 6, 30), Vector3(5.1f, 5.9f, -3.2f)}) {
         Vector3 ab = b - a;
         float t = mathf::Clamp01(Vector3::Dot(p - a, ab) / ab.sqrMagnitude());
         Vector3 onAxis = a + ab * t;

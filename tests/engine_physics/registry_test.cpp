@@ -28,7 +28,9 @@ TEST(PhysicsRegistry, EveryComponentReadsItsFields) {
 
     const auto* j = ComponentRegistry::Find("ConfigurableJoint");
     auto jc = j->create();
-    j->read(*jc, Json::parse(R"({"xMotion": "Limited", "angularZMotion": 0, "projectionMode": "PositionAndRotation"})"),
+    j->read(*jc,
+            Json::parse(
+                R"({"xMotion": "Limited", "angularZMotion": 0, "projectionMode": "PositionAndRotation"})"),
             ctx);
     auto* joint = static_cast<ConfigurableJoint*>(jc.get());
     EXPECT_EQ(joint->xMotion, ConfigurableJointMotion::Limited);

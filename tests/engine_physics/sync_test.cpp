@@ -27,8 +27,10 @@ TEST_F(Sync, StaticColliderStillForLongIsSeenByTheNextRaycast) {
         ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 1}, hit)) << c.how;
         EXPECT_NEAR(hit.distance, 9.75f, 1e-3f) << c.how;
 
-        if (c.byPivot) pivot->transform().Rotate({0, 90, 0});  // the arm swings from +Z to +X
-        else arm->transform().SetPosition({0, 0, 3});
+        if (c.byPivot)
+            pivot->transform().Rotate({0, 90, 0});  // the arm swings from +Z to +X
+        else
+            arm->transform().SetPosition({0, 0, 3});
         if (c.byPivot) {
             EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 0, 1}, 20)) << c.how;
             ASSERT_TRUE(physics.Raycast({0, 0, 0}, {1, 0, 0}, hit)) << c.how;
@@ -122,7 +124,8 @@ TEST_F(Sync, KinematicTipMovedByItsParentsRotation) {
                 Vector3 now = tip->transform().position();
                 RaycastHit hit;
                 ASSERT_TRUE(physics.Raycast(now + Vector3(0, 5, 0), {0, -1, 0}, hit, 10, kAllLayers,
-                                            QueryTriggerInteraction::Ignore)) << step;
+                                            QueryTriggerInteraction::Ignore))
+                    << step;
                 EXPECT_EQ(hit.collider, tipCollider);
                 EXPECT_NEAR(hit.distance, 4.8f, 1e-3f) << step;  // 4.827 from the pose a step ago
             }
@@ -208,7 +211,7 @@ TEST_F(Sync, ColliderReparentedUnderAScaledBodyTakesItsScale) {
     rb->SetIsKinematic(true);
     Steps(1);
     ball->transform().SetParent(&cart->transform(), false);  // keeps its local scale of 1
-    ball->transform().SetLocalPosition({0, 0, 0});            // at the cart's origin, radius 1 now
+    ball->transform().SetLocalPosition({0, 0, 0});           // at the cart's origin, radius 1 now
     EXPECT_EQ(physics.OverlapSphere({20.9f, 0, 10}, 0.01f).size(), 1u);
     EXPECT_TRUE(physics.OverlapSphere({20, 0, 0}, 0.6f).empty());
     EXPECT_EQ(ball->attachedRigidbody(), rb);
@@ -240,7 +243,7 @@ TEST_F(Sync, ColliderMovedWhileItsBodyIsDrawnBetweenSteps) {
     lamp->transform().SetLocalPosition({0, 2, 0});
     physics.Raycast({0, 0, 0}, {0, 1, 0});
     EXPECT_NEAR(PlacedAt(*ball).y, 6.0f, 1e-4f);  // still where the simulation had it
-    world.Frame(0.01f);                             // the step: drawn pose put back, lamp re-read
+    world.Frame(0.01f);                           // the step: drawn pose put back, lamp re-read
     EXPECT_LT(Vector3::Distance(PlacedAt(*ball), rb->position() + Vector3(0, 2, 0)), 1e-4f);
     EXPECT_EQ(Synced() - start, 1);
     EXPECT_EQ(ball->attachedRigidbody(), rb);

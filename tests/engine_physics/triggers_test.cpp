@@ -9,8 +9,9 @@ namespace {
 enum class Mover { KinematicSphere, ChildOfDynamicBody, CharacterController };
 
 const char* MoverName(Mover m) {
-    return m == Mover::KinematicSphere ? "KinematicSphere" : m == Mover::ChildOfDynamicBody ? "ChildOfDynamicBody"
-                                                                                          : "CharacterController";
+    return m == Mover::KinematicSphere      ? "KinematicSphere"
+           : m == Mover::ChildOfDynamicBody ? "ChildOfDynamicBody"
+                                            : "CharacterController";
 }
 
 // The order of one side's calls, e.g. "ESSSX".
@@ -161,11 +162,12 @@ TEST_F(Triggers, DestroyedWhileInsideNeverNamedAfterwards) {
 TEST_F(Triggers, OneEnterPerColliderOfABody) {
     TipInsideZone();
     SceneObject* pair = Make("Poles", {0, 0, 0});
-    for (float x : {-0.5f, 0.5f}) Make("Tip", {x, 0, 0}, pair)->AddComponent<SphereCollider>()->SetRadius(0.1f);
+    for (float x : {-0.5f, 0.5f})
+        Make("Tip", {x, 0, 0}, pair)->AddComponent<SphereCollider>()->SetRadius(0.1f);
     pair->AddComponent<Rigidbody>()->SetIsKinematic(true);
     auto* pairLog = pair->AddComponent<TriggerLog>();
     Steps(1);
-    EXPECT_EQ(zoneLog->Count('E'), 3);     // the first tip, then each of the two
+    EXPECT_EQ(zoneLog->Count('E'), 3);        // the first tip, then each of the two
     EXPECT_EQ(pairLog->Count('E', zone), 2);  // the body's object hears both of its colliders
 }
 

@@ -69,7 +69,8 @@ TEST_F(TrafficTest, DISABLED_CitySoak) {
         for (auto& st : dump["stops"])
             if (!st["vehicle"].is_null() && st["state"] != "reloading")
                 std::printf("stop %s: %s, %s, %d passengers waiting\n", st["name"].dump().c_str(),
-                            st["state"].dump().c_str(), st["vehicle"].dump().c_str(), st["waiting"].get<int>());
+                            st["state"].dump().c_str(), st["vehicle"].dump().c_str(),
+                            st["waiting"].get<int>());
     std::printf("wall %.1f s, %.1fx real time; longest standstill away from a red light %.1f s\n", wall,
                 seconds / wall, soak.LongestAwayFromRed());
     EXPECT_FALSE(soak.AnyNonFinite());

@@ -2,9 +2,9 @@
 // Traffic scenes run headless: a fixture street from tests/game_traffic/data (see make_fixtures.py)
 // or an empty world, with trolleybuses of the reference template put on its routes, one fresh world
 // and data folder per test.
+#include <gtest/gtest.h>
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>

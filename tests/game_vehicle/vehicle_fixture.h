@@ -2,8 +2,8 @@
 // Small worlds built in code for the vehicle components: a bus body with as many poles and cameras
 // as a test needs, no scene files, no wheels unless asked for. Frames run at 1/60 s with the
 // 0.02 s physics step.
-#include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
+#include "tests/support/temp_dir.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,9 @@
 
 namespace street {
 
-eng::AudioSource& Motor(game::Trolleybus& t) { return *t.trollSounds.audioSource; }
+eng::AudioSource& Motor(game::Trolleybus& t) {
+    return *t.trollSounds.audioSource;
+}
 
 TEST_F(TestStreet, MotorHumsOnlyWithPowerAndRisesWithSpeed) {
     Script("0.5 key T down\n0.6 key T up\n3.0 axis Vertical 1\n");

@@ -2,9 +2,9 @@
 // The test street run headless: one fresh world per test with the street loaded, a data folder of
 // its own (so settings written by one test never reach another) and short-cuts to the bus, its
 // poles and the wire switch.
+#include <gtest/gtest.h>
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 

@@ -191,7 +191,10 @@ private:
                  {"trollMove", move},
                  // Twice the brake torque for the AI driver: it stops within its sensors' reach.
                  {"trollAI", J{{"dual", true}}},
-                 {"trollSounds", J{{"audioSource", RefTo("motorSound")}, {"klakson", RefTo("horn")}, {"compressor", RefTo("compressor")}, {"contactors", "sounds/contactor.wav"}}},
+                 {"trollSounds", J{{"audioSource", RefTo("motorSound")},
+                                   {"klakson", RefTo("horn")},
+                                   {"compressor", RefTo("compressor")},
+                                   {"contactors", "sounds/contactor.wav"}}},
                  {"trollDoors", doors},
                  {"trollLights", lights}};
     }

@@ -14,9 +14,9 @@
 // after the write-back (for what rides on moved bodies) and before a query when the list is not
 // empty. Each record keeps the transform version it last matched, so the physics' own writes to
 // transforms (write-back, interpolated poses, character moves) are recognised and cost nothing.
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <cstdint>
 #include <memory>
@@ -32,12 +32,24 @@
 
 namespace eng::physics_detail {
 
-inline btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
-inline Vector3 Eng(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion Bt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion Eng(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline btTransform Pose(Vector3 p, Quaternion q) { return btTransform(Bt(q), Bt(p)); }
-inline btTransform Translation(const btVector3& t) { return btTransform(btQuaternion::getIdentity(), t); }
+inline btVector3 Bt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vector3 Eng(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion Bt(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion Eng(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+inline btTransform Pose(Vector3 p, Quaternion q) {
+    return btTransform(Bt(q), Bt(p));
+}
+inline btTransform Translation(const btVector3& t) {
+    return btTransform(btQuaternion::getIdentity(), t);
+}
 
 enum class Kind : std::uint8_t { Box, Sphere, Capsule, Mesh, Character };
 
@@ -76,16 +88,16 @@ struct ColliderRec {
     std::vector<int> meshTriangles;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
 
-    btCollisionObject query;                  // in the query world
+    btCollisionObject query;  // in the query world
     bool inQuery = false;
-    std::unique_ptr<btCollisionObject> sim;   // a static solid collider in the dynamics world
+    std::unique_ptr<btCollisionObject> sim;  // a static solid collider in the dynamics world
     BodyRec* body = nullptr;
     bool inCompound = false;
     bool trigger = false;
 
     btTransform bodyLocal = btTransform::getIdentity();  // collider frame in its body's transform frame
     btTransform pose = btTransform::getIdentity();       // collider frame in the world
-    std::uint64_t lastVersion = 0;  // transform version that pose matches
+    std::uint64_t lastVersion = 0;                       // transform version that pose matches
     // While its body shows an interpolated pose: the transform version then, if it was in step.
     std::uint64_t shownVersion = 0;
 
@@ -108,7 +120,7 @@ struct BodyRec {
     std::vector<WheelCollider*> wheels;
     btVector3 com{0, 0, 0};  // centre of mass in the transform frame
     bool massDirty = true;
-    bool massListed = false;  // on Impl::massDirtyBodies
+    bool massListed = false;        // on Impl::massDirtyBodies
     std::uint64_t lastVersion = 0;  // transform version the Bullet pose matches
 
     // Interpolation: simulated poses (transform frame) before and after the last step.
@@ -143,7 +155,7 @@ struct JointRec {
     BodyRec* a = nullptr;
     BodyRec* b = nullptr;
     JointConfig built;
-    bool valid = false;     // `built` describes the current constraint (or a logged failure)
+    bool valid = false;  // `built` describes the current constraint (or a logged failure)
     bool warned = false;
 };
 
@@ -192,11 +204,11 @@ struct Impl {
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<std::unique_ptr<JointRec>> joints;
-    std::vector<WheelCollider*> looseWheels;   // enabled wheels with no body yet
+    std::vector<WheelCollider*> looseWheels;  // enabled wheels with no body yet
     std::vector<std::unique_ptr<WatchRec>> watches;
-    std::vector<Transform*> moved;            // scratch of SyncMoved
-    std::vector<BodyRec*> massDirtyBodies;    // mass or centre of mass to recompute before the step
-    long long transformSyncs = 0;             // records re-read from moved transforms (a counter)
+    std::vector<Transform*> moved;          // scratch of SyncMoved
+    std::vector<BodyRec*> massDirtyBodies;  // mass or centre of mass to recompute before the step
+    long long transformSyncs = 0;           // records re-read from moved transforms (a counter)
     std::uint64_t nextId = 1;
 
     std::uint32_t collides[kLayerCount];  // bit b of collides[a]: layers a and b collide
@@ -208,8 +220,8 @@ struct Impl {
     long long steps = 0;
     Vector3 gravity{0, -9.81f, 0};
 
-    std::vector<PairState> pairs;             // sorted by (idA, idB)
-    std::vector<TriggerEvent> pendingExits;   // from colliders that left the world
+    std::vector<PairState> pairs;            // sorted by (idA, idB)
+    std::vector<TriggerEvent> pendingExits;  // from colliders that left the world
 
     // ---- the step (physics_world.cpp) ----
     void Step(float dt);
@@ -237,9 +249,9 @@ struct Impl {
     void ColliderChanged(Collider& c);  // shape or trigger flag
     void ComputeFrame(ColliderRec& r);  // pose, geometry and scale from the component and transform
     bool BuildShape(ColliderRec& r);
-    void Attach(ColliderRec& r);        // into the worlds, as static or as part of r.body
+    void Attach(ColliderRec& r);  // into the worlds, as static or as part of r.body
     void Detach(ColliderRec& r);
-    void PlaceQuery(ColliderRec& r);    // query object to r.pose
+    void PlaceQuery(ColliderRec& r);  // query object to r.pose
     BodyRec* FindBodyFor(const Transform& t, const BodyRec* exclude) const;
     void Reattach(ColliderRec& r, BodyRec* body);
 
@@ -318,7 +330,8 @@ btVector3 ClosestPoint(const Probe& p, const btVector3& point);  // the point it
 bool Overlap(const Probe& p, const Probe& q);
 bool OverlapTriangle(const Probe& p, const btVector3* tri);
 btVector3 ClosestPointOnSegment(const btVector3& p, const btVector3& a, const btVector3& b);
-btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c);
+btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b,
+                                 const btVector3& c);
 // Meshes: `mesh` must be a mesh collider with a shape.
 bool MeshOverlaps(const ColliderRec& mesh, const Probe& p);
 btVector3 MeshClosestPoint(const ColliderRec& mesh, const btVector3& p);
