@@ -7,6 +7,7 @@
 #include "engine/core/paths.h"
 #include "engine/runner/headless.h"
 #include "engine/runner/options.h"
+#include "game/persistence/DataFolder.h"
 #include "game/shell/GameSetup.h"
 
 #ifndef TROLLEYSIM_VERSION
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     if (!options->dataDir.empty()) eng::Paths::SetDataDir(options->dataDir);
     if (!options->contentDir.empty()) eng::Paths::SetContentDir(options->contentDir);
 
+    game::ClearInterruptedWrites();
     game::SetupGame(TROLLEYSIM_VERSION);
     if (options->headless) return eng::RunHeadlessFromOptions(*options);
     return app::RunWindowed(*options);

@@ -26,6 +26,12 @@ fs::path File() {
     return Paths::DataDir() / "engine-prefs.json";
 }
 
+fs::path TemporaryFile() {
+    fs::path tmp = File();
+    tmp += ".tmp";
+    return tmp;
+}
+
 Json& Doc() {
     auto& c = Cache();
     if (!c) {
@@ -58,8 +64,7 @@ void Save() {
     std::error_code ec;
     fs::path dir = File().parent_path();
     fs::create_directories(dir, ec);
-    fs::path tmp = File();
-    tmp += ".tmp";
+    fs::path tmp = TemporaryFile();
     std::string text = Doc().dump(2);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
@@ -90,6 +95,11 @@ void Save() {
 }
 
 }  // namespace
+
+void EnginePrefs::ClearInterruptedWrite() {
+    std::error_code ec;
+    fs::remove(TemporaryFile(), ec);
+}
 
 int EnginePrefs::GetInt(std::string_view key, int def) {
     auto& d = Doc();

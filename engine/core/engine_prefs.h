@@ -14,6 +14,8 @@ public:
     static void SetString(std::string_view key, std::string_view value);
     static bool HasKey(std::string_view key);
     static void DeleteAll();
+    // Removes the temporary file of a save that a crash interrupted (start-up calls this).
+    static void ClearInterruptedWrite();
     // Forget what was read so the next call reads the file again (tests, a changed data folder).
     static void Reload();
 };

@@ -1,6 +1,7 @@
 #include "engine/io/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,23 @@ void FlushFolder(const fs::path& folder) {
     // the write itself succeeded, so this is not reported as a failure.
     ::fsync(dfd);
     ::close(dfd);
+}
+
+// A rename that never replaces what is at to: a file system without the no-replace flag falls back
+// to a check, which is enough for the one process that owns the data folder.
+Status MoveWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::Ok();
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(to, ec)))
+            err = EEXIST;
+        else if (::rename(from.c_str(), to.c_str()) == 0)
+            return Status::Ok();
+        else
+            err = errno;
+    }
+    return Status::Fail("cannot move " + from.string() + " to " + to.string() + ": " + ErrnoText(err));
 }
 
 }  // namespace
@@ -173,6 +191,35 @@ Status MoveReplacing(const fs::path& from, const fs::path& to) {
     }
     FlushFolder(to.parent_path().empty() ? fs::path(".") : to.parent_path());
     return Status::Ok();
+}
+
+fs::path SetAsideName(const fs::path& file, int n) {
+    fs::path p = file;
+    p += ".bad";
+    if (n > 0) p += "." + std::to_string(n);
+    return p;
+}
+
+Result<fs::path> SetAsideNumbered(const fs::path& file, int keep) {
+    if (keep < 1) keep = 1;
+    std::error_code ec;
+    // Room first: the oldest copy goes, every other one moves one number up, newest last.
+    const fs::path oldest = SetAsideName(file, keep - 1);
+    if (fs::exists(fs::symlink_status(oldest, ec)) && !fs::remove(oldest, ec)) {
+        return Result<fs::path>::Fail("cannot remove the oldest copy " + oldest.string() + ": " +
+                                      (ec ? ec.message() : std::string("not removable")));
+    }
+    for (int n = keep - 2; n >= 0; --n) {
+        const fs::path from = SetAsideName(file, n);
+        if (!fs::exists(fs::symlink_status(from, ec))) continue;
+        Status moved = MoveWithoutReplacing(from, SetAsideName(file, n + 1));
+        if (!moved) return Result<fs::path>::Fail(moved.error());
+    }
+    const fs::path newest = SetAsideName(file, 0);
+    Status moved = MoveWithoutReplacing(file, newest);
+    if (!moved) return Result<fs::path>::Fail(moved.error());
+    FlushFolder(file.parent_path().empty() ? fs::path(".") : file.parent_path());
+    return Result<fs::path>::Ok(newest);
 }
 
 }  // namespace eng::io

@@ -24,8 +24,16 @@ Status WriteFileAtomically(const std::filesystem::path& target, std::string_view
 // between creating and renaming one). Call it once before the first write of a run.
 void RemoveStaleTemporaryFiles(const std::filesystem::path& target);
 
-// Renames from to to, replacing what is at to (used to keep a damaged file aside).
+// Renames from to to, replacing what is at to.
 Status MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Moves a file that cannot be used out of the way without losing an earlier one: the newest copy is
+// always "NAME.bad", older ones are "NAME.bad.1" (the one before), "NAME.bad.2", ... up to
+// keep - 1; the oldest copy beyond that is dropped. On failure nothing is replaced and the file
+// stays where it was. Returns the path the file now has ("NAME.bad").
+Result<std::filesystem::path> SetAsideNumbered(const std::filesystem::path& file, int keep);
+// The name of set-aside copy n of file (0 is the newest, "NAME.bad").
+std::filesystem::path SetAsideName(const std::filesystem::path& file, int n);
 
 // Test hook: makes every following WriteFileAtomically fail at the given step, as a full disk or a
 // failing device would, until it is set back to None. Only tests call this.

@@ -64,6 +64,9 @@ void FilePrefs::DeleteKeysBySubstring(std::string_view substring) {
 std::filesystem::path FilePrefs::FilePath() {
     return Store().FilePath();
 }
+void FilePrefs::ClearInterruptedWrites() {
+    Store().ClearInterruptedWrites();
+}
 void FilePrefs::ReloadForTests() {
     Store().ResetForTests();
 }

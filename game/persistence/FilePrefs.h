@@ -27,6 +27,8 @@ public:
     static void DeleteKeysBySubstring(std::string_view substring);
 
     static std::filesystem::path FilePath();
+    // Removes the temporary file of a write that a crash interrupted (start-up calls this).
+    static void ClearInterruptedWrites();
 
     // Test hook: forgets the map as if the process had just started, so that the next call reads
     // "Settings.xml" again from the data folder of that moment. Only tests call this.

@@ -39,22 +39,33 @@ void KeyValueStore::LoadConfig() {
     eng::io::RemoveStaleTemporaryFiles(filePath_);
 }
 
-void KeyValueStore::SetAside(const std::string& why) {
-    fs::path bad = filePath_;
-    bad += ".bad";
-    eng::io::Status moved = eng::io::MoveReplacing(filePath_, bad);
+void KeyValueStore::ClearInterruptedWrites() {
+    eng::io::RemoveStaleTemporaryFiles(eng::Paths::DataDir() / format_->FileName());
+}
+
+bool KeyValueStore::SetAside(const std::string& why) {
+    eng::io::Result<fs::path> moved = eng::io::SetAsideNumbered(filePath_, kSetAsideCopiesKept);
     if (!moved) {
         mustNotOverwrite_ = true;
         eng::Log::Error(format_->FileName() + " (" + why +
                         ") could not be set aside, so it will not be overwritten " +
                         "during this run: " + moved.error());
     }
+    return moved.ok();
 }
 
 void KeyValueStore::Load() {
     entries_.clear();
     index_.clear();
     mustNotOverwrite_ = false;
+    memoryOnly_ = false;
+    const std::string unavailable = format_->WhyUnavailable();
+    if (!unavailable.empty()) {
+        memoryOnly_ = true;
+        eng::Log::Error(format_->FileName() + " is neither read nor written during this run (" + unavailable +
+                        "); the file is left as it is and changes are kept in memory only");
+        return;
+    }
     std::error_code ec;
     if (!fs::exists(filePath_, ec)) return;
 
@@ -86,11 +97,14 @@ void KeyValueStore::Load() {
                           std::to_string(entries_.size()) +
                           " entries before the fault are kept and the file is set " + "aside as " +
                           format_->FileName() + ".bad");
-        SetAside("damaged");
+        // What was recovered goes back into place at once: a run that changes nothing still leaves
+        // the next start with these entries rather than with defaults.
+        if (SetAside("damaged") && !entries_.empty()) Save();
     }
 }
 
 void KeyValueStore::Save() {
+    if (memoryOnly_) return;  // said once, when the store was loaded
     if (mustNotOverwrite_) {
         eng::Log::Error(format_->FileName() +
                         " was not written: the unreadable file in its place is kept for the player");
@@ -215,6 +229,7 @@ std::vector<eng::io::XmlValueElement> KeyValueStore::Entries() {
 void KeyValueStore::ResetForTests() {
     loaded_ = false;
     mustNotOverwrite_ = false;
+    memoryOnly_ = false;
     filePath_.clear();
     entries_.clear();
     index_.clear();

@@ -28,7 +28,15 @@ public:
     virtual eng::io::Result<std::string> EncodeFile(std::string_view document) const = 0;
     // Logs that the file could not be used at all and why; the store then sets it aside and starts empty.
     virtual void ReportUnusableFile(const std::string& reason) const = 0;
+    // Why the file can be neither read nor written during this run (empty when it can): the store
+    // then leaves the file alone and keeps its values in memory only, so that a run that cannot
+    // understand the file never replaces it.
+    virtual std::string WhyUnavailable() const { return {}; }
 };
+
+// How many set-aside copies of a store's file are kept ("NAME.bad" the newest, then "NAME.bad.1",
+// ...); the oldest beyond that is dropped.
+constexpr int kSetAsideCopiesKept = 5;
 
 class KeyValueStore {
     // Lets the index be searched with a string_view without building a string.
@@ -56,6 +64,10 @@ public:
     // The entries in map order (first-insertion order).
     std::vector<eng::io::XmlValueElement> Entries();
 
+    // Removes what a write that a crash interrupted left in the data folder. Called at start-up,
+    // before any store is used, so that the leftovers of a store the run never touches go too.
+    void ClearInterruptedWrites();
+
     // Back to "not yet loaded", as in a new process: the next call reads the file again from the
     // data folder of that moment. Only tests call this.
     void ResetForTests();
@@ -65,7 +77,7 @@ private:
     void LoadConfig();
     void Load();
     void Save();
-    void SetAside(const std::string& why);
+    bool SetAside(const std::string& why);
     void Put(const std::string& key, const std::string& value);
     void RebuildIndex();
 
@@ -74,6 +86,8 @@ private:
     // Set when a file that could not be used could not be moved aside either: writing would then
     // destroy the only copy of the player's data, so changes stay in memory for this run.
     bool mustNotOverwrite_ = false;
+    // Set while the format cannot be used this run (WhyUnavailable): nothing is read or written.
+    bool memoryOnly_ = false;
     std::filesystem::path filePath_;
     std::vector<eng::io::XmlValueElement> entries_;
     std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;  // key -> entries_ slot

@@ -51,6 +51,12 @@ public:
         return eng::io::EncodeUtf16Le(cipher.value(), true);
     }
 
+    // Without a usable key the file can be neither decrypted nor written so that a later run with
+    // the key reads it: it stays as it is and the counts of this run live in memory only.
+    std::string WhyUnavailable() const override {
+        return StatisticSystem::IsUsableKey(GameConfig::StatisticsKey()) ? std::string() : kBadKeyMessage;
+    }
+
     void ReportUnusableFile(const std::string& reason) const override {
         // The wording says the file is deleted; it is in fact kept aside as Statistic.xml.bad.
         eng::Log::Warning("Ошибка проверки файла статистики: " + reason +
@@ -125,6 +131,9 @@ void StatisticSystem::DeleteKeysBySubstring(std::string_view substring) {
 }
 std::filesystem::path StatisticSystem::FilePath() {
     return Store().FilePath();
+}
+void StatisticSystem::ClearInterruptedWrites() {
+    Store().ClearInterruptedWrites();
 }
 void StatisticSystem::ReloadForTests() {
     Store().ResetForTests();

@@ -5,7 +5,9 @@
 // encoded as UTF-8, encrypted with AES-CBC (the key is the UTF-8 bytes of the game configuration's
 // "statisticsKey", a zero initialisation vector, PKCS#7 padding), written as Base64 and stored as
 // UTF-16LE with a byte-order mark. A file that does not pass the check at first use is set aside as
-// "Statistic.xml.bad" and the statistics start from zero. This is obfuscation, not protection: the
+// "Statistic.xml.bad" (earlier copies move on to ".bad.1", ...) and the statistics start from zero.
+// Without a usable key the file is neither read nor written during that run: the counts are kept
+// in memory, and the next run with the key finds the file as it was. This is obfuscation, not protection: the
 // key ships with the game. Main thread only.
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +34,8 @@ public:
     static void DeleteKeysBySubstring(std::string_view substring);
 
     static std::filesystem::path FilePath();
+    // Removes the temporary file of a write that a crash interrupted (start-up calls this).
+    static void ClearInterruptedWrites();
 
     // Plain text to Base64 ciphertext, and back. When the configured key is unusable (not 16, 24 or
     // 32 characters of the Base64 alphabet) the key error is logged and the text comes back

@@ -115,6 +115,42 @@ TEST(MoveReplacing, ReplacesAnEarlierCopy) {
     EXPECT_FALSE(MoveReplacing(dir.path() / "a", dir.path() / "b").ok());
 }
 
+TEST(SetAsideNumbered, KeepsTheLastCopiesNewestFirstAndDropsTheOldest) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "s.xml";
+    // Six set-asides with three kept: the three newest survive, in order, under fixed names.
+    for (int i = 1; i <= 6; ++i) {
+        WriteAll(file, "copy " + std::to_string(i));
+        auto moved = SetAsideNumbered(file, 3);
+        ASSERT_TRUE(moved.ok()) << moved.error();
+        EXPECT_EQ(moved.value(), dir.path() / "s.xml.bad");
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"s.xml.bad", "s.xml.bad.1", "s.xml.bad.2"}));
+    EXPECT_EQ(ReadAll(dir.path() / "s.xml.bad"), "copy 6");
+    EXPECT_EQ(ReadAll(dir.path() / "s.xml.bad.1"), "copy 5");
+    EXPECT_EQ(ReadAll(dir.path() / "s.xml.bad.2"), "copy 4");
+}
+
+TEST(SetAsideNumbered, AGapIsKeptAndAFailureReplacesNothing) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "s.xml";
+    WriteAll(dir.path() / "s.xml.bad.1", "older");
+    WriteAll(file, "newest");
+    ASSERT_TRUE(SetAsideNumbered(file, 3).ok());
+    EXPECT_EQ(ReadAll(dir.path() / "s.xml.bad"), "newest");
+    EXPECT_EQ(ReadAll(dir.path() / "s.xml.bad.2"), "older");
+
+    // The oldest slot cannot be cleared (a folder with content): everything stays where it was.
+    std::filesystem::remove(dir.path() / "s.xml.bad.2");
+    std::filesystem::create_directories(dir.path() / "s.xml.bad.2" / "inside");
+    WriteAll(file, "another");
+    EXPECT_FALSE(SetAsideNumbered(file, 3).ok());
+    EXPECT_EQ(ReadAll(file), "another");
+    EXPECT_EQ(ReadAll(dir.path() / "s.xml.bad"), "newest");
+    EXPECT_FALSE(SetAsideNumbered(dir.path() / "missing", 3).ok());
+}
+
 TEST(JsonFile, ReadsADocumentAndReportsEveryFailure) {
     testsupport::TempDir dir;
     WriteAll(dir.path() / "ok.json", "\xEF\xBB\xBF{\"statisticsKey\": \"abc\", \"n\": 2}");

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/file_io.h"
 #include "engine/io/text_encoding.h"
 #include "engine/io/xml.h"
+#include "game/persistence/DataFolder.h"
 #include "game/persistence/FilePrefs.h"
+#include "game/persistence/KeyValueStore.h"
 #include "tests/game_persistence/store_fixture.h"
 
 using game::FilePrefs;
@@ -220,7 +223,7 @@ TEST_F(FilePrefsTest, KeysThatCannotBeElementNamesAreRefusedAndTheStoreGoesOn) {
     EXPECT_EQ(FileEntries(), (Elements{{"FOV", "60"}, {"Volume_Trolley_1", "1"}}));
 }
 
-TEST_F(FilePrefsTest, DamagedFileIsSetAsideAndWhatCameBeforeTheFaultIsKept) {
+TEST_F(FilePrefsTest, DamagedFileIsSetAsideAndWhatCameBeforeTheFaultIsWrittenBackAtOnce) {
     // A write cut short, as an older writer without a temporary file could leave it.
     const std::string damaged = Utf16LeBytes(
         u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Settings>\n  <FOV value=\"60\" />\n"
@@ -233,17 +236,40 @@ TEST_F(FilePrefsTest, DamagedFileIsSetAsideAndWhatCameBeforeTheFaultIsKept) {
     EXPECT_FALSE(FilePrefs::HasKey("Sensiti"));
     EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
     EXPECT_EQ(ReadAll(bad()), damaged);
-    EXPECT_FALSE(std::filesystem::exists(file()));
+    // The recovered entries are in place before anything is changed, so a run that writes nothing
+    // still leaves them for the next start.
+    EXPECT_EQ(FileEntries(), (Elements{{"FOV", "60"}, {"RenderDistance", "500"}}));
+    NewProcess();
+    log.Clear();
+    EXPECT_EQ(FilePrefs::GetInt("RenderDistance", 0), 500);
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0);
 
     FilePrefs::SetInt("Sensitivity", 10);
     EXPECT_EQ(FileEntries(), (Elements{{"FOV", "60"}, {"RenderDistance", "500"}, {"Sensitivity", "10"}}));
+}
 
-    // A second damaged file replaces the first copy: one is kept.
-    const std::string damagedAgain = Utf16LeBytes(u"<Settings><FOV value=\"1\"></Settings>");
-    WriteAll(file(), damagedAgain);
-    NewProcess();
-    EXPECT_EQ(FilePrefs::GetInt("FOV", 0), 1);
-    EXPECT_EQ(ReadAll(bad()), damagedAgain);
+TEST_F(FilePrefsTest, EverySetAsideKeepsTheEarlierCopiesUpToTheLimit) {
+    // More damaged files than copies are kept: the newest is ".bad", the ones before it are
+    // numbered from 1, and only the oldest beyond the limit is gone.
+    const int files = game::kSetAsideCopiesKept + 2;
+    auto damaged = [](int i) {
+        return Utf16LeBytes(u"<Settings><FOV value=\"" + std::u16string(1, char16_t(u'0' + i)) +
+                            u"\"></Settings>");
+    };
+    std::filesystem::create_directories(data);
+    for (int i = 0; i < files; ++i) {
+        WriteAll(file(), damaged(i));
+        NewProcess();
+        EXPECT_TRUE(FilePrefs::HasKey("FOV"));
+    }
+    for (int n = 0; n < game::kSetAsideCopiesKept; ++n) {
+        SCOPED_TRACE(n);
+        const auto copy = eng::io::SetAsideName(file(), n);
+        EXPECT_EQ(copy.filename().string(),
+                  n == 0 ? "Settings.xml.bad" : "Settings.xml.bad." + std::to_string(n));
+        EXPECT_EQ(ReadAll(copy), damaged(files - 1 - n));
+    }
+    EXPECT_FALSE(std::filesystem::exists(eng::io::SetAsideName(file(), game::kSetAsideCopiesKept)));
 }
 
 TEST_F(FilePrefsTest, FilesThatAreNotTextOrRefusedXmlStartEmptyAndAreKept) {
@@ -266,6 +292,7 @@ TEST_F(FilePrefsTest, FilesThatAreNotTextOrRefusedXmlStartEmptyAndAreKept) {
         EXPECT_FALSE(FilePrefs::HasKey("FOV"));
         EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
         EXPECT_EQ(ReadAll(bad()), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(file()));  // nothing was recovered: nothing written
         FilePrefs::SetInt("FOV", 60);
         EXPECT_EQ(FileEntries(), (Elements{{"FOV", "60"}}));
     }
@@ -308,11 +335,22 @@ TEST_F(FilePrefsTest, FirstUseClearsTheLeftoverOfAWriteThatACrashInterrupted) {
     EXPECT_EQ(testsupport::FileNames(data), std::vector<std::string>{"Settings.xml"});
 }
 
+TEST_F(FilePrefsTest, StartUpClearsTheLeftoversOfEveryStoreWithoutUsingOne) {
+    std::filesystem::create_directories(data);
+    WriteAll(data / ".Settings.xml.tmp-Ab12Cd", "half written");
+    WriteAll(data / ".Statistic.xml.tmp-Zz99Yy", "half written");
+    WriteAll(data / "engine-prefs.json.tmp", "half written");
+    WriteAll(data / "KVR.log", "kept");
+    game::ClearInterruptedWrites();
+    EXPECT_EQ(testsupport::FileNames(data), std::vector<std::string>{"KVR.log"});
+}
+
 TEST_F(FilePrefsTest, AnUnreadableFileThatCannotBeSetAsideIsNeverOverwritten) {
-    // A folder named like the file can be neither read nor renamed over its .bad copy (a folder of
-    // that name with content is in the way too).
+    // A folder named like the file cannot be read; the oldest set-aside slot is a folder with
+    // content, which cannot be cleared to make room, so the file cannot be set aside either.
     std::filesystem::create_directories(file());
-    std::filesystem::create_directories(bad() / "inside");
+    std::filesystem::create_directories(eng::io::SetAsideName(file(), game::kSetAsideCopiesKept - 1) /
+                                        "inside");
     FilePrefs::SetInt("FOV", 60);
     EXPECT_EQ(FilePrefs::GetInt("FOV", 0), 60);
     EXPECT_TRUE(std::filesystem::is_directory(file()));

@@ -164,7 +164,10 @@ TEST_F(StatisticSystemTest, ADecryptedDocumentThatIsNotWellFormedKeepsWhatCameFi
     EXPECT_TRUE(std::filesystem::exists(bad()));
 }
 
-TEST_F(StatisticSystemTest, AnUnusableKeyLogsTheKeyErrorAndPassesTextThrough) {
+TEST_F(StatisticSystemTest, WithAnUnusableKeyTheFileIsNeitherReadNorWrittenAndOutlivesTheRun) {
+    StatisticSystem::SetInt("Passengers", 500);  // a player's file, written with the key
+    const std::string original = ReadAll(file());
+    const std::string goodConfig = "{\"statisticsKey\": \"" + testsupport::kTestKey + "\"}";
     const char* configs[] = {
         "{\"statisticsKey\": \"short\"}",
         "{\"statisticsKey\": \"Test Key 0123456789+/abc\"}",  // 24 characters, but not all from Base64
@@ -175,24 +178,55 @@ TEST_F(StatisticSystemTest, AnUnusableKeyLogsTheKeyErrorAndPassesTextThrough) {
     for (const char* config : configs) {
         SCOPED_TRACE(config);
         WriteConfig(config);
-        std::filesystem::remove_all(data);
         NewProcess();
         log.Clear();
+        EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 0);  // cannot be read without the key
         StatisticSystem::SetInt("Passengers", 5);
+        StatisticSystem::SetInt("Hour", 1);
+        EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 5);  // counted in memory
         std::vector<std::string> errors = log.Messages(eng::LogLevel::Error);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], kBadKey);
-        // Without a key nothing is encrypted: the document itself is the file's text.
-        EXPECT_EQ(ReadAll(file()), Utf16LeBytes(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Statistics>\n"
-                                                u"  <Passengers value=\"5\" />\n</Statistics>"));
+        ASSERT_EQ(errors.size(), 1u);  // said once, not at every change
+        EXPECT_NE(errors[0].find(kBadKey), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("Statistic.xml"), std::string::npos) << errors[0];
+        // Neither replaced nor set aside.
+        EXPECT_EQ(ReadAll(file()), original);
+        EXPECT_EQ(testsupport::FileNames(data), std::vector<std::string>{"Statistic.xml"});
+
+        // The next run with the key finds the player's counts as they were.
+        WriteConfig(goodConfig);
         NewProcess();
-        EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 5);
+        log.Clear();
+        EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 500);
+        EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0);
     }
+
+    // Without a file and without a key, nothing is created.
+    std::filesystem::remove_all(data);
+    WriteConfig(configs[0]);
+    NewProcess();
+    StatisticSystem::SetInt("Passengers", 5);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
     std::filesystem::remove(content / "game.json");
     NewProcess();
     log.Clear();
     EXPECT_EQ(StatisticSystem::Encrypt("text").value(), "text");
     EXPECT_EQ(log.Messages(eng::LogLevel::Error), std::vector<std::string>{kBadKey});
+}
+
+TEST_F(StatisticSystemTest, ADamagedDocumentIsWrittenBackAndEarlierSetAsidesAreKept) {
+    std::filesystem::create_directories(data);
+    WriteAll(bad(), "an earlier set-aside copy");
+    const std::string damaged =
+        EncryptedFile("<Statistics>\n  <Passengers value=\"9\" />\n  <Hour va", testsupport::kTestKey);
+    WriteAll(file(), damaged);
+    EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 9);
+    EXPECT_EQ(ReadAll(bad()), damaged);
+    EXPECT_EQ(ReadAll(data / "Statistic.xml.bad.1"), "an earlier set-aside copy");
+    // Written back, encrypted, before any change.
+    EXPECT_EQ(PlainOf(ReadAll(file()), testsupport::kTestKey),
+              "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Statistics>\n"
+              "  <Passengers value=\"9\" />\n</Statistics>");
 }
 
 TEST_F(StatisticSystemTest, KeyCheckAcceptsOnlyAesLengthsOfBase64Characters) {
