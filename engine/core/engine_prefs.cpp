@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/json.h"
+#include "engine/core/json_parse.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 
@@ -40,8 +41,9 @@ Json& Doc() {
         if (in) {
             std::stringstream ss;
             ss << in.rdbuf();
-            Json j = Json::parse(ss.str(), nullptr, false);
-            if (j.is_object()) {
+            Json j;
+            std::string error;
+            if (ParseJsonText(ss.str(), j, error, /*comments=*/false) && j.is_object()) {
                 c = std::move(j);
             } else {
                 // Kept aside rather than overwritten by the next save, so that it can be looked at.

@@ -149,7 +149,7 @@ bool DecodePNG(std::span<const std::uint8_t> bytes, int& w, int& h, std::vector<
         return false;
     }
     // The size is checked from the header before libpng allocates anything for the image.
-    if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    if (bytes.size() >= 29 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
         auto be32 = [&](size_t at) {
             return static_cast<std::uint32_t>(bytes[at]) << 24 |
                    static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
@@ -161,6 +161,18 @@ bool DecodePNG(std::span<const std::uint8_t> bytes, int& w, int& h, std::vector<
             error = "PNG of " + std::to_string(hw) + " x " + std::to_string(hh) +
                     " pixels is larger than the " + std::to_string(Texture2D::kMaxSize) + " x " +
                     std::to_string(Texture2D::kMaxSize) + " accepted";
+            return false;
+        }
+        // Deflate packs at most 1032 bytes into one, so a file smaller than its rows' bytes over
+        // that cannot hold the picture it declares: refused before anything that size is allocated.
+        const std::uint8_t depth = bytes[24], colour = bytes[25];
+        const std::uint64_t channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+        const std::uint64_t rowBytes = 1 + (static_cast<std::uint64_t>(hw) * channels * depth + 7) / 8;
+        const std::uint64_t rawBytes = rowBytes * hh;
+        constexpr std::uint64_t kMaxDeflateRatio = 1032;
+        if (static_cast<std::uint64_t>(bytes.size()) * kMaxDeflateRatio < rawBytes) {
+            error = "broken PNG: " + std::to_string(bytes.size()) + " bytes cannot hold the " +
+                    std::to_string(hw) + " x " + std::to_string(hh) + " pixels it declares";
             return false;
         }
     }

@@ -1,9 +1,14 @@
 #include "engine/runner/input_script.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <system_error>
 
 namespace eng {
 namespace {
@@ -13,6 +18,17 @@ bool ParseNumber(const std::string& s, double& out) {
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
     return end && *end == '\0' && std::isfinite(out);
+}
+
+// Values that become floats must fit one: a cast of a larger double is undefined.
+bool ParseFloatValue(const std::string& s, double& out) {
+    return ParseNumber(s, out) && std::fabs(out) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+bool ParseTouchId(const std::string& s, int& out) {
+    if (s.empty()) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out >= 0 && out <= kMaxTouchId;
 }
 
 bool ParseUpDown(const std::string& s, bool& down) {
@@ -66,7 +82,7 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
             e.key = *k;
             if (!ParseUpDown(w[3], e.down)) return fail("expected down or up, got '" + w[3] + "'");
         } else if (kind == "axis") {
-            if (w.size() != 4 || !ParseNumber(w[3], a))
+            if (w.size() != 4 || !ParseFloatValue(w[3], a))
                 return fail("expected: <seconds> axis <AxisName> <value>");
             e.kind = InputEvent::Kind::Axis;
             e.name = w[2];
@@ -77,10 +93,12 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
             e.name = w[2];
             if (!ParseUpDown(w[3], e.down)) return fail("expected down or up, got '" + w[3] + "'");
         } else if (kind == "touch") {
-            if (w.size() != 6 || !ParseNumber(w[2], c) || !ParseNumber(w[3], a) || !ParseNumber(w[4], b))
+            if (w.size() != 6 || !ParseFloatValue(w[3], a) || !ParseFloatValue(w[4], b))
                 return fail("expected: <seconds> touch <id> <x> <y> began|moved|ended");
+            if (!ParseTouchId(w[2], e.touchId))
+                return fail("touch id must be a whole number from 0 to " + std::to_string(kMaxTouchId) +
+                            ", got '" + w[2] + "'");
             e.kind = InputEvent::Kind::Touch;
-            e.touchId = static_cast<int>(c);
             e.vec = {static_cast<float>(a), static_cast<float>(b), 0};
             if (w[5] == "began")
                 e.phase = TouchPhase::Began;
@@ -91,7 +109,8 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
             else
                 return fail("expected began, moved or ended, got '" + w[5] + "'");
         } else if (kind == "accel") {
-            if (w.size() != 5 || !ParseNumber(w[2], a) || !ParseNumber(w[3], b) || !ParseNumber(w[4], c))
+            if (w.size() != 5 || !ParseFloatValue(w[2], a) || !ParseFloatValue(w[3], b) ||
+                !ParseFloatValue(w[4], c))
                 return fail("expected: <seconds> accel <x> <y> <z>");
             e.kind = InputEvent::Kind::Accel;
             e.vec = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
@@ -105,14 +124,23 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
 }
 
 bool InputScript::LoadFile(const std::string& path, InputScriptError* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = {0, "cannot open input script '" + path + "'"};
+    auto fail = [&](const std::string& why) {
+        if (error) *error = {0, "input script '" + path + "' " + why};
         return false;
+    };
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return fail("is a folder, not a file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot be opened");
+    std::string text;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxInputScriptBytes)
+            return fail("is larger than " + std::to_string(kMaxInputScriptBytes >> 20) + " MB");
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), error);
+    if (in.bad()) return fail("cannot be read");
+    return Parse(text, error);
 }
 
 void InputScript::Feed(double now, InputState& input) {

@@ -7,8 +7,10 @@
 //   <seconds> touch <id> <x> <y> began|moved|ended
 //   <seconds> accel <x> <y> <z>
 //
-// Seconds are game time from the start of the run. Events are applied at the start of the first
-// frame whose game time has reached them, in file order.
+// Seconds are game time from the start of the run. Touch ids are whole numbers from 0 to
+// kMaxTouchId. A script file is at most kMaxInputScriptBytes long. Events are applied at the start of the
+// first frame whose game time has reached them, in file order.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,9 @@
 #include "engine/input/input.h"
 
 namespace eng {
+
+constexpr int kMaxTouchId = 255;
+constexpr std::size_t kMaxInputScriptBytes = 16u << 20;
 
 struct InputEvent {
     enum class Kind { Key, Axis, Button, Touch, Accel };

@@ -1,7 +1,10 @@
 #include "engine/runner/options.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <system_error>
 
 namespace eng {
 namespace {
@@ -13,11 +16,16 @@ bool ToDouble(const std::string& s, double& out) {
     return end && *end == '\0' && std::isfinite(out);
 }
 
-bool ToInt(const std::string& s, long long& out) {
+// Decimal digits only (no sign, no spaces), and the value must fit T.
+template <class T>
+bool ToWhole(const std::string& s, T& out) {
     if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtoll(s.c_str(), &end, 10);
-    return end && *end == '\0';
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool ToInt(const std::string& s, long long& out) {
+    return ToWhole(s, out);
 }
 
 }  // namespace
@@ -83,27 +91,37 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
         } else if (a == "--seconds" || a == "--fixed-step" || a == "--frame-step") {
             if (!value(v)) return std::nullopt;
             double d = 0;
-            if (!ToDouble(v, d) || d < 0 || (a != "--seconds" && d <= 0) || (a != "--seconds" && d > 1.0)) {
-                error = "option " + a + " needs a positive number of seconds, got '" + v + "'";
-                return std::nullopt;
-            }
-            if (a == "--seconds")
+            if (a == "--seconds") {
+                if (!ToDouble(v, d) || d < 0) {
+                    error = "option --seconds needs a number of seconds from 0, got '" + v + "'";
+                    return std::nullopt;
+                }
                 o.seconds = d;
-            else if (a == "--fixed-step")
-                o.fixedStep = static_cast<float>(d);
-            else
-                o.frameStep = static_cast<float>(d);
-        } else if (a == "--seed" || a == "--frames") {
+            } else {
+                if (!ToDouble(v, d) || d < kMinStepSeconds || d > kMaxStepSeconds) {
+                    error = "option " + a + " needs a step from 0.0001 to 1 second, got '" + v + "'";
+                    return std::nullopt;
+                }
+                (a == "--fixed-step" ? o.fixedStep : o.frameStep) = static_cast<float>(d);
+            }
+        } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
-            long long n = 0;
-            if (!ToInt(v, n) || n < 0) {
-                error = "option " + a + " needs a whole number, got '" + v + "'";
+            unsigned long long n = 0;
+            if (!ToWhole(v, n)) {
+                error = "option --seed needs a whole number from 0 to " +
+                        std::to_string(std::numeric_limits<unsigned long long>::max()) + ", got '" + v + "'";
                 return std::nullopt;
             }
-            if (a == "--seed")
-                o.seed = static_cast<unsigned long long>(n);
-            else
-                o.frames = static_cast<int>(n);
+            o.seed = n;
+        } else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            int n = 0;
+            if (!ToWhole(v, n) || n < 0) {
+                error = "option --frames needs a whole number from 0 to " +
+                        std::to_string(std::numeric_limits<int>::max()) + ", got '" + v + "'";
+                return std::nullopt;
+            }
+            o.frames = n;
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');

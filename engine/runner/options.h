@@ -27,7 +27,14 @@ struct RunOptions {
     std::vector<std::string> files;  // files given to open (livery packs opened with the game)
 };
 
-// Parses argv; on a bad argument returns nullopt and sets `error` to a message for the user.
+// The shortest physics step and headless frame time: a step that rounds to zero as a float would
+// never advance the game.
+constexpr double kMinStepSeconds = 0.0001;
+constexpr double kMaxStepSeconds = 1.0;
+
+// Parses argv; on a bad argument returns nullopt and sets `error` to a message for the user. Numbers
+// that do not fit their option (a seed beyond 64 bits, more frames than an int holds) are errors,
+// never clamped or wrapped.
 std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string& error);
 const char* RunOptionsHelp();
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/core/json_parse.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
@@ -582,10 +583,11 @@ bool ReadContentJson(const fs::path& file, Json& out, std::string& error) {
         error = display + ": file not found";
         return false;
     }
-    // Generated maps are large, but nothing we ship comes near this; a bigger file is a mistake.
-    constexpr std::uintmax_t kMaxBytes = 256u << 20;
+    // Generated maps are large (the city is a few MB), but nothing we ship comes near this; a bigger
+    // file is a mistake, and reading it would hold it in memory several times over.
+    constexpr std::uintmax_t kMaxBytes = 64u << 20;
     if (fs::file_size(file, ec) > kMaxBytes) {
-        error = display + ": larger than 256 MB";
+        error = display + ": larger than 64 MB";
         return false;
     }
     std::ifstream in(file, std::ios::binary);
@@ -595,13 +597,8 @@ bool ReadContentJson(const fs::path& file, Json& out, std::string& error) {
         error = display + ": cannot be read";
         return false;
     }
-    try {
-        out = Json::parse(ss.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
-            what = what.substr(p + 2);
-        error = display + ": JSON syntax error: " + what;
+    if (!ParseJsonText(ss.str(), out, error, /*comments=*/true)) {
+        error = display + ": " + error;
         return false;
     }
     return true;

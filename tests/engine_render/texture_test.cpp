@@ -50,6 +50,19 @@ TEST(RenderPng, EncodeAndDecodeGiveTheSamePixels) {
     EXPECT_EQ(back->GetPixels32(), t.GetPixels32());
 }
 
+TEST(RenderPng, AFileAsSmallAsDeflateAllowsForItsSizeStillLoads) {
+    // One colour everywhere is what compresses best: the size check must not refuse it.
+    Texture2D big(2048, 2048, TextureFormat::RGBA32, false);
+    std::vector<Color32> px(2048u * 2048u, Color32{10, 20, 30, 255});
+    big.SetPixels32(px);
+    std::vector<std::uint8_t> png = big.EncodeToPNG();
+    ASSERT_FALSE(png.empty());
+    std::string error;
+    auto back = Texture2D::FromPNG(png, &error);
+    ASSERT_TRUE(back) << error << " (" << png.size() << " bytes)";
+    EXPECT_EQ(back->GetPixel32(2047, 2047), (Color32{10, 20, 30, 255}));
+}
+
 struct BadPng {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -61,7 +74,14 @@ std::vector<BadPng> BadFiles() {
     std::vector<std::uint8_t> badCrc = kTiny;
     badCrc[45] ^= 0x5a;  // inside the image data
     std::vector<std::uint8_t> notPng{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+    // 45 bytes that claim 8192 x 8192 pixels: no deflate stream that short holds 256 MB.
+    std::vector<std::uint8_t> tooSmallForItsSize = kTooWide;
+    for (int at : {16, 20}) {
+        tooSmallForItsSize[at + 2] = 0x20;
+        tooSmallForItsSize[at + 3] = 0x00;
+    }
     return {{"too wide", kTooWide, "8192"},
+            {"too small for the size it declares", tooSmallForItsSize, "cannot hold"},
             {"truncated", truncated, "PNG"},
             {"damaged data", badCrc, "PNG"},
             {"another format", notPng, "not a PNG"},

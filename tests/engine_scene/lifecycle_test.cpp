@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
+#include "engine/core/paths.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
 #include "tests/engine_scene/scene_test_util.h"
+#include "tests/support/temp_dir.h"
 
 using namespace scenetest;
 
@@ -136,6 +140,24 @@ TEST_F(SceneLifecycle, AFaultyCopyLeavesNothingAndIsLogged) {
 }
 
 // ---------------------------------------------------------------- scene changes
+
+TEST_F(SceneLifecycle, AnUnreadableSceneListIsAnErrorNotACrash) {
+    const std::string lists[] = {"[\"Order\", 1e400]", std::string(200, '[') + std::string(200, ']')};
+    for (const std::string& list : lists) {
+        SCOPED_TRACE(list);
+        trolleysim_test::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "scenes");
+        std::ofstream(dir.path() / "scenes" / "list.json") << list;
+        const auto before = eng::Paths::ContentDir();
+        eng::Paths::SetContentDir(dir.path());
+        eng::World w;
+        errors_.clear();
+        EXPECT_TRUE(eng::SceneManager::Of(w).sceneList().empty());
+        eng::Paths::SetContentDir(before);
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_NE(errors_[0].find("scene list: scenes/list.json: JSON"), std::string::npos) << errors_[0];
+    }
+}
 
 TEST_F(SceneLifecycle, SceneListNamesAndNumbers) {
     eng::World w;

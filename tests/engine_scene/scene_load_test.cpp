@@ -285,6 +285,25 @@ std::vector<BadCase> BadCases() {
         {"JSON syntax error",
          {{"scenes/Bad.json", "{\"scene\": \"Bad\",\n \"objects\": [\n {\"name\": \"Bus\",}\n]}"}},
          {"scenes/Bad.json: JSON syntax error", "line 3"}},
+        {"number beyond the range of double",
+         {{"scenes/Bad.json", Scene(R"({"name": "Bus", "position": [0, 1e400, 0]})")}},
+         {"scenes/Bad.json: JSON error", "1e400"}},
+        {"number beyond the range of double in a template",
+         {{"scenes/Bad.json", Scene(R"({"template": "T"})")}, {"templates/T.json", "{\"name\": -11e308}"}},
+         {"scenes/Bad.json: object \"T\": template \"T\": templates/T.json: JSON error", "-11e308"}},
+        {"scene nested 2000 levels deep",
+         {{"scenes/Bad.json",
+           "{\"scene\": \"Bad\", \"objects\": [" + std::string(2000, '[') + std::string(2000, ']') + "]}"}},
+         {"scenes/Bad.json: JSON nested deeper than 128 levels"}},
+        {"objects nested 2000 levels deep",
+         {{"scenes/Bad.json",
+           [] {
+               std::string s = "{\"scene\": \"Bad\", \"objects\": [";
+               for (int i = 0; i < 2000; ++i) s += "{\"name\": \"n\", \"children\": [";
+               for (int i = 0; i < 2000; ++i) s += "]}";
+               return s + "]}";
+           }()}},
+         {"scenes/Bad.json: JSON nested deeper than 128 levels"}},
         {"JSON syntax error in a template",
          {{"scenes/Bad.json", Scene(R"({"template": "T"})")}, {"templates/T.json", "{\"name\": tru}"}},
          {"scenes/Bad.json: object \"T\": template \"T\": templates/T.json: JSON syntax error"}},

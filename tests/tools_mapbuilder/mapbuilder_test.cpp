@@ -131,6 +131,30 @@ TEST(MapBuilder, FloatsAreWrittenToTheMillimetre) {
 
 // ---------------------------------------------------------------------------- broken descriptions
 
+TEST(MapBuilder, JsonTheLibraryCannotHoldIsTheBuildersOwnError) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* messagePart;
+    } cases[] = {
+        {"number below the range of double", R"({"map": "Mini", "seed": -11e308})", "-11e308"},
+        {"number above the range of double", R"({"map": "Mini", "laneWidth": 1e400})", "1e400"},
+        {"nested 2000 levels deep", "{\"map\": " + std::string(2000, '[') + std::string(2000, ']') + "}",
+         "nested deeper"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            mapbuilder::ParseCity(c.text, "maps/Mini/city.json");
+            ADD_FAILURE() << "parsed without complaint";
+        } catch (const BuildError& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find("maps/Mini/city.json: not valid JSON"), std::string::npos) << msg;
+            EXPECT_NE(msg.find(c.messagePart), std::string::npos) << msg;
+        }
+    }
+}
+
 struct Broken {
     const char* what;
     std::function<void(json&)> breakIt;

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_parse.h"
+
 namespace mapbuilder {
 
 namespace {
@@ -313,11 +315,9 @@ City ParseCity(const std::string& text, const std::string& file) {
     City city;
     city.file = file;
     Json doc;
-    try {
-        doc = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        throw BuildError(file + ": not valid JSON: " + e.what());
-    }
+    std::string parseError;
+    if (!eng::ParseJsonText(text, doc, parseError, /*comments=*/true))
+        throw BuildError(file + ": not valid JSON: " + parseError);
     Reader top(city, doc, "");
     city.map = top.RequiredString("map");
     double seed = top.Number("seed", 1);

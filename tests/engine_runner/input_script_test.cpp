@@ -1,0 +1,123 @@
+// Input scripts: every kind of event read as written, and every bad line refused with its number.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/runner/input_script.h"
+#include "tests/support/temp_dir.h"
+
+using eng::InputEvent;
+using eng::InputScript;
+using eng::InputScriptError;
+
+namespace {
+
+TEST(InputScript, ReadsEveryKindOfEventInTimeOrder) {
+    InputScript s;
+    InputScriptError error;
+    ASSERT_TRUE(
+        s.Parse("# a comment line\n"
+                "2.0  key T up\n"
+                "0.5  key T down     # raise the poles\n"
+                "\n"
+                "1.0  axis Vertical -0.5\n"
+                "1.0  button Brake down\n"
+                "3    touch 255 640 360 began\n"
+                "3.5  touch 0 1.5 2 moved\n"
+                "4    touch 7 0 0 ended\n"
+                "5    accel 0.3 -1 0\n",
+                &error))
+        << error.line << ": " << error.message;
+    const auto& e = s.events();
+    ASSERT_EQ(e.size(), 8u);
+    EXPECT_EQ(e[0].kind, InputEvent::Kind::Key);
+    EXPECT_EQ(e[0].time, 0.5);
+    EXPECT_TRUE(e[0].down);
+    EXPECT_EQ(e[0].line, 3);
+    // Equal times keep the file's order.
+    EXPECT_EQ(e[1].kind, InputEvent::Kind::Axis);
+    EXPECT_EQ(e[1].name, "Vertical");
+    EXPECT_FLOAT_EQ(e[1].value, -0.5f);
+    EXPECT_EQ(e[2].kind, InputEvent::Kind::Button);
+    EXPECT_EQ(e[3].kind, InputEvent::Kind::Key);
+    EXPECT_FALSE(e[3].down);
+    EXPECT_EQ(e[4].touchId, eng::kMaxTouchId);
+    EXPECT_EQ(e[4].phase, eng::TouchPhase::Began);
+    EXPECT_FLOAT_EQ(e[4].vec.x, 640);
+    EXPECT_EQ(e[5].phase, eng::TouchPhase::Moved);
+    EXPECT_EQ(e[6].phase, eng::TouchPhase::Ended);
+    EXPECT_EQ(e[7].kind, InputEvent::Kind::Accel);
+    EXPECT_FLOAT_EQ(e[7].vec.y, -1);
+}
+
+TEST(InputScript, EveryBadLineIsRefusedWithItsNumberAndNothingIsKept) {
+    struct Case {
+        const char* line;
+        const char* messagePart;
+    } cases[] = {
+        {"abc key T down", "bad time"},
+        {"-1 key T down", "bad time"},
+        {"1e999 key T down", "bad time"},
+        {"nan key T down", "bad time"},
+        {"1", "missing event kind"},
+        {"1 jump", "unknown event kind"},
+        {"1 key Nope down", "unknown key"},
+        {"1 key T sideways", "down or up"},
+        {"1 key T", "key <KeyName>"},
+        {"1 axis Vertical", "axis <AxisName>"},
+        {"1 axis Vertical lots", "axis <AxisName>"},
+        {"1 axis Vertical 1e300", "axis <AxisName>"},  // no float holds it
+        {"1 button Brake", "button <ButtonName>"},
+        {"1 button Brake pressed", "down or up"},
+        {"1 touch 2147483648 1 1 began", "touch id"},  // the cast of 2^31 to int is undefined
+        {"1 touch 1e10 1 1 began", "touch id"},
+        {"1 touch 256 1 1 began", "touch id"},
+        {"1 touch -1 1 1 began", "touch id"},
+        {"1 touch 1.5 1 1 began", "touch id"},
+        {"1 touch 0x1 1 1 began", "touch id"},
+        {"1 touch 0 1 1 lifted", "began, moved or ended"},
+        {"1 touch 0 1 began", "touch <id>"},
+        {"1 touch 0 1e39 1 began", "touch <id>"},
+        {"1 accel 0 0", "accel <x>"},
+        {"1 accel 0 0 -1e300", "accel <x>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        InputScript s;
+        InputScriptError error;
+        // The bad line is the third: the number must be the line's, counting comments and blanks.
+        EXPECT_FALSE(s.Parse(std::string("0 key T down\n# note\n") + c.line + "\n4 key T up\n", &error));
+        EXPECT_EQ(error.line, 3);
+        EXPECT_NE(error.message.find(c.messagePart), std::string::npos) << error.message;
+        EXPECT_TRUE(s.events().empty());
+    }
+}
+
+TEST(InputScript, FilesThatAreNotScriptsAreRefused) {
+    trolleysim_test::TempDir dir;
+    InputScript s;
+    InputScriptError error;
+    EXPECT_FALSE(s.LoadFile(dir.path().string(), &error));  // a folder
+    EXPECT_NE(error.message.find("folder"), std::string::npos) << error.message;
+    EXPECT_FALSE(s.LoadFile((dir.path() / "missing.txt").string(), &error));
+    EXPECT_NE(error.message.find("cannot be opened"), std::string::npos) << error.message;
+
+    const auto big = dir.path() / "big.txt";
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string comment(1 << 20, '#');
+        comment.back() = '\n';
+        for (std::size_t i = 0; i <= eng::kMaxInputScriptBytes >> 20; ++i) out << comment;
+    }
+    EXPECT_FALSE(s.LoadFile(big.string(), &error));
+    EXPECT_NE(error.message.find("larger than"), std::string::npos) << error.message;
+
+    const auto good = dir.path() / "good.txt";
+    std::ofstream(good) << "0.5 key T down\n";
+    EXPECT_TRUE(s.LoadFile(good.string(), &error)) << error.message;
+    EXPECT_EQ(s.events().size(), 1u);
+}
+
+}  // namespace
