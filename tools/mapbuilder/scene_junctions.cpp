@@ -1,0 +1,164 @@
+// Junctions: their surfaces and traffic lights.
+#include "tools/mapbuilder/scene_writer.h"
+
+namespace mapbuilder::writer {
+
+std::vector<SceneWriter::EndAt> SceneWriter::EndsAt(int node) const {
+    std::vector<EndAt> out;
+    for (int e : net_.nodes[static_cast<size_t>(node)].edges) {
+        const EdgeGeo& g = net_.edges[static_cast<size_t>(e)];
+        const EdgeDesc& d = city_.edges[static_cast<size_t>(e)];
+        if (d.from == node)
+            out.push_back({e, g.trimmed.front().p, g.trimmed.front().t, g.halfRight, g.halfLeft});
+        else
+            out.push_back({e, g.trimmed.back().p, -g.trimmed.back().t, g.halfLeft, g.halfRight});
+    }
+    return out;
+}
+
+Json SceneWriter::Junctions() {
+    Json root = Obj("Junctions");
+    for (size_t n = 0; n < city_.nodes.size(); ++n) {
+        const NodeGeo& ng = net_.nodes[n];
+        int node = static_cast<int>(n);
+        std::vector<EndAt> ends = EndsAt(node);
+        if (ends.size() < 2) continue;
+        Json j = Obj(city_.nodes[n].name + " junction");
+        if (ends.size() == 2) {
+            // A bend: the road surface follows the curve joining the two road ends.
+            double minR = 0;
+            Path c = Connector(ends[0].p, -ends[0].away, ends[1].p, ends[1].away, 2.5, &minR);
+            double halfR = std::max(ends[0].halfL, ends[1].halfR),
+                   halfL = std::max(ends[0].halfR, ends[1].halfL);
+            AddComponent(j, MeshFilter(Ribbon(Offset(c, (halfR - halfL) / 2), 0.02, halfR + halfL + 1.0)));
+            AddComponent(j, Renderer(M("asphalt"), false));
+        } else {
+            ++result_.stats.junctions;
+            std::vector<Vec2> pts;
+            for (const EndAt& e : ends) {
+                pts.push_back(e.p + e.away.Right() * (e.halfR + 0.5));
+                pts.push_back(e.p - e.away.Right() * (e.halfL + 0.5));
+            }
+            std::vector<Vec2> hull = ConvexHull(pts);
+            FlatMesh m;
+            for (Vec2 p : hull) m.Add(p, 0.021);
+            for (int i = 1; i + 1 < static_cast<int>(hull.size()); ++i)
+                for (int k : {0, i + 1, i}) m.triangles.push_back(k);
+            AddComponent(j, MeshFilter(m.Mesh()));
+            AddComponent(j, Renderer(M("junction"), false));
+        }
+        (void)ng;
+        AddChild(root, j);
+    }
+    return root;
+}
+
+Json SceneWriter::Lights() {
+    Json root = Obj("Traffic lights");
+    for (size_t li = 0; li < city_.lights.size(); ++li) {
+        const LightDesc& ld = city_.lights[li];
+        int node = ld.node;
+        const std::string& nodeName = city_.NodeName(node);
+        std::vector<Run> approaches;
+        for (int e : net_.nodes[static_cast<size_t>(node)].edges) {
+            Run r{e, city_.edges[static_cast<size_t>(e)].to == node};
+            if (net_.LanesOf(r) > 0) approaches.push_back(r);
+        }
+        if (approaches.size() < 2)
+            throw BuildError(city_.file + ": " + ld.where + ": traffic lights need two approaches or more");
+        std::string xStreet = ld.xStreet;
+        if (xStreet.empty()) {
+            std::map<std::string, int> count;
+            for (Run r : approaches) ++count[city_.edges[static_cast<size_t>(r.edge)].street];
+            int best = 0;
+            for (Run r : approaches) {
+                const std::string& s = city_.edges[static_cast<size_t>(r.edge)].street;
+                if (count[s] > best) {
+                    best = count[s];
+                    xStreet = s;
+                }
+            }
+        }
+        bool anyX = false;
+        for (Run r : approaches) anyX = anyX || city_.edges[static_cast<size_t>(r.edge)].street == xStreet;
+        if (!anyX)
+            throw BuildError(city_.file + ": " + ld.where + ": no street " + xStreet + " meets at this node");
+        Json tl = Obj(nodeName + " traffic lights");
+        // The junction's object stands on the node; its parts are placed relative to it.
+        const Vec2 base = city_.nodes[static_cast<size_t>(node)].at;
+        tl["position"] = V3(base, 0);
+        Json groups[5] = {Json::array(), Json::array(), Json::array(), Json::array(), Json::array()};
+        enum { kRedX, kGreenX, kRedZ, kGreenZ, kYellow };
+        for (size_t a = 0; a < approaches.size(); ++a) {
+            Run r = approaches[a];
+            bool isX = city_.edges[static_cast<size_t>(r.edge)].street == xStreet;
+            const EdgeGeo& g = net_.edges[static_cast<size_t>(r.edge)];
+            Path c = r.forward ? g.trimmed : Reversed(g.trimmed);
+            Sample stop = PointAt(c, PathLength(c) - 2.5);
+            Vec2 right = stop.t.Right();
+            double from = net_.LaneOffset(r, net_.LanesOf(r) - 1) - city_.laneWidth / 2;
+            double to = net_.LaneOffset(r, 0) + city_.laneWidth / 2;
+            double kerb = (r.forward ? g.halfRight : g.halfLeft) + 0.5;
+            std::string from_ = city_.NodeName(net_.StartNode(r));
+            std::string label = nodeName + " approach from " + from_;
+            std::string gid = Id("tl" + std::to_string(li) + "_" + std::to_string(a));
+            // The stop signal for the AI: a trigger across the approach lanes, switched with the red
+            // lamp.
+            Json stopObj;
+            stopObj["id"] = gid + "_stop";
+            stopObj["name"] = label + " red stop";
+            stopObj["tag"] = "RedLight";
+            stopObj["position"] = V3(stop.p + right * ((from + to) / 2) - base, 1.2);
+            stopObj["rotation"] = Yaw(YawAlong(stop.t));
+            AddComponent(stopObj, Trigger(to - from - 0.2, 2.0, 0.5));
+            AddChild(tl, stopObj);
+            Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2) - base, 0.03,
+                            YawAlong(stop.t), to - from - 0.2, 0.01, 0.4, M("marking"), false);
+            AddChild(tl, line);
+            Json pole = Obj(label + " signal");
+            pole["position"] = V3(stop.p + right * (kerb + 0.8) - base, 0);
+            pole["rotation"] = Yaw(YawAlong(-stop.t));
+            Json mast = Obj("Mast");
+            mast["position"] = V3(0, 1.6, 0);
+            AddComponent(mast, MeshFilter(Cylinder(0.08, 3.2, 8)));
+            AddComponent(mast, Renderer(M("signalPole")));
+            AddChild(pole, mast);
+            AddChild(pole, Box("Housing", {0, 0.05}, 3.6, 0, 0.4, 1.1, 0.25, M("signal")));
+            const char* lampNames[3] = {"Red", "Yellow", "Green"};
+            const char* lampMats[3] = {"red", "yellow", "green"};
+            for (int k = 0; k < 3; ++k) {
+                Json lamp;
+                lamp["id"] = gid + "_" + lampMats[k];
+                lamp["name"] = lampNames[k];
+                lamp["position"] = V3(0, 3.95 - 0.35 * k, 0.1);  // on the face towards the approach
+                AddComponent(lamp, MeshFilter(Sphere(0.12, 10)));
+                AddComponent(lamp, Renderer(M(lampMats[k]), false));
+                AddChild(pole, lamp);
+            }
+            AddChild(tl, pole);
+            groups[isX ? kRedX : kRedZ].push_back(Ref(gid + "_red"));
+            groups[isX ? kRedX : kRedZ].push_back(Ref(gid + "_stop"));
+            groups[isX ? kGreenX : kGreenZ].push_back(Ref(gid + "_green"));
+            groups[kYellow].push_back(Ref(gid + "_yellow"));
+            ids_.insert(gid + "_stop");
+            for (const char* m : lampMats) ids_.insert(gid + "_" + m);
+        }
+        Json c;
+        c["type"] = "TrafficLight";
+        c["redLightX"] = groups[kRedX];
+        c["greenLightX"] = groups[kGreenX];
+        c["redLightZ"] = groups[kRedZ];
+        c["greenLightZ"] = groups[kGreenZ];
+        c["yellowLight"] = groups[kYellow];
+        c["XTime"] = Mm(ld.xTime);
+        c["ZTime"] = Mm(ld.zTime);
+        c["bufferTime"] = Mm(ld.bufferTime);
+        if (ld.notWorking) c["notWorking"] = true;
+        AddComponent(tl, c);
+        AddChild(root, tl);
+        ++result_.stats.lights;
+    }
+    return root;
+}
+
+}  // namespace mapbuilder::writer

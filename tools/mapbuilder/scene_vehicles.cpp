@@ -1,0 +1,258 @@
+// Routes, depots and the vehicles placed on them.
+#include "tools/mapbuilder/scene_writer.h"
+
+namespace mapbuilder::writer {
+
+double SceneWriter::WaypointStep(double radius) {
+    if (radius == 0) return 15;
+    return std::clamp(std::fabs(radius) * 0.2, 4.0, 15.0);
+}
+
+std::vector<double> SceneWriter::WaypointPlaces(const Path& lane) const {
+    std::vector<double> out{0};
+    double acc = 0, since = 0;
+    for (size_t i = 1; i < lane.size(); ++i) {
+        double seg = Distance(lane[i - 1].p, lane[i].p);
+        // A segment lies on a curve only when both its ends do.
+        double r = lane[i].radius != 0 && lane[i - 1].radius != 0 ? lane[i].radius : 0;
+        double step = WaypointStep(r);
+        // Long straight segments get evenly spread points.
+        while (since + seg >= step) {
+            double take = step - since;
+            acc += take;
+            seg -= take;
+            out.push_back(acc);
+            since = 0;
+        }
+        acc += seg;
+        since += seg;
+    }
+    double total = PathLength(lane);
+    while (out.size() > 1 && total - out.back() < 4) out.pop_back();
+    return out;
+}
+
+Json SceneWriter::Routes() {
+    Json root = Obj("Routes");
+    for (const RoutePlan& plan : net_.routes) {
+        ids_.insert(plan.id);
+        Json path;
+        path["id"] = plan.id;
+        path["name"] = plan.name;
+        std::vector<double> places = WaypointPlaces(plan.lane);
+        routeWaypoints_[plan.name] = places;
+        Json refs = Json::array();
+        std::string prefix = Id("wp_" + plan.name);
+        for (size_t i = 0; i < places.size(); ++i) {
+            Sample s = PointAt(plan.lane, places[i]);
+            char name[32];
+            std::snprintf(name, sizeof name, "WP%03zu", i);
+            Json wp;
+            wp["id"] = prefix + "_" + std::to_string(i);
+            wp["name"] = name;
+            wp["position"] = V3(s.p, 0);
+            Json c;
+            c["type"] = "Waypoint";
+            AddComponent(wp, c);
+            refs.push_back(Ref(prefix + "_" + std::to_string(i)));
+            AddChild(path, wp);
+        }
+        Json c;
+        c["type"] = "Path";
+        c["waypoints"] = std::move(refs);
+        AddComponent(path, c);
+        // Components first, children after, as in hand-written files.
+        Json ordered;
+        for (const char* k : {"id", "name", "components", "children"}) ordered[k] = path[k];
+        AddChild(root, ordered);
+        result_.stats.routes.push_back(plan.name + " (" + Fmt(PathLength(plan.lane) / 1000, 2) + " km, " +
+                                       std::to_string(places.size()) + " waypoints)");
+    }
+    return root;
+}
+
+Json SceneWriter::Depots() {
+    Json root = Obj("Depots");
+    for (const DepotDesc& d : city_.depots) {
+        Vec2 gate = city_.nodes[static_cast<size_t>(d.gate)].at;
+        Vec2 h = d.heading;
+        double across = (d.tracks + 1) * d.spacing + 12;
+        double along = d.throat + d.length + 10;
+        Vec2 centre = gate - h * (along / 2 + 5);
+        Json o = Obj(d.name);
+        Json apron = Obj(d.name + " yard");
+        apron["position"] = V3(centre, 0.015);
+        apron["rotation"] = Yaw(YawAlong(h));
+        Json plane = Prim("Plane");
+        plane["size"] = V3(across, 1, along);
+        AddComponent(apron, MeshFilter(plane));
+        AddComponent(apron, Renderer(M("apron"), false));
+        AddChild(o, apron);
+        blocked_.push_back({centre, h, along / 2 + 6, across / 2 + 6});
+        // The hall stands behind the tracks' far ends.
+        Vec2 hallAt = gate - h * (d.throat + d.length + 22);
+        Json hall = Box(d.name + " hall", hallAt, 6, YawAlong(h), across, 12, 30, M("hall"));
+        AddChild(hall, Box("Roof", {0, 0}, 6.2, 0, across + 1, 0.4, 31, M("roof")));
+        AddChild(o, hall);
+        blocked_.push_back({hallAt, h, 20, across / 2 + 4});
+        // Portals over the standing tracks: a pole at each side of the yard and one span across.
+        Json portals = Obj(d.name + " wire supports");
+        Vec2 left = h.Left();
+        double side = (d.tracks / 2.0) * d.spacing + 3.5;
+        int k = 0;
+        for (double s = d.throat + 8; s <= d.throat + d.length - 4; s += 30) {
+            Vec2 c = gate - h * s;
+            std::string base = d.name + " portal " + std::to_string(++k);
+            for (int sgn : {1, -1}) {
+                Json pole = Obj(base + (sgn > 0 ? " L" : " R"));
+                pole["position"] = V3(c + left * (side * sgn), 3.6);
+                AddComponent(pole, MeshFilter(Cylinder(0.15, 7.2, 8)));
+                AddComponent(pole, Renderer(M("support")));
+                AddChild(portals, pole);
+            }
+            AddChild(portals, Box(base + " span", c, city_.wireHeight + 0.35, YawAlong(h), 2 * side, 0.03,
+                                  0.03, M("span"), false));
+        }
+        AddChild(o, portals);
+        AddChild(root, o);
+    }
+    return root;
+}
+
+std::string SceneWriter::Model(const VehicleDesc& v) {
+    if (opt_.templatesDir.empty()) return v.model;
+    std::filesystem::path p = std::filesystem::path(opt_.templatesDir) / (v.model + ".json");
+    if (std::filesystem::exists(p)) return v.model;
+    std::string note = city_.file + ": " + v.where + ": no template \"" + v.model + "\" yet; using \"" +
+                       city_.fallbackModel + "\"";
+    if (std::find(result_.notes.begin(), result_.notes.end(), note) == result_.notes.end())
+        result_.notes.push_back(note);
+    return city_.fallbackModel;
+}
+
+// The object is named exactly after its model: the mileage statistic is "Probeg_" + that name.
+// `label` keeps which vehicle of the description it is, as a note.
+Json SceneWriter::Instance(const std::string& id, const std::string& label, const std::string& model, Vec2 p,
+                           Vec2 heading, const Placed& zone, Json trolleybus) {
+    // Positions are local to the spawn zone, which turns only about the vertical axis.
+    double zoneYaw = YawOfVehicle(zone.heading) * kPi / 180;
+    Vec2 d = p - zone.p;
+    double c = std::cos(-zoneYaw), s = std::sin(-zoneYaw);
+    Vec2 local{d.x * c + d.z * s, -d.x * s + d.z * c};
+    double yaw = YawOfVehicle(heading) - YawOfVehicle(zone.heading);
+    while (yaw > 180) yaw -= 360;
+    while (yaw <= -180) yaw += 360;
+    Json o;
+    o["template"] = model;
+    o["id"] = id;
+    o["name"] = model;
+    o["_label"] = label;
+    o["position"] = V3(local.x, 0, local.z);
+    if (Mm(yaw) != 0) o["rotation"] = Yaw(yaw);
+    Json ov;
+    ov[""]["components"]["Trolleybus"] = std::move(trolleybus);
+    o["overrides"] = std::move(ov);
+    return o;
+}
+
+Json SceneWriter::Vehicles() {
+    if (city_.depots.empty())
+        throw BuildError(city_.file + ": depots: a map needs a depot with the spawn place");
+    const DepotDesc& spawnDepot = city_.depots[0];
+    auto slotPlace = [&](const DepotDesc& d, int track, int slot) {
+        Vec2 front = d.fronts[static_cast<size_t>(track)];
+        return Placed{front - d.heading * (10 + 22.0 * slot), d.heading, ""};
+    };
+    Placed zone = slotPlace(spawnDepot, spawnDepot.spawnTrack, 0);
+    Json root = Obj("SpawnZone");
+    root["position"] = V3(zone.p, 1.0);
+    if (Mm(YawOfVehicle(zone.heading)) != 0) root["rotation"] = Yaw(YawOfVehicle(zone.heading));
+
+    std::vector<Placed> placed{{zone.p, zone.heading, "the spawn place"}};
+    int controlled = 0;
+    std::map<std::string, int> perRoute, seenOnRoute;
+    for (const VehicleDesc& v : city_.vehicles)
+        if (!v.route.empty()) ++perRoute[v.route];
+    int index = 0;
+    for (const VehicleDesc& v : city_.vehicles) {
+        ++index;
+        std::string model = Model(v);
+        Json tb;
+        Vec2 p, heading;
+        std::string label;
+        if (!v.depot.empty()) {
+            const DepotDesc* d = nullptr;
+            for (const DepotDesc& dd : city_.depots)
+                if (dd.name == v.depot) d = &dd;
+            if (!d) throw BuildError(city_.file + ": " + v.where + ": unknown depot \"" + v.depot + "\"");
+            if (v.track < 1 || v.track > d->tracks || v.slot < 0 || 10 + 22.0 * v.slot + 12 > d->length)
+                throw BuildError(city_.file + ": " + v.where + ": no such track or place in depot \"" +
+                                 v.depot + "\"");
+            Placed at = slotPlace(*d, v.track, v.slot);
+            p = at.p;
+            heading = at.heading;
+            label = d->name + " track " + std::to_string(v.track) + " slot " + std::to_string(v.slot);
+            tb["AI"] = false;
+            tb["activeControl"] = v.control;
+        } else {
+            const RoutePlan* plan = nullptr;
+            for (const RoutePlan& r : net_.routes)
+                if (r.name == v.route) plan = &r;
+            if (!plan) throw BuildError(city_.file + ": " + v.where + ": unknown route \"" + v.route + "\"");
+            int k = seenOnRoute[v.route]++;
+            double total = PathLength(plan->lane);
+            double want = v.at ? *v.at : total * (k + 0.5) / perRoute[v.route];
+            if (!RoutePlace(*plan, want, placed, &p, &heading))
+                throw BuildError(city_.file + ": " + v.where +
+                                 ": no free straight place under the wires near " + Fmt(want, 0) +
+                                 " m along route \"" + v.route + "\"");
+            label = "route " + v.route + " #" + std::to_string(k + 1);
+            tb["AI"] = true;
+            tb["activeControl"] = v.control;
+            tb["path"] = Ref(plan->id);
+            ++result_.stats.aiVehicles;
+        }
+        // Room for the longest (articulated) body behind the origin.
+        auto footprint = [](Vec2 at, Vec2 h) { return Rect{at - h * 8.0, h, 9.5, 1.4}; };
+        for (const Placed& o : placed)
+            if (Overlap(footprint(o.p, o.heading), footprint(p, heading), 0.5))
+                throw BuildError(city_.file + ": " + v.where + ": stands on " + o.where);
+        placed.push_back({p, heading, v.where});
+        if (v.control) ++controlled;
+        AddChild(root, Instance(Id("bus" + std::to_string(index)), label, model, p, heading, zone, tb));
+        ++result_.stats.vehicles;
+    }
+    if (controlled != 1)
+        throw BuildError(city_.file + ": vehicles: exactly one vehicle has \"control\": true (found " +
+                         std::to_string(controlled) + ")");
+    return root;
+}
+
+// A waypoint of the route at or after `want` metres with a straight, wired lane under the whole
+// body and nobody within 25 m. The vehicle stands on the waypoint itself, so the AI's first target
+// (the nearest waypoint) is already reached and it drives on to the next one.
+bool SceneWriter::RoutePlace(const RoutePlan& plan, double want, const std::vector<Placed>& placed, Vec2* p,
+                             Vec2* heading) {
+    const std::vector<double>& wps = routeWaypoints_.at(plan.name);
+    double total = PathLength(plan.lane);
+    want = std::fmod(std::fmod(want, total) + total, total);
+    size_t start = 0;
+    while (start < wps.size() && wps[start] < want) ++start;
+    for (size_t n = 0; n < wps.size(); ++n) {
+        double s = wps[(start + n) % wps.size()];
+        bool ok = s > 16 && s < total - 4;
+        for (const RoutePlan::Unwired& u : plan.unwired)
+            ok = ok && !(s > u.from - 20 && s < u.to + 20) &&
+                 !(s + total > u.from - 20 && s + total < u.to + 20);
+        for (double q = s - 14; q <= s + 4 && ok; q += 1) ok = PointAt(plan.lane, q).radius == 0;
+        Sample at = PointAt(plan.lane, s);
+        for (const Placed& o : placed) ok = ok && Distance(o.p, at.p) >= 25;
+        if (!ok) continue;
+        *p = at.p;
+        *heading = at.t;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace mapbuilder::writer
