@@ -8,6 +8,10 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
 #include "game/localization/Registration.h"
+#include "game/settings/CamGame.h"
+#include "game/settings/StartSettings.h"
+#include "game/settings/SteerGameSettings.h"
+#include "game/settings/Vegetation.h"
 #include "game/shell/Fade.h"
 #include "game/shell/Logging.h"
 #include "game/shell/SendLog.h"
@@ -26,6 +30,7 @@
 #include "game/vehicle/PoleSpring.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
+#include "game/vehicle/TrollVolume.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -55,6 +60,11 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Stop>("Stop");
     ComponentRegistry::Register<TrollStatisticKeeper>("TrollStatisticKeeper");
     ComponentRegistry::Register<Fade>("Fade");
+    ComponentRegistry::Register<TrollVolume>("TrollVolume");
+    ComponentRegistry::Register<StartSettings>("StartSettings");
+    ComponentRegistry::Register<CamGame>("CamGame");
+    ComponentRegistry::Register<SteerGameSettings>("SteerGameSettings");
+    ComponentRegistry::Register<Vegetation>("Vegetation");
 }
 
 void SetupGame(const std::string& version) {

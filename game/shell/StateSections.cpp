@@ -3,6 +3,8 @@
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "game/persistence/StatisticSystem.h"
+#include "game/settings/SteerGameSettings.h"
+#include "game/settings/Vegetation.h"
 #include "game/shell/GameSetup.h"
 #include "game/stops/Passenger.h"
 #include "game/stops/Stop.h"
@@ -12,6 +14,7 @@
 #include "game/traffic/TrafficLight.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
+#include "game/vehicle/TrollVolume.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -138,6 +141,8 @@ void RegisterStateDump() {
         for (eng::Camera* c : w.FindObjectsOfType<eng::Camera>())
             a.push_back({{"name", c->gameObject().name()},
                          {"enabled", c->isActiveAndEnabled()},
+                         {"fieldOfView", c->fieldOfView},
+                         {"farClipPlane", c->farClipPlane},
                          {"position", Vec(c->transform().position())},
                          {"heading", c->transform().eulerAngles().y}});
         return a;
@@ -155,6 +160,45 @@ void RegisterStateDump() {
     });
     eng::StateDump::AddSection("statistics", [](eng::World&) {
         return eng::Json{{"Passengers", StatisticSystem::GetInt("Passengers", 0)}};
+    });
+    eng::StateDump::AddSection("volumeChannels", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (TrollVolume* v : w.FindObjectsOfType<TrollVolume>()) {
+            eng::AudioSource* s = v->source();
+            a.push_back({{"name", v->gameObject().name()},
+                         {"key", v->key()},
+                         {"volume", s ? eng::Json(s->volume()) : eng::Json(nullptr)}});
+        }
+        return a;
+    });
+    eng::StateDump::AddSection("vegetation", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (Vegetation* v : w.FindObjectsOfType<Vegetation>()) {
+            auto shown = [](const eng::Ref<eng::SceneObject>& o) {
+                return o ? eng::Json(o->activeSelf()) : eng::Json(nullptr);
+            };
+            a.push_back({{"level", v->appliedLevel()},
+                         {"low", shown(v->low)},
+                         {"medium", shown(v->medium)},
+                         {"high", shown(v->high)}});
+        }
+        return a;
+    });
+    eng::StateDump::AddSection("steeringControls", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (SteerGameSettings* s : w.FindObjectsOfType<SteerGameSettings>()) {
+            bool arrows = false;
+            for (auto& o : s->steeringArrows) arrows = arrows || (o && o->activeInHierarchy());
+            eng::SteeringWheel* wheel = s->steeringWheel.get();
+            a.push_back({{"steerType", SteerGameSettings::StoredSteerType()},
+                         {"arrows", arrows},
+                         {"wheel", wheel && wheel->gameObject().activeInHierarchy()},
+                         {"wheelMaxAngle", wheel ? eng::Json(wheel->maxAngle) : eng::Json(nullptr)},
+                         {"wheelReturnSpeed", wheel ? eng::Json(wheel->returnSpeed) : eng::Json(nullptr)},
+                         {"brake1", s->brake1 && s->brake1->activeInHierarchy()},
+                         {"brake2", s->brake2 && s->brake2->activeInHierarchy()}});
+        }
+        return a;
     });
     eng::StateDump::AddSection("paths", [](eng::World& w) {
         eng::Json a = eng::Json::array();

@@ -168,7 +168,11 @@ def hud():
             {"type": "RectTransform"}, {"type": "Canvas"},
             {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720]},
             {"type": "Lang"},
-            {"type": "DrivingReadout", "status": {"ref": "hudStatus"}, "hints": {"ref": "hudHints"}}],
+            {"type": "DrivingReadout", "status": {"ref": "hudStatus"}, "hints": {"ref": "hudHints"}},
+            # the touch layout of the player's steering type: arrows, the wheel, or tilting
+            {"type": "SteerGameSettings", "steeringWheel": {"ref": "hudWheel", "component": "SteeringWheel"},
+             "steeringArrows": [{"ref": "hudSteerLeft"}, {"ref": "hudSteerRight"}],
+             "brake1": {"ref": "hudBrake"}, "brake2": {"ref": "hudTiltBrake"}}],
         "children": [
             {"id": "hudStatus", "name": "Status", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
@@ -225,6 +229,17 @@ def on_screen_controls():
         ui_button("SteerRight", [0.5, 0], [70, 16], [120, 90], "▶",
                   {"type": "OnScreenAxisButton", "axisName": "Horizontal", "axisValue": 1}),
     ]
+    # the wheel takes the arrows' place when steering by wheel; tilting has its brake bottom left
+    wheel = ui_button("SteeringWheel", [0.5, 0], [0, 16], [170, 170], "◉",
+                      {"type": "SteeringWheel", "axisName": "Horizontal"})
+    wheel["active"] = False
+    tilt_brake = ui_button("TiltBrake", [0, 0], [16, 230], [150, 150], "STOP",
+                           {"type": "OnScreenButton", "buttonName": "Brake"})
+    tilt_brake["active"] = False
+    for obj, oid in ((out[2], "hudBrake"), (out[6], "hudSteerLeft"), (out[7], "hudSteerRight"),
+                     (wheel, "hudWheel"), (tilt_brake, "hudTiltBrake")):
+        obj["id"] = oid
+    out += [wheel, tilt_brake]
     # the two steering arrows sit either side of the centre
     out[6]["components"][0]["pivot"] = [1, 0]
     out[7]["components"][0]["pivot"] = [0, 0]
@@ -276,6 +291,7 @@ def main():
         "components": [
             {"type": "BoxCollider", "isTrigger": True, "size": [3.0, 1.2, 2.0]},
             {"type": "AudioSource", "playOnAwake": False, "spatialBlend": 1.0},
+            {"type": "TrollVolume", "volumeType": "Switch"},
             {"type": "Strelka",
              "toLeft": [{"ref": "left_plus"}, {"ref": "left_minus"}],
              "toRight": [{"ref": "right_plus"}, {"ref": "right_minus"}],

@@ -350,11 +350,14 @@ private:
                             {"fieldOfView", 65},
                             {"nearClipPlane", 0.1},
                             {"farClipPlane", 800}});
+        // The player's field of view and drawing distance, followed every frame.
+        AddComponent(cab, J{{"type", "CamGame"}, {"haveFollowCamera", false}});
         J chase = Object("chaseCamera", "ChaseCamera");
         chase["position"] = At(m_.length + 10.3, 4.6, 0);
         chase["rotation"] = J{{"euler", Vec(9, 180, 0)}};
         AddComponent(chase,
                      J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 60}, {"farClipPlane", 800}});
+        AddComponent(chase, J{{"type", "CamGame"}});
         AddChild(cams, cab);
         AddChild(cams, chase);
         return cams;
@@ -372,6 +375,10 @@ private:
         return a;
     }
 
+    // The player's volume channel a source follows (the motor hum takes the model's own channel
+    // from the sounds logic instead).
+    static J Channel(const char* type) { return J{{"type", "TrollVolume"}, {"volumeType", type}}; }
+
     void Sounds(J& root) const {
         const double driven = m_.axles[m_.drive.front()];
         J motor = Object("motorSound", "MotorSound");
@@ -384,12 +391,14 @@ private:
         horn["active"] = false;
         horn["position"] = At(0.2, 0.8, 0);
         AddComponent(horn, Source("sounds/horn.wav", true, true, 0.8, 0.9));
+        AddComponent(horn, Channel("Horn"));
         AddChild(root, horn);
 
         J comp = Object("compressor", "Compressor");
         comp["active"] = false;
         comp["position"] = At(m_.FrontBodyEnd() / 2, 0.6, -0.6);
         AddComponent(comp, Source("sounds/compressor.wav", true, true, 0.9, 0.6));
+        AddComponent(comp, Channel("Compessor"));
         AddChild(root, comp);
 
         // The doors companion plays its opening and closing clips (and the contactor clicks) here.
@@ -398,6 +407,7 @@ private:
             At(m_.doors[std::min<size_t>(1, m_.doors.size() - 1)].at, 1.5, -(m_.width / 2 - 0.25));
         AddComponent(
             door, J{{"type", "AudioSource"}, {"playOnAwake", false}, {"spatialBlend", 0.8}, {"volume", 0.8}});
+        AddComponent(door, Channel("Doors"));
         AddChild(root, door);
     }
 
