@@ -136,8 +136,29 @@ Json SceneWriter::Tree(int n, Vec2 at) {
     return t;
 }
 
+// A fraction in [0, 1) that depends only on the point: grass draws nothing from the map's random
+// sequence, so everything built after it stays where it was.
+static double PointFraction(Vec2 p, double salt) {
+    double v = std::sin(p.x * 12.9898 + p.z * 78.233 + salt) * 43758.5453;
+    return v - std::floor(v);
+}
+
+Json SceneWriter::GrassPatch(Vec2 at) {
+    Json g = Obj("Grass");
+    g["position"] = V3(at, 0.03);
+    AddComponent(g, MeshFilter(Cylinder(1.2 + PointFraction(at, 1) * 1.0, 0.06, 8)));
+    AddComponent(g, Renderer(M("crown" + std::to_string(static_cast<int>(PointFraction(at, 2) * 3) % 3))));
+    return g;
+}
+
+// The vegetation comes in three layers that the player's vegetation level shows one by one: a third
+// of the pavement trees (the streets keep their look at the lowest level), the next third with half
+// the park trees, and the rest with the grass of the parks.
 Json SceneWriter::Trees() {
     Json root = Obj("Trees");
+    Json layers[3] = {Obj("Low"), Obj("Medium"), Obj("High")};
+    std::string layerIds[3] = {Id("vegetationLow"), Id("vegetationMedium"), Id("vegetationHigh")};
+    for (int i = 0; i < 3; ++i) layers[i]["id"] = layerIds[i];
     double density = std::clamp(city_.scenery.trees, 0.0, 1.0);
     int count = 0;
     std::vector<Vec2> placed;
@@ -161,20 +182,32 @@ Json SceneWriter::Trees() {
                 for (Vec2 q : supportsAt_) nearPole = nearPole || Distance(p, q) < 3;
                 if (nearPole || !TreeFits(p, -3.0) || !farFromTrees(p, 6)) continue;
                 placed.push_back(p);
-                AddChild(root, Tree(++count, p));
+                ++count;
+                AddChild(layers[count % 3], Tree(count, p));
             }
         }
     }
-    // Parks: trees scattered over the open ground between the streets.
+    // Parks: trees scattered over the open ground between the streets, grass around some of them.
     int park = 0;
     for (int attempt = 0; attempt < city_.scenery.parkTrees * 4 && park < city_.scenery.parkTrees;
          ++attempt) {
         Vec2 p{rng_.Range(lo_.x + 30, hi_.x - 30), rng_.Range(lo_.z + 30, hi_.z - 30)};
         if (!TreeFits(p, 6) || !farFromTrees(p, 7)) continue;
         placed.push_back(p);
-        AddChild(root, Tree(++count, p));
+        AddChild(layers[1 + park % 2], Tree(++count, p));
+        if (park % 3 == 0) {
+            Vec2 q{p.x + (PointFraction(p, 3) - 0.5) * 7, p.z + (PointFraction(p, 4) - 0.5) * 7};
+            if (TreeFits(q, 4)) AddChild(layers[2], GrassPatch(q));
+        }
         ++park;
     }
+    for (Json& l : layers) AddChild(root, std::move(l));
+    Json veg;
+    veg["type"] = "Vegetation";
+    veg["low"] = Ref(layerIds[0]);
+    veg["medium"] = Ref(layerIds[1]);
+    veg["high"] = Ref(layerIds[2]);
+    AddComponent(root, veg);
     result_.stats.trees = count;
     return root;
 }

@@ -149,6 +149,10 @@ Json SceneWriter::Switches() {
         audio["playOnAwake"] = false;
         audio["spatialBlend"] = 1.0;
         AddComponent(o, audio);
+        Json channel;  // the clack follows the player's switch volume
+        channel["type"] = "TrollVolume";
+        channel["volumeType"] = "Switch";
+        AddComponent(o, channel);
         Json s;
         s["type"] = "Strelka";
         s["switchType"] = 0;

@@ -337,6 +337,7 @@ private:
     bool TreeFits(Vec2 p, double clearance);
     Json Tree(int n, Vec2 at);
     Json Trees();
+    Json GrassPatch(Vec2 at);
 };
 
 }  // namespace mapbuilder::writer
