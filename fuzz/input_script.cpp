@@ -1,0 +1,13 @@
+// The input script reader, and feeding what it accepted into an input state.
+#include "engine/input/input.h"
+#include "engine/runner/input_script.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    eng::InputScript script;
+    eng::InputScriptError error;
+    if (!script.Parse(fuzz::AsText(data, size), &error)) return 0;
+    eng::InputState input;
+    for (const auto& e : script.events()) script.Feed(e.time, input);
+    return 0;
+}

@@ -1,0 +1,13 @@
+// A PNG picture (liveries, textures) decoded into a texture.
+#include <span>
+
+#include "engine/render/texture.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Scratch();  // quiet log
+    std::string error;
+    auto texture = eng::Texture2D::FromPNG(std::span<const std::uint8_t>(data, size), &error);
+    if (texture && (texture->width() < 1 || texture->height() < 1)) abort();
+    return 0;
+}
