@@ -1,6 +1,6 @@
 // The input script reader, and feeding what it accepted into an input state.
-#include "engine/input/input.h"
 #include "engine/runner/input_script.h"
+#include "engine/input/input.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        mapbuilder::City city = mapbuilder::ParseCity(std::string(fuzz::AsText(data, size)), "maps/Fuzz/city.json");
+        mapbuilder::City city =
+            mapbuilder::ParseCity(std::string(fuzz::AsText(data, size)), "maps/Fuzz/city.json");
         mapbuilder::Network net = mapbuilder::BuildNetwork(city);
         mapbuilder::BuildScene(city, net, {});
     } catch (const mapbuilder::BuildError&) {

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string error;
     auto options = eng::ParseRunOptions(args, error);
-    if (options && (options->fixedStep <= 0.0f || options->frameStep <= 0.0f)) abort();  // a run that never ends
+    if (options && (options->fixedStep <= 0.0f || options->frameStep <= 0.0f))
+        abort();  // a run that never ends
     return 0;
 }

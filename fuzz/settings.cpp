@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game::FilePrefs::SetInt("FuzzRuns", game::FilePrefs::GetInt("FuzzRuns", 0) + 1);
     // Whatever the file was, the player's bytes are somewhere: in place, or set aside.
     std::error_code ec;
-    if (!std::filesystem::exists(folder / "Settings.xml", ec) && !std::filesystem::exists(folder / "Settings.xml.bad", ec))
+    if (!std::filesystem::exists(folder / "Settings.xml", ec) &&
+        !std::filesystem::exists(folder / "Settings.xml.bad", ec))
         abort();
     return 0;
 }
