@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/platform/window.h"
+#include "engine/render/gpu_context.h"
 #include "engine/render/render.h"
 #include "engine/runner/input_script.h"
 #include "engine/runner/options.h"
@@ -28,6 +29,13 @@ int RunWindowed(const eng::RunOptions& o) {
         std::fprintf(stderr, "trolleysim: no window could be opened (%s); try --headless\n", error.c_str());
         return 5;
     }
+    // The first start picks a level the device can draw at a playable rate; later starts keep the
+    // level the player left (the graphics menu's choice).
+    const eng::gpu::DeviceInfo& gpu = eng::gpu::info();
+    const int level = eng::QualitySettings::StartWithDeviceLevel(
+        eng::QualitySettings::LevelForDevice(gpu.vendor, gpu.renderer, gpu.maxTextureSize, gpu.maxSamples));
+    eng::Log::Info("graphics: " + gpu.renderer + ", quality level \"" +
+                   eng::QualitySettings::names()[static_cast<size_t>(level)] + "\"");
     eng::World world;
     world.time().fixedDeltaTime = o.fixedStep;
     eng::SceneManager& scenes = eng::SceneManager::Of(world);

@@ -1,8 +1,13 @@
 #include "engine/render/quality.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
+#include <string>
+
+#include "engine/core/engine_prefs.h"
+#include "engine/core/log.h"
 
 namespace eng {
 
@@ -27,6 +32,8 @@ const Preset kPresets[] = {
     {8, AnisotropicFiltering::ForceEnable, 0, ShadowQuality::All, ShadowResolution::VeryHigh, 150},
 };
 constexpr int kDefaultLevel = 3;
+constexpr int kMediumLevel = 2;
+constexpr const char* kLevelKey = "QualityLevel";
 
 struct State {
     int level = kDefaultLevel;
@@ -40,6 +47,7 @@ struct State {
     float shadowDistance = 70;
     float renderScale = 1;
     int targetFps = -1;
+    bool storeLevel = false;  // after StartWithDeviceLevel: level changes go to the preferences
     std::uint64_t version = 1;
     std::map<int, std::function<void()>> listeners;
     int nextId = 1;
@@ -91,7 +99,45 @@ void QualitySettings::SetQualityLevel(int level, bool applyExpensiveChanges) {
     s.shadowDistance = p.shadowDistance;
     // Multisampling means new render targets: only when the caller accepts the cost.
     if (applyExpensiveChanges) s.aa = p.aa;
+    if (s.storeLevel && EnginePrefs::GetInt(kLevelKey, -1) != level) EnginePrefs::SetInt(kLevelKey, level);
     Changed();
+}
+
+namespace {
+bool Contains(std::string_view text, std::string_view part) {
+    auto lower = [](std::string_view v) {
+        std::string out(v);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    return lower(text).find(lower(part)) != std::string::npos;
+}
+}  // namespace
+
+int QualitySettings::LevelForDevice(std::string_view vendor, std::string_view renderer, int maxTextureSize,
+                                    int maxSamples) {
+    for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "software", "swiftshader", "lavapipe"})
+        if (Contains(renderer, soft) || Contains(vendor, soft)) return kMediumLevel;
+    if (maxTextureSize < 8192 || maxSamples < 4) return kMediumLevel;
+    return kDefaultLevel;
+}
+
+int QualitySettings::StartWithDeviceLevel(int deviceLevel) {
+    const int count = static_cast<int>(std::size(kPresets));
+    int level = std::clamp(deviceLevel, 0, count - 1);
+    if (EnginePrefs::HasKey(kLevelKey)) {
+        int stored = EnginePrefs::GetInt(kLevelKey, -1);
+        if (stored >= 0 && stored < count)
+            level = stored;
+        else
+            Log::Warning("stored quality level " + std::to_string(stored) + " is not one of the " +
+                         std::to_string(count) + " levels; the device's level " + std::to_string(level) +
+                         " is used");
+    }
+    S().storeLevel = true;
+    SetQualityLevel(level, true);
+    if (EnginePrefs::GetInt(kLevelKey, -1) != level) EnginePrefs::SetInt(kLevelKey, level);
+    return level;
 }
 
 int QualitySettings::vSyncCount() {
@@ -250,6 +296,7 @@ void QualitySettings::Reset() {
     s.renderScale = 1;
     s.targetFps = -1;
     s.anisoMin = 2;
+    s.storeLevel = false;
     SetQualityLevel(kDefaultLevel, true);
 }
 

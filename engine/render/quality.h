@@ -58,7 +58,17 @@ public:
     // Called after every change (the window follows the swap interval with it).
     static int AddListener(std::function<void()> f);
     static void RemoveListener(int id);
-    // Back to the defaults ("High"), for tests.
+    // The level a device gets before the player has chosen one: software rasterisers (every pixel
+    // shaded on the CPU) and GPUs that cannot multisample 4x or hold 8192-texel textures get
+    // "Medium" (no multisampling, filtered shadows near the camera); others the default "High".
+    static int LevelForDevice(std::string_view vendor, std::string_view renderer, int maxTextureSize,
+                              int maxSamples);
+    // The game's first frame with a screen: applies the level stored by an earlier run ("QualityLevel"
+    // of the engine's preferences), or on the first start `deviceLevel`, and stores it. From then
+    // on every level change is stored, so the player's choice holds over restarts. Returns the level.
+    static int StartWithDeviceLevel(int deviceLevel);
+
+    // Back to the defaults ("High"), for tests; level changes are no longer stored.
     static void Reset();
 };
 
