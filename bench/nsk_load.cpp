@@ -1,6 +1,11 @@
-// The NSK map headless: from the scene file to the first frame, and the cost of one physics step (one
-// frame of 20 ms) with all its vehicles driving. The first load also reads the vehicle templates;
-// later loads find them kept.
+// The NSK map headless: from the scene file to the first frame, the cost of one physics step (one
+// frame of 20 ms) with all its vehicles driving, and how much faster than real time the map runs as
+// `--headless` runs it (60 frames a second). The first load also reads the vehicle templates; later
+// loads find them kept.
+//
+// NskHeadless reports x_realtime (game seconds per second of the thread's processor time, so other
+// work on the machine does not lower it) with the target beside it; NskHeadless/painted is the same
+// run with the interface painted as a window would, the way headless runs used to work.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +17,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/render/renderer.h"
 #include "engine/runner/headless.h"
 #include "game/shell/GameSetup.h"
 #include "game/vehicle/Trolleybus.h"
@@ -82,5 +88,19 @@ void BM_NskStep(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * 0.02, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NskStep)->Name("NskPhysicsStepFrame")->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+
+// One iteration is ten seconds of game time; state.range(0) 1 paints the interface without a screen.
+void BM_NskHeadless(benchmark::State& state) {
+    SetUpOnce();
+    auto run = LoadNsk(state);
+    if (!run) return;
+    run->world().GetSubsystem<eng::Renderer>().SetOverlaysWithoutScreen(state.range(0) != 0);
+    run->Run(5.0);  // poles up, everyone under way
+    for (auto _ : state) run->Run(10.0);
+    state.counters["x_realtime"] = benchmark::Counter(10, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["target_x"] = 100;
+}
+BENCHMARK(BM_NskHeadless)->Name("NskHeadless")->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NskHeadless)->Name("NskHeadless/painted")->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

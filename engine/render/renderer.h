@@ -50,6 +50,12 @@ public:
     int AddOverlayPass(std::function<void()> pass, int order = 0);
     void RemoveOverlayPass(int id);
 
+    // Without a screen the overlay passes only count what they would draw, which is wasted work
+    // in a headless run of the game: it turns this off and the interface then only lays out.
+    // On by default, so the 2-D layer can be checked without a window.
+    void SetOverlaysWithoutScreen(bool on) { overlaysWithoutScreen_ = on; }
+    bool overlaysWithoutScreen() const { return overlaysWithoutScreen_; }
+
     // Draws one camera now (Camera::Render).
     void RenderCamera(Camera& cam);
 
@@ -78,6 +84,7 @@ private:
     std::vector<Light*> lights_;
     std::vector<RenderComponent*> renderers_;
     std::map<int, std::pair<int, std::function<void()>>> overlays_;  // id -> (order, pass)
+    bool overlaysWithoutScreen_ = true;
     int nextOverlay_ = 1;
     RenderStats frame_, last_;
     bool inRender_ = false;

@@ -8,12 +8,15 @@
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/state_dump.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_manager.h"
 
 namespace eng {
 
 HeadlessRun::HeadlessRun() : world_(std::make_unique<World>()) {
     SceneManager::Of(*world_);
+    // Nobody sees the interface of a run without a window: it lays out but is not painted.
+    world_->GetSubsystem<Renderer>().SetOverlaysWithoutScreen(false);
 }
 
 HeadlessRun::~HeadlessRun() = default;

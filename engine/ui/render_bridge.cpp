@@ -173,8 +173,16 @@ bool ConnectUiToRenderer(UiSystem& ui, World& world) {
     });
     RendererLink* raw = link.get();
     UiSystem* uip = &ui;
-    link->overlay = world.GetSubsystem<Renderer>().AddOverlayPass(
-        [uip, raw] { uip->Paint(uip->painter() ? *uip->painter() : static_cast<UiPainter&>(raw->painter)); },
+    Renderer* renderer = &world.GetSubsystem<Renderer>();
+    link->overlay = renderer->AddOverlayPass(
+        [uip, raw, renderer] {
+            // A painter installed by hand is always served; the 2-D layer only when it shows or counts.
+            if (!uip->painter() && !renderer->hasGpu() && !renderer->overlaysWithoutScreen()) {
+                uip->UpdateLayout();  // touches still hit what the layout puts under them
+                return;
+            }
+            uip->Paint(uip->painter() ? *uip->painter() : static_cast<UiPainter&>(raw->painter));
+        },
         kUiOverlayOrder);
     ui.KeepAlive(std::move(link));
     return true;

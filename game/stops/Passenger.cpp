@@ -19,9 +19,27 @@ void Passenger::Start() {
 
 void Passenger::Update() {
     if (eng::Time::timeScale() == 0.0f) return;
-    if (target) Move();
+    if (!target) {
+        // Standing still, what it sees changes nothing: the look-ahead ray is cast only while it
+        // walks, or when a walker that sees it asks what it sees (Sees). Two hundred people
+        // waiting at stops would otherwise cast two hundred rays a frame for nothing.
+        looked = false;
+        SetAnimState();
+        return;
+    }
+    if (!looked) {
+        // Starting off: the view it would have had from where it stood decides the first step.
+        Brain();
+        if (!gameObject().activeSelf()) return;
+    }
+    Move();
     Brain();
     SetAnimState();
+}
+
+bool Passenger::Sees(const eng::SceneObject& other) {
+    if (!target && !looked) Look();
+    return whoISee.get() == &other;
 }
 
 void Passenger::Move() {
@@ -42,29 +60,36 @@ void Passenger::Move() {
     self.SetRotation(eng::Quaternion::Slerp(self.rotation(), wanted, rotationSpeed * dt));
 }
 
-void Passenger::Brain() {
+Passenger* Passenger::Look() {
     eng::Transform& self = transform();
     eng::RaycastHit hit;
     const bool any = eng::Physics::Raycast(self.position() + lookPos, self.forward(), hit, lookDistance);
+    looked = true;
     eng::SceneObject* seen = any && hit.collider ? &hit.collider->gameObject() : nullptr;
     if (!seen) {
         isStopped = false;
-        return;
+        return nullptr;
     }
     if (!seen->CompareTag("Player")) {
         whoISee = nullptr;
         isStopped = false;
-        return;
+        return nullptr;
     }
     Passenger* other = seen->GetComponent<Passenger>();
     if (!other) {
         // Only passenger figures should carry the tag; anything else tagged so is looked through.
         isStopped = false;
-        return;
+        return nullptr;
     }
     isStopped = true;
     whoISee = seen;
-    if (other->whoISee.get() == &gameObject()) {
+    return other;
+}
+
+void Passenger::Brain() {
+    Passenger* other = Look();
+    if (!other) return;
+    if (other->Sees(gameObject())) {
         // Two figures facing each other would wait for ever: this one gives way by leaving.
         eng::Log::Info(gameObject().name() +
                        ": Пассажир был отключен из-за столкновения с другим пассажиром");

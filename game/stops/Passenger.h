@@ -21,10 +21,13 @@ public:
     eng::Ref<eng::SceneObject> whoISee;
     float lookDistance = 0.5f;
     eng::Vector3 lookPos{0, 0.5f, 0};  // world offset of the look-ahead ray's start
+    bool looked = false;               // isStopped and whoISee are from this frame or the last
 
     void Start() override;
     void Update() override;
     void OnTriggerEnter(eng::Collider& other) override;
+    // True when this figure's look-ahead ray ends on `other` (cast now if it stands and has not looked).
+    bool Sees(const eng::SceneObject& other);
 
     template <class V>
     void Reflect(V& v) {
@@ -36,6 +39,8 @@ public:
     }
 
 private:
+    // Casts the look-ahead ray: sets isStopped and whoISee, returns the passenger right ahead.
+    Passenger* Look();
     void Move();
     void Brain();
     void SetAnimState();
