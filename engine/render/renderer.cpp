@@ -542,35 +542,6 @@ void Renderer::DrawCamera(Camera& cam) {
         case CameraClearFlags::Nothing:
             break;
     }
-    if (cam.clearFlags == CameraClearFlags::Skybox && sky) {
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        const gpu::Program& p = d->sky;
-        glUseProgram(p.id);
-        Matrix4x4 rotOnly = view;
-        rotOnly.m[12] = rotOnly.m[13] = rotOnly.m[14] = 0;
-        Uniform(p.uInvViewProj, (proj * rotOnly).inverse());
-        Uniform3(p.uCamPos, Vector3{});
-        Uniform3(p.uSkyTop, lit.skyTop);
-        Uniform3(p.uSkyHorizon, lit.skyHorizon);
-        Uniform3(p.uSkyGround, lit.skyGround);
-        Uniform3(p.uSunDir, lit.sunDir);
-        Uniform3(p.uSunColor, lit.sunColor);
-        Uniform(p.uSunSize, sunLight ? sky->GetFloat("_SunSize") : 0.0f);
-        Uniform(p.uRotation, sky->GetFloat("_Rotation") * mathf::Deg2Rad);
-        Uniform(p.uExposure, sky->GetFloat("_Exposure"));
-        UniformI(p.uPanoramic, sky->shader()->panoramic() ? 1 : 0);
-        Uniform(p.uColor, sky->GetColor("_Tint"));
-        glActiveTexture(GL_TEXTURE0);
-        std::shared_ptr<Texture> skyTex = sky->mainTexture();
-        glBindTexture(GL_TEXTURE_2D, gpu::EnsureTexture(skyTex.get()));
-        glBindVertexArray(d->emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++frame_.drawCalls;
-    }
-
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -585,10 +556,11 @@ void Renderer::DrawCamera(Camera& cam) {
     SetCameraUniforms(d->lit, viewProj, camPos, lit);
     SetCameraUniforms(d->unlit, viewProj, camPos, lit);
 
-    // Opaque: grouped by material to keep state changes down.
+    // Opaque: near to far, so that hidden pixels fail the depth test before they are shaded (the
+    // cost that counts on a software rasteriser); equal distances grouped by material.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.material != b.material) return a.material < b.material;
-        return a.distance < b.distance;
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.material < b.material;
     });
     // Transparent: far to near.
     std::sort(transparent.begin(), transparent.end(),
@@ -629,7 +601,44 @@ void Renderer::DrawCamera(Camera& cam) {
         ++frame_.drawCalls;
         frame_.triangles += range.count / 3;
     };
+    // The sky goes in after the opaque geometry, where the depth buffer is still clear: on a software
+    // rasteriser every pixel shaded counts, and the sky is otherwise shaded under every building.
+    auto drawSky = [&] {
+        if (cam.clearFlags != CameraClearFlags::Skybox || !sky) return;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);  // its triangle lies on the far plane
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        const gpu::Program& p = d->sky;
+        glUseProgram(p.id);
+        Matrix4x4 rotOnly = view;
+        rotOnly.m[12] = rotOnly.m[13] = rotOnly.m[14] = 0;
+        Uniform(p.uInvViewProj, (proj * rotOnly).inverse());
+        Uniform3(p.uCamPos, Vector3{});
+        Uniform3(p.uSkyTop, lit.skyTop);
+        Uniform3(p.uSkyHorizon, lit.skyHorizon);
+        Uniform3(p.uSkyGround, lit.skyGround);
+        Uniform3(p.uSunDir, lit.sunDir);
+        Uniform3(p.uSunColor, lit.sunColor);
+        Uniform(p.uSunSize, sunLight ? sky->GetFloat("_SunSize") : 0.0f);
+        Uniform(p.uRotation, sky->GetFloat("_Rotation") * mathf::Deg2Rad);
+        Uniform(p.uExposure, sky->GetFloat("_Exposure"));
+        UniformI(p.uPanoramic, sky->shader()->panoramic() ? 1 : 0);
+        Uniform(p.uColor, sky->GetColor("_Tint"));
+        glActiveTexture(GL_TEXTURE0);
+        std::shared_ptr<Texture> skyTex = sky->mainTexture();
+        glBindTexture(GL_TEXTURE_2D, gpu::EnsureTexture(skyTex.get()));
+        glBindVertexArray(d->emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++frame_.drawCalls;
+        glEnable(GL_CULL_FACE);
+        current = nullptr;  // the sky's program and texture replaced the last material's
+        currentMat = nullptr;
+    };
+
     for (const DrawItem& it : opaque) draw(it);
+    drawSky();
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
