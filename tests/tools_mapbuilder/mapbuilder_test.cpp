@@ -269,7 +269,41 @@ INSTANTIATE_TEST_SUITE_P(
                [](json& c) {
                    c["nodes"]["B"] = {{"at", {300, 0}}, {"setback", 8}};
                },
-               {"node \"B\"", "radius", "setback"}}),
+               {"node \"B\"", "radius", "setback"}},
+        // Descriptions whose extent or counts would make the builder loop without end or grow
+        // without bound.
+        Broken{"nodes and no streets",
+               [](json& c) {
+                   for (const char* key :
+                        {"streets", "forks", "crossings", "routes", "lights", "depots", "vehicles", "stops"})
+                       c.erase(key);
+               },
+               {"a city needs at least one street"}},
+        Broken{"node far outside any city",
+               [](json& c) {
+                   c["nodes"]["E"] = {1e9, 0};
+               },
+               {"nodes.E", "within 10000 m"}},
+        Broken{"bend point far outside any city",
+               [](json& c) {
+                   c["streets"][3]["nodes"][1]["via"][0] = {-30, -1e7};
+               },
+               {"streets[3] \"West St\".nodes[1].via[0]", "within 10000 m"}},
+        Broken{"ground margin of a continent",
+               [](json& c) { c["scenery"]["groundMargin"] = 1e7; },
+               {"scenery", "groundMargin"}},
+        Broken{"park of a billion trees",
+               [](json& c) { c["scenery"]["parkTrees"] = 1000000000; },
+               {"scenery", "parkTrees"}},
+        Broken{"whole number beyond any int",
+               [](json& c) { c["depots"][0]["tracks"] = 1e300; },
+               {"depots[0]", "\"tracks\" is a whole number"}},
+        Broken{"seed with a fraction",
+               [](json& c) { c["seed"] = 1.5; },
+               {"\"seed\" is a whole number from 0 to 4294967295"}},
+        Broken{"length beyond any street",
+               [](json& c) { c["depots"][0]["length"] = 1e12; },
+               {"depots[0]", "\"length\" must be between"}}),
     [](const ::testing::TestParamInfo<Broken>& info) {
         std::string n;
         for (const char* p = info.param.what; *p; ++p)

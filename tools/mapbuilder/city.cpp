@@ -1,6 +1,7 @@
 #include "tools/mapbuilder/city.h"
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -17,6 +18,14 @@ using Json = nlohmann::json;
 
 // Reads one JSON object of the description: typed getters that fail with the place, and a check that
 // no key was misspelt (keys starting with '_' are notes).
+// Every loop of the builder runs over what the description spans (metres of street, cells of ground,
+// trees of a park), so each number it gives is bounded here: a city fits in a square of
+// 2 * kMaxCoordinate metres, and no length, time or count in it comes near kMaxNumber.
+constexpr double kMaxCoordinate = 10000;
+constexpr double kMaxNumber = 100000;
+constexpr double kMaxGroundMargin = 1000;
+constexpr int kMaxParkTrees = 10000;
+
 class Reader {
 public:
     Reader(const City& city, const Json& j, std::string where)
@@ -43,14 +52,23 @@ public:
         if (!Has(key)) return def;
         const Json& v = j_.at(key);
         if (!v.is_number()) Fail(std::string("\"") + key + "\" must be a number");
-        return v.get<double>();
+        const double d = v.get<double>();
+        if (!(std::fabs(d) <= kMaxNumber))
+            Fail(std::string("\"") + key + "\" must be between -100000 and 100000");
+        return d;
     }
-    int Int(const char* key, int def) {
+    // A whole number from lo to hi (checked before any conversion: a cast of a double out of range
+    // is undefined).
+    double WholeNumber(const char* key, double def, double lo, double hi) {
         if (!Has(key)) return def;
         const Json& v = j_.at(key);
-        if (!v.is_number() || v.get<double>() != static_cast<double>(static_cast<long long>(v.get<double>())))
-            Fail(std::string("\"") + key + "\" must be a whole number");
-        return static_cast<int>(v.get<double>());
+        const double d = v.is_number() ? v.get<double>() : 0.5;
+        if (!v.is_number() || !(d >= lo && d <= hi) || d != std::floor(d))
+            Fail(std::string("\"") + key + "\" is a whole number from " + Whole(lo) + " to " + Whole(hi));
+        return d;
+    }
+    int Int(const char* key, int def) {
+        return static_cast<int>(WholeNumber(key, def, -kMaxNumber, kMaxNumber));
     }
     bool Bool(const char* key, bool def) {
         if (!Has(key)) return def;
@@ -84,6 +102,8 @@ public:
     }
 
 private:
+    static std::string Whole(double d) { return std::to_string(static_cast<long long>(d)); }
+
     const City& city_;
     const Json& j_;
     std::string where_;
@@ -93,7 +113,10 @@ private:
 Vec2 Point(const City& city, const Json& j, const std::string& where) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
         throw BuildError(city.file + ": " + where + ": a point is [x, z] in metres");
-    return {j[0].get<double>(), j[1].get<double>()};
+    const double x = j[0].get<double>(), z = j[1].get<double>();
+    if (!(std::fabs(x) <= kMaxCoordinate && std::fabs(z) <= kMaxCoordinate))
+        throw BuildError(city.file + ": " + where + ": a point lies within 10000 m of the origin");
+    return {x, z};
 }
 
 int NodeRef(const City& city, const Json& j, const std::string& where) {
@@ -320,9 +343,7 @@ City ParseCity(const std::string& text, const std::string& file) {
         throw BuildError(file + ": not valid JSON: " + parseError);
     Reader top(city, doc, "");
     city.map = top.RequiredString("map");
-    double seed = top.Number("seed", 1);
-    if (seed < 0 || seed > 4294967295.0) top.Fail("\"seed\" is a whole number from 0 to 4294967295");
-    city.seed = static_cast<unsigned>(seed);
+    city.seed = static_cast<unsigned>(top.WholeNumber("seed", 1, 0, 4294967295.0));
     city.season = top.String("season", city.season);
     if (city.season != "summer" && city.season != "autumn" && city.season != "winter")
         top.Fail("\"season\" is \"summer\", \"autumn\" or \"winter\"");
@@ -480,8 +501,15 @@ City ParseCity(const std::string& text, const std::string& file) {
         city.scenery.parkTrees = s.Int("parkTrees", city.scenery.parkTrees);
         city.scenery.groundMargin = s.Number("groundMargin", city.scenery.groundMargin);
         s.Done();
+        if (city.scenery.parkTrees < 0 || city.scenery.parkTrees > kMaxParkTrees)
+            s.Fail("\"parkTrees\" is 0 to 10000");
+        if (city.scenery.groundMargin < 0 || city.scenery.groundMargin > kMaxGroundMargin)
+            s.Fail("\"groundMargin\" is 0 to 1000 m");
     }
     top.Done();
+    // The ground, the scenery and every vehicle place are laid out along the streets: nodes alone
+    // make no city (and no extent to cover).
+    if (city.edges.empty()) top.Fail("\"streets\" is missing or empty: a city needs at least one street");
     for (DepotDesc& d : city.depots) ExpandDepot(city, d);
     return city;
 }

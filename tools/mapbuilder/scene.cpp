@@ -206,8 +206,13 @@ Json SceneWriter::Ground() {
     Vec2 lo, hi;
     Bounds(&lo, &hi);
     const double cell = 50;
-    int nx = static_cast<int>(std::lround((hi.x - lo.x) / cell)),
-        nz = static_cast<int>(std::lround((hi.z - lo.z) / cell));
+    // The description's checks keep a city well inside this; the grid is never built from
+    // anything larger (or from an empty extent).
+    constexpr double kMaxCells = 1000;
+    const double cellsX = (hi.x - lo.x) / cell, cellsZ = (hi.z - lo.z) / cell;
+    if (!(cellsX >= 1 && cellsX <= kMaxCells && cellsZ >= 1 && cellsZ <= kMaxCells))
+        throw BuildError(city_.file + ": the ground would not be 50 m to 50 km across");
+    int nx = static_cast<int>(std::lround(cellsX)), nz = static_cast<int>(std::lround(cellsZ));
     Json verts = Json::array(), tris = Json::array();
     for (int j = 0; j <= nz; ++j)
         for (int i = 0; i <= nx; ++i) verts.push_back(V3(lo.x + i * cell, 0, lo.z + j * cell));
