@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/cameras/FollowCamera.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/settings/StartSettings.h"
 
@@ -31,6 +32,7 @@ void CamGame::Update() {
     if (haveFollowCamera) {
         const float s = FilePrefs::GetFloat("Sensitivity", StartSettings::kSensitivity);
         rotationIntensity = std::isfinite(s) ? s / 10.0f : 1.0f;
+        if (auto* orbit = GetComponent<FollowCamera>()) orbit->rotIntensity = rotationIntensity;
     }
 }
 

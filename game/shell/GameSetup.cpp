@@ -7,6 +7,13 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
+#include "game/cameras/CAL.h"
+#include "game/cameras/FollowCamera.h"
+#include "game/cameras/FreeCam.h"
+#include "game/cameras/InMapSpeedometers.h"
+#include "game/cameras/MobileCameraControl.h"
+#include "game/cameras/NoCamFixer.h"
+#include "game/cameras/Switcher.h"
 #include "game/localization/Registration.h"
 #include "game/settings/CamGame.h"
 #include "game/settings/StartSettings.h"
@@ -23,7 +30,9 @@
 #include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
+#include "game/ui/DragHandler.h"
 #include "game/ui/DrivingReadout.h"
+#include "game/ui/SpeedometerDial.h"
 #include "game/vehicle/Blinkers.h"
 #include "game/vehicle/BotBrake.h"
 #include "game/vehicle/Door.h"
@@ -65,6 +74,16 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<CamGame>("CamGame");
     ComponentRegistry::Register<SteerGameSettings>("SteerGameSettings");
     ComponentRegistry::Register<Vegetation>("Vegetation");
+    ComponentRegistry::Register<Switcher>("Switcher");
+    ComponentRegistry::Register<InMapSpeedometers>("InMapSpeedometers");
+    ComponentRegistry::Register<FollowCamera>("FollowCamera");
+    ComponentRegistry::Register<CAL>("CAL");
+    ComponentRegistry::Register<NoCamFixer>("NoCamFixer");
+    ComponentRegistry::Register<FreeCam>("FreeCam");
+    ComponentRegistry::Register<FreeCamUI>("FreeCamUI");
+    ComponentRegistry::Register<MobileCameraControlUI>("MobileCameraControlUI");
+    ComponentRegistry::Register<DragHandler>("DragHandler");
+    ComponentRegistry::Register<SpeedometerDial>("SpeedometerDial");
 }
 
 void SetupGame(const std::string& version) {

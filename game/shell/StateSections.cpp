@@ -2,6 +2,12 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "game/cameras/FollowCamera.h"
+#include "game/cameras/FreeCam.h"
+#include "game/cameras/InMapSpeedometers.h"
+#include "game/cameras/MobileCameraControl.h"
+#include "game/cameras/Switcher.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
@@ -81,6 +87,7 @@ eng::Json VehicleState(Trolleybus& t) {
     j["avariyka"] = t.trollLights.avariyka;
     j["tripDistance"] = t.trollStatistic.TotalDistance();
     j["passengers"] = t.trollStatistic.passengersBoarded;
+    j["speedometer"] = {{"speed", t.trollSpeedometer.speed}, {"newSpeed", t.trollSpeedometer.newSpeed}};
     return j;
 }
 
@@ -146,6 +153,43 @@ void RegisterStateDump() {
                          {"position", Vec(c->transform().position())},
                          {"heading", c->transform().eulerAngles().y}});
         return a;
+    });
+    // Who is under control, what the player sees of it, and the touch camera's input.
+    eng::StateDump::AddSection("control", [](eng::World& w) {
+        eng::Json j;
+        if (Switcher* s = w.FindObjectOfType<Switcher>()) {
+            eng::Json names = eng::Json::array();
+            for (auto& r : s->trolls)
+                names.push_back(r ? eng::Json(r->gameObject().name()) : eng::Json(nullptr));
+            j["trolls"] = std::move(names);
+            j["currentTroll"] = s->currentTroll;
+            Trolleybus* cur = s->current();
+            j["current"] = cur ? eng::Json(cur->gameObject().name()) : eng::Json(nullptr);
+        }
+        if (InMapSpeedometers* m = w.FindObjectOfType<InMapSpeedometers>())
+            j["speedometerPanel"] = NameOf(m->shownPanel());
+        eng::Json orbits = eng::Json::array();
+        for (FollowCamera* f : w.FindObjectsOfType<FollowCamera>()) {
+            eng::Camera* c = f->cam.get();
+            eng::SceneObject* t = f->target.get();
+            orbits.push_back(
+                {{"name", f->gameObject().name()},
+                 {"enabled", c && c->isActiveAndEnabled()},
+                 {"position", Vec(f->transform().position())},
+                 {"distance",
+                  t ? (f->transform().position() - t->transform().position()).magnitude() : 0.0f}});
+        }
+        j["orbitCameras"] = std::move(orbits);
+        if (FreeCam* f = w.FindObjectOfType<FreeCam>()) {
+            eng::Camera* c = f->cam.get();
+            j["freeCam"] = {{"use", f->use},
+                            {"enabled", c && c->isActiveAndEnabled()},
+                            {"position", Vec(f->transform().position())}};
+        }
+        j["touch"] = {{"horizontal", MobileCameraControl::GetTouchInput("Horizontal")},
+                      {"vertical", MobileCameraControl::GetTouchInput("Vertical")},
+                      {"zoom", MobileCameraControl::GetZoom()}};
+        return j;
     });
     eng::StateDump::AddSection("stops", [](eng::World& w) {
         eng::Json a = eng::Json::array();

@@ -1,29 +1,19 @@
 #pragma once
 // The companions of a trolleybus whose behaviour arrives with later subsystems: each keeps its back
 // reference and its scene fields so vehicle templates can already set them; the controller calls them
-// in their fixed places. Doors, lamps and trip statistics live in their own files, included here.
+// in their fixed places. Doors, lamps, the speedometer and trip statistics live in their own files, included
+// here.
 #include <vector>
 
 #include "engine/core/object.h"
 #include "game/stops/TrollStatistic.h"
 #include "game/vehicle/TrollDoors.h"
 #include "game/vehicle/TrollLights.h"
+#include "game/vehicle/TrollSpeedometer.h"
 
 namespace game {
 
 class Trolleybus;
-
-// Speed readout of the vehicle under control.
-class TrollSpeedometer {
-public:
-    void Init(Trolleybus* t) { main = t; }
-    void UpdateSpeedometer(eng::Component* body) {}
-    template <class V>
-    void Reflect(V&) {}
-
-private:
-    Trolleybus* main = nullptr;
-};
 
 class TrollRepaints {
 public:

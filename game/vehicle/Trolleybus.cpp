@@ -85,6 +85,19 @@ bool Trolleybus::AnyCameraEnabled() const {
     return false;
 }
 
+void Trolleybus::UpdateViews() {
+    for (auto& o : camerasObjects)
+        if (o) o->SetActive(activeControl);
+    if (activeControl) {
+        if (!AnyCameraEnabled() && camIndex >= 0 && camIndex < static_cast<int>(cameras.size()) &&
+            cameras[camIndex])
+            cameras[camIndex]->SetEnabled(true);
+    } else if (AnyCameraEnabled()) {
+        for (auto& c : cameras)
+            if (c) c->SetEnabled(false);
+    }
+}
+
 void Trolleybus::CycleView() {
     if (cameras.empty()) return;
     camIndex = camIndex + 1 >= static_cast<int>(cameras.size()) ? 0 : camIndex + 1;
@@ -129,7 +142,7 @@ void Trolleybus::Update() {
 }
 
 void Trolleybus::LateUpdate() {
-    if (activeControl) trollSpeedometer.UpdateSpeedometer(this);
+    if (activeControl) trollSpeedometer.UpdateSpeedometer(carRigidbody);
 }
 
 void Trolleybus::TrackWaypoints() {

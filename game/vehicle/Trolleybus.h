@@ -58,6 +58,9 @@ public:
     void StartRoute();
     // The vehicle runs on a traction battery (its root carries a Battery component).
     bool HasBattery() const;
+    // Shows this vehicle's views while it is under control (its current one, unless one is on) and
+    // hides them otherwise; the switcher calls it so the views move in the same frame as control.
+    void UpdateViews();
 
     void OnEnable() override;
     void FixedUpdate() override;

@@ -34,7 +34,7 @@ TEST_F(TestStreet, CCyclesTheViewsAndWrapsAround) {
 TEST_F(TestStreet, ABusNotUnderControlShowsNoViewAndIgnoresC) {
     Script("1.0 key C down\n1.1 key C up\n");
     RunUntil(0.5);
-    bus().activeControl = false;
+    TakeControlAway();
     RunUntil(0.6);  // views off within a frame
     EXPECT_TRUE(Showing(run().Dump()).empty());
     RunUntil(1.5);

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(TestStreet, SteeringModes,
 TEST_F(TestStreet, PlayerInputChangesNothingOnABusItDoesNotDrive) {
     Script("0.1 axis Horizontal 1\n0.1 axis Vertical 1\n0.1 key Space down\n");
     // Manual but not under control: the bus is left alone.
-    bus().activeControl = false;
+    TakeControlAway();
     RunUntil(0.5);
     EXPECT_FLOAT_EQ(bus().steeringInput, 0.0f);
     EXPECT_FLOAT_EQ(bus().motorInput, 0.0f);

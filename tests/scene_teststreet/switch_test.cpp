@@ -118,7 +118,7 @@ TEST_F(TestStreet, TheDriverHearsTheSwitchOncePerPole) {
 TEST_F(TestStreet, AnAiBusOnARouteIsRoutedByNameAndPassesSilently) {
     // Not under control and driven by the AI on the left route: it raises its own poles (3 s off the
     // wire) and drives at half the limit.
-    bus().activeControl = false;
+    TakeControlAway();
     bus().AI = true;
     game::Path* route = Route("RouteLeft");
     ASSERT_NE(route, nullptr);

@@ -24,6 +24,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/runner/headless.h"
+#include "game/cameras/Switcher.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
@@ -125,6 +126,12 @@ protected:
     eng::HeadlessRun& run() { return *run_; }
     eng::World& world() { return run_->world(); }
     game::Trolleybus& bus() { return *bus_; }
+    // The street's switcher keeps its only bus under control; a test that takes control away
+    // switches the switcher off first.
+    void TakeControlAway() {
+        if (auto* s = world().FindObjectOfType<game::Switcher>()) s->SetEnabled(false);
+        bus().activeControl = false;
+    }
     game::Shtanga& pole(int i) { return *bus_->shtangi[static_cast<size_t>(i)]; }
     game::Strelka& strelka() { return *strelka_; }
     eng::Rigidbody& body() { return *bus_->GetComponent<eng::Rigidbody>(); }

@@ -29,7 +29,8 @@ SceneResult SceneWriter::Write() {
     objects.push_back(Trees());
     objects.push_back(Vehicles());
     // Every map brings the log writer and the driving readout along.
-    for (auto [tmpl, id] : {std::pair{"GameServices", "services"}, {"DrivingHUD", "hud"}}) {
+    for (auto [tmpl, id] :
+         {std::pair{"GameServices", "services"}, {"DrivingHUD", "hud"}, {"SceneCameras", "sceneCameras"}}) {
         Json o;
         o["template"] = tmpl;
         o["id"] = id;

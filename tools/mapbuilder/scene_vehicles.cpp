@@ -169,7 +169,7 @@ Json SceneWriter::Vehicles() {
     if (Mm(YawOfVehicle(zone.heading)) != 0) root["rotation"] = Yaw(YawOfVehicle(zone.heading));
 
     std::vector<Placed> placed{{zone.p, zone.heading, "the spawn place"}};
-    int controlled = 0;
+    int controlled = 0, controlIndex = 0;
     std::map<std::string, int> perRoute, seenOnRoute;
     for (const VehicleDesc& v : city_.vehicles)
         if (!v.route.empty()) ++perRoute[v.route];
@@ -218,13 +218,19 @@ Json SceneWriter::Vehicles() {
             if (Overlap(footprint(o.p, o.heading), footprint(p, heading), 0.5))
                 throw BuildError(city_.file + ": " + v.where + ": stands on " + o.where);
         placed.push_back({p, heading, v.where});
-        if (v.control) ++controlled;
+        if (v.control) {
+            ++controlled;
+            controlIndex = index - 1;
+        }
         AddChild(root, Instance(Id("bus" + std::to_string(index)), label, model, p, heading, zone, tb));
         ++result_.stats.vehicles;
     }
     if (controlled != 1)
         throw BuildError(city_.file + ": vehicles: exactly one vehicle has \"control\": true (found " +
                          std::to_string(controlled) + ")");
+    // The switcher lists the vehicles below it and starts with the one the description hands to
+    // the player.
+    AddComponent(root, Json{{"type", "Switcher"}, {"currentTroll", controlIndex}});
     return root;
 }
 

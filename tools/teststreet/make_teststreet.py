@@ -172,8 +172,9 @@ def hud():
             # the touch layout of the player's steering type: arrows, the wheel, or tilting
             {"type": "SteerGameSettings", "steeringWheel": {"ref": "hudWheel", "component": "SteeringWheel"},
              "steeringArrows": [{"ref": "hudSteerLeft"}, {"ref": "hudSteerRight"}],
-             "brake1": {"ref": "hudBrake"}, "brake2": {"ref": "hudTiltBrake"}}],
-        "children": [
+             "brake1": {"ref": "hudBrake"}, "brake2": {"ref": "hudTiltBrake"}},
+            {"type": "DragHandler"}],
+        "children": [camera_area()] + [
             {"id": "hudStatus", "name": "Status", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
                  "sizeDelta": [900, 90], "anchoredPosition": [16, -12]},
@@ -182,8 +183,55 @@ def hud():
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
                  "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
-        ] + language_buttons() + on_screen_controls() + [fade()],
+        ] + language_buttons() + on_screen_controls() + [free_camera_panel(), fade()],
     }
+
+
+def camera_area():
+    """The whole screen behind the controls: a finger or the held mouse turns the view there."""
+    return {"name": "CameraArea", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "MobileCameraControlUI"}]}
+
+
+def ui_slider(name, sid, pos, lo, hi, value):
+    return {"id": sid, "name": name, "components": [
+        {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+         "sizeDelta": [240, 24], "anchoredPosition": pos},
+        {"type": "Image", "color": [0.08, 0.08, 0.1, 0.6]},
+        {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value,
+         "fillRect": {"ref": sid + "Fill"}, "handleRect": {"ref": sid + "Handle"}}],
+        "children": [
+            {"id": sid + "Fill", "name": "Fill", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1], "sizeDelta": [0, 0]},
+                {"type": "Image", "color": [0.3, 0.6, 0.9, 0.8], "raycastTarget": False}]},
+            {"id": sid + "Handle", "name": "Handle", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1], "sizeDelta": [14, 6]},
+                {"type": "Image", "color": [1, 1, 1, 0.95], "raycastTarget": False}]},
+        ]}
+
+
+def free_camera_panel():
+    """Shown while the free camera flies: roll and field of view top left, the sticks that move
+    it bottom left (forward and sideways) and bottom right (up and down)."""
+    def stick(name, pos, anchor, h, v):
+        return {"name": name, "components": [
+            {"type": "RectTransform", "anchorMin": anchor, "anchorMax": anchor, "pivot": anchor,
+             "sizeDelta": [170, 170], "anchoredPosition": pos},
+            {"type": "Image", "color": [0.08, 0.08, 0.1, 0.45]},
+            {"type": "Joystick", "radius": 85, "horizontalAxis": h, "verticalAxis": v,
+             "handle": {"ref": "freeCam" + name + "Knob"}}],
+            "children": [{"id": "freeCam" + name + "Knob", "name": "Knob", "components": [
+                {"type": "RectTransform", "sizeDelta": [60, 60]},
+                {"type": "Image", "color": [1, 1, 1, 0.7], "raycastTarget": False}]}]}
+    return {"id": "freeCamPanel", "name": "FreeCamPanel", "active": False, "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "FreeCamUI", "rotation": {"ref": "freeCamRoll"}, "FOV": {"ref": "freeCamFov"}}],
+        "children": [
+            ui_slider("Roll", "freeCamRoll", [16, -110], -45, 45, 0),
+            ui_slider("FieldOfView", "freeCamFov", [16, -140], 20, 100, 60),
+            stick("Move", [16, 230], [0, 0], "FreeCamHorizontal", "FreeCamVertical"),
+            stick("Lift", [-16, 230], [1, 0], "", "FreeCamZ")]}
 
 
 def fade():
@@ -304,11 +352,13 @@ def main():
     })
     objs.append(path("RouteLeft", True))
     objs.append(path("RouteRight", False))
-    objs.append({"template": "Trolleybus", "id": "bus", "name": "Trolleybus",
-                 "position": [RIGHT_X, 1.0, 0],
-                 "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": True}}}}})
+    objs.append({"name": "Vehicles", "components": [{"type": "Switcher", "currentTroll": 0}], "children": [
+        {"template": "Trolleybus", "id": "bus", "name": "Trolleybus",
+         "position": [RIGHT_X, 1.0, 0],
+         "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": True}}}}}]})
     objs.append({"template": "GameServices", "id": "services"})
     objs.append({"template": "DrivingHUD", "id": "hud"})
+    objs.append({"template": "SceneCameras", "id": "sceneCameras"})
     hud_doc = hud()
     hud_doc["_note"] = "made by tools/teststreet/make_teststreet.py; every map adds it as a template instance"
     with open(HUD_OUT, "w") as f:

@@ -339,7 +339,6 @@ private:
     J Cameras() const {
         J cams = Object("cameras", "Cameras");
         cams["active"] = false;
-        AddComponent(cams, J{{"type", "AudioListener"}});
         const double eye = std::max(2.05, m_.beltLine + 0.85);
         const double cabS = std::max(0.4, EndShapeFor(m_.front).radius * 0.6);
         J cab = Object("cabCamera", "CabCamera");
@@ -358,8 +357,26 @@ private:
         AddComponent(chase,
                      J{{"type", "Camera"}, {"enabled", false}, {"fieldOfView", 60}, {"farClipPlane", 800}});
         AddComponent(chase, J{{"type", "CamGame"}});
+        // Dragged, the chase view circles the point above the middle of the body that it looks at
+        // (so it starts exactly as placed); pinched, it comes nearer or goes farther, never into the
+        // body and not far beyond where it starts.
+        const double back = m_.length / 2 + 10.3, drop = back * std::tan(9 * 3.14159265358979 / 180);
+        J target = Object("orbitTarget", "OrbitTarget");
+        target["position"] = At(m_.length / 2, 4.6 - drop, 0);
+        const double reach = std::hypot(back, drop);
+        AddComponent(chase, J{{"type", "FollowCamera"},
+                              {"target", RefTo("orbitTarget")},
+                              {"minZoomDistance", R4(m_.length / 2 + 3)},
+                              {"maxZoomDistance", R4(std::ceil(reach + 6))}});
+        // Each view is heard from where it looks.
+        for (J* view : {&cab, &chase}) {
+            (*view)["tag"] = "MainCamera";
+            AddComponent(*view, J{{"type", "AudioListener"}, {"enabled", false}});
+            AddComponent(*view, J{{"type", "CAL"}});
+        }
         AddChild(cams, cab);
         AddChild(cams, chase);
+        AddChild(cams, target);
         return cams;
     }
 
