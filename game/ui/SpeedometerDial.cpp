@@ -79,8 +79,12 @@ void SpeedometerDial::Paint(const eng::UiDrawContext& ctx) const {
                  c + d1 * (outer - R * 0.05f), Faded(redColor, alpha));
         }
     }
-    // Ticks: long and numbered every major step, short in between.
-    const float step = minorStep > 0 ? minorStep : (majorStep > 0 ? majorStep : maxSpeed);
+    // Ticks: long and numbered every major step, short in between (a plain disc has no scale).
+    const float step = minorStep > 0 ? minorStep : majorStep;
+    if (step <= 0 || maxSpeed <= 0) {
+        Disc(ctx, c, R * 0.08f, Faded(hubColor, alpha));
+        return;
+    }
     const eng::UiFontSpec fontSpec{nullptr, font, eng::FontStyle::Bold};
     const float pixels = ctx.geometry.toScreen.scaleX();
     for (int k = 0;; ++k) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -182,6 +183,31 @@ TEST_F(StreetWindow, CSwitchesToTheCabView) {
     // From the driver's seat the road ahead fills the middle; the body is behind the camera.
     EXPECT_LE(Share(*cab, kBusBody, BusRed), 0.05);
     EXPECT_GE(Share(*cab, kUpperSky, Sky), 0.5);
+}
+
+// The bus's speedometer bottom right: a light face with its needle down to the left at a
+// standstill, pointing at 0 of the scale, and the face clear where 60 km/h stands.
+TEST_F(StreetWindow, TheSpeedometerDialShowsItsNeedleAtZero) {
+    auto shot = SettledShot();
+    ASSERT_NE(shot, nullptr);
+    // The panel: 200 x 200 of the 1280 x 720 layout, 16 from the right, 250 up; half that here.
+    const float cx = kWidth - 8 - 50, cy = 125 + 50;
+    auto along = [&](float angleDeg, const PixelTest& test) {
+        // The needle turns counter-clockwise from pointing left.
+        const float a = angleDeg * 3.14159265f / 180;
+        int n = 0, all = 0;
+        for (float d = 14; d <= 30; d += 2, ++all) {
+            const int x = static_cast<int>(std::lround(cx - std::cos(a) * d));
+            const int y = static_cast<int>(std::lround(cy - std::sin(a) * d));
+            n += test(shot->GetPixel32(x, y)) ? 1 : 0;
+        }
+        return static_cast<double>(n) / all;
+    };
+    auto dark = [](eng::Color32 c) { return Luma(c) < 70; };
+    auto face = [](eng::Color32 c) { return Luma(c) > 190 && c.r >= c.b; };
+    EXPECT_GE(along(15, dark), 0.8) << "the needle at 0 km/h";
+    EXPECT_GE(along(15 - 0.5f * 215, face), 0.8) << "the face at 60 km/h, no needle there";
+    EXPECT_GE(along(15 - 0.25f * 215, face), 0.8) << "the face at 30 km/h";
 }
 
 }  // namespace

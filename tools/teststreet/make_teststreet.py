@@ -183,8 +183,74 @@ def hud():
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
                  "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
-        ] + language_buttons() + on_screen_controls() + [free_camera_panel(), fade()],
+        ] + language_buttons() + on_screen_controls() + speedometer_panels() + [free_camera_panel(), fade()],
     }
+
+
+# The look of each model's speedometer: the dials of the older domestic cabs, the dark dials of
+# the newer ones, and the imported models' own.
+DIAL_STYLES = {
+    "classic": {"rimColor": [0.16, 0.16, 0.17, 1], "faceColor": [0.93, 0.91, 0.83, 1],
+                "tickColor": [0.07, 0.07, 0.07, 1], "numberColor": [0.07, 0.07, 0.07, 1],
+                "hubColor": [0.15, 0.15, 0.15, 1], "redFrom": 90, "majorStep": 20, "minorStep": 10},
+    "modern": {"rimColor": [0.55, 0.57, 0.6, 1], "faceColor": [0.05, 0.05, 0.06, 1],
+               "tickColor": [0.95, 0.95, 0.95, 1], "numberColor": [0.95, 0.95, 0.95, 1],
+               "redColor": [1.0, 0.45, 0.05, 1], "hubColor": [0.85, 0.35, 0.05, 1],
+               "redFrom": 100, "majorStep": 20, "minorStep": 5},
+    "import": {"rimColor": [0.78, 0.79, 0.8, 1], "faceColor": [0.1, 0.16, 0.3, 1],
+               "tickColor": [1.0, 0.86, 0.3, 1], "numberColor": [1.0, 0.86, 0.3, 1],
+               "hubColor": [0.7, 0.7, 0.72, 1], "redFrom": 80, "majorStep": 20, "minorStep": 10,
+               "numberSize": 0.13},
+}
+DIAL_OF_MODEL = {
+    "Trolleybus": "classic", "ZiU": "classic", "ZiU-5": "classic", "MTB-82": "classic", "KTG-1": "classic",
+    "UMZ": "classic", "BKM_321": "modern", "ELAZ": "modern", "Megapolis": "modern", "32100": "modern",
+    "Ikarus": "import", "Skoda-14Tr": "import", "O405-GTZ": "import", "PAZ": "import",
+}
+NEEDLE_COLOUR = {"classic": [0.1, 0.1, 0.1, 1], "modern": [1.0, 0.45, 0.05, 1], "import": [1.0, 0.25, 0.15, 1]}
+READOUT_COLOUR = {"classic": [0.1, 0.1, 0.1, 1], "modern": [0.95, 0.95, 0.95, 1], "import": [1.0, 0.86, 0.3, 1]}
+
+
+def speedometer_panel(pid, style, anchor=(1, 0), pos=(-16, 250), size=200):
+    """One speedometer: the dial face, the needle the vehicle turns (pointing left when unturned,
+    pivot at the dial's centre) and the readout under the hub. A piece of its own, so that any view
+    can show one."""
+    dial = dict(DIAL_STYLES[style])
+    dial["type"] = "SpeedometerDial"
+    dial["raycastTarget"] = False
+    return {"id": pid, "name": "Speedometer", "components": [
+        {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(anchor),
+         "sizeDelta": [size, size], "anchoredPosition": list(pos)}, dial],
+        "children": [
+            {"id": pid + "Readout", "name": "Readout", "components": [
+                {"type": "RectTransform", "anchoredPosition": [0, -size * 0.27], "sizeDelta": [size * 0.6, size * 0.16]},
+                {"type": "Text", "fontSize": int(size * 0.11), "fontStyle": "Bold", "color": READOUT_COLOUR[style],
+                 "alignment": "MiddleCenter", "raycastTarget": False}]},
+            {"id": pid + "Needle", "name": "Needle", "components": [
+                {"type": "RectTransform", "pivot": [1, 0.5], "sizeDelta": [size * 0.42, max(4, size * 0.025)]},
+                {"type": "Image", "color": NEEDLE_COLOUR[style], "raycastTarget": False}]},
+            {"name": "Hub", "components": [
+                {"type": "RectTransform", "sizeDelta": [size * 0.1, size * 0.1]},
+                {"type": "SpeedometerDial", "raycastTarget": False, "maxSpeed": 0, "minorStep": 0, "majorStep": 0,
+                 "rimColor": dial["hubColor"], "faceColor": dial["hubColor"], "hubColor": dial["hubColor"]}]}]}
+
+
+def speedometer_panels():
+    """One panel per vehicle model; the map shows only the one of the vehicle under control."""
+    out = []
+    for model, style in DIAL_OF_MODEL.items():
+        pid = "speedo_" + model.replace("-", "_")
+        panel = speedometer_panel(pid, style)
+        panel["name"] = "Speedometer " + model
+        out.append(panel)
+    return [{"id": "speedometers", "name": "Speedometers", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "InMapSpeedometers", "properties": [
+            {"trollName": model, "speedometer": {"ref": "speedo_" + model.replace("-", "_")},
+             "arrow": {"ref": "speedo_" + model.replace("-", "_") + "Needle", "component": "RectTransform"},
+             "label": {"ref": "speedo_" + model.replace("-", "_") + "Readout", "component": "Text"}}
+            for model in DIAL_OF_MODEL]}],
+        "children": out}]
 
 
 def camera_area():
