@@ -35,8 +35,10 @@
 #include "game/ui/SpeedometerDial.h"
 #include "game/vehicle/Blinkers.h"
 #include "game/vehicle/BotBrake.h"
+#include "game/vehicle/CabWheel.h"
 #include "game/vehicle/Door.h"
 #include "game/vehicle/PoleSpring.h"
+#include "game/vehicle/RouteBoard.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/TrollVolume.h"
@@ -64,6 +66,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<DrivingReadout>("DrivingReadout");
     ComponentRegistry::Register<Door>("Door");
     ComponentRegistry::Register<Blinkers>("Blinkers");
+    ComponentRegistry::Register<RouteBoard>("RouteBoard");
+    ComponentRegistry::Register<CabWheel>("CabWheel");
     ComponentRegistry::Register<BlinkerActivator>("BlinkerActivator");
     ComponentRegistry::Register<Passenger>("Passenger");
     ComponentRegistry::Register<Stop>("Stop");

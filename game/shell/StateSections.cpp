@@ -18,6 +18,8 @@
 #include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
+#include "game/vehicle/CabWheel.h"
+#include "game/vehicle/RouteBoard.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/TrollVolume.h"
@@ -88,6 +90,14 @@ eng::Json VehicleState(Trolleybus& t) {
     j["tripDistance"] = t.trollStatistic.TotalDistance();
     j["passengers"] = t.trollStatistic.passengersBoarded;
     j["speedometer"] = {{"speed", t.trollSpeedometer.speed}, {"newSpeed", t.trollSpeedometer.newSpeed}};
+    // What its route boards say and whether they glow; how far the cab's wheel is turned.
+    if (eng::SceneObject* root = t.thisTrollRoot.get()) {
+        eng::Json boards = eng::Json::object();
+        for (RouteBoard* b : root->GetComponentsInChildren<RouteBoard>(true))
+            boards[b->gameObject().name()] = eng::Json{{"text", b->Shown()}, {"lit", b->lit()}};
+        if (!boards.empty()) j["routeBoards"] = boards;
+        for (CabWheel* c : root->GetComponentsInChildren<CabWheel>(true)) j["cabWheelAngle"] = c->angle();
+    }
     return j;
 }
 

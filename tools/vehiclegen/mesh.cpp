@@ -104,7 +104,7 @@ GridPoint At(P3 p, Region r, RegionPoint rp) {
 
 // A flat end face: the ring closed along its bottom edge, fanned from its middle.
 void AddCap(MeshData& mesh, const std::vector<Pt2>& ring, double s, double facing, Region region,
-            const Model& m, P3 inside) {
+            const Model& m, P3 inside, const std::function<double(double)>& lean) {
     CapFrame f;
     f.bottom = m.clearance;
     f.halfWidth = 0;
@@ -126,11 +126,16 @@ void AddCap(MeshData& mesh, const std::vector<Pt2>& ring, double s, double facin
     cy /= ring.size();
     double u, v;
     uvOf(cx, cy, u, v);
-    const int centre = mesh.Add({cx, cy, s}, normal, u, v);
+    // A leaning face tilts its normal back by the lean's slope.
+    auto normalAt = [&](double y) {
+        const double dy = 0.05, slope = (lean(y + dy) - lean(y - dy)) / (2 * dy);
+        return Normalized(P3{0, -facing * slope, facing});
+    };
+    const int centre = mesh.Add({cx, cy, s + lean(cy)}, normalAt(cy), u, v);
     std::vector<int> idx;
     for (const Pt2& p : ring) {
         uvOf(p.x, p.y, u, v);
-        idx.push_back(mesh.Add({p.x, p.y, s}, normal, u, v));
+        idx.push_back(mesh.Add({p.x, p.y, s + lean(p.y)}, p.y > cy ? normalAt(p.y) : normal, u, v));
     }
     for (size_t i = 0; i < idx.size(); ++i) mesh.Triangle(centre, idx[i], idx[(i + 1) % idx.size()], inside);
 }
@@ -149,10 +154,11 @@ MeshData SectionMesh(const Model& m, const Section& sec) {
     struct Ring {
         double s;
         std::vector<Pt2> pts;
+        bool front = false;  // belongs to the front end (leans with the windscreen)
     };
     std::vector<Ring> rings;
     for (double d : EndSteps(sec.frontEnd))
-        rings.push_back({sec.s0 + d, SectionRing(m, sec, sec.frontEnd, d)});
+        rings.push_back({sec.s0 + d, SectionRing(m, sec, sec.frontEnd, d), true});
     std::vector<double> rear = EndSteps(sec.rearEnd);
     for (auto it = rear.rbegin(); it != rear.rend(); ++it)
         rings.push_back({sec.s1 - *it, SectionRing(m, sec, sec.rearEnd, *it)});
@@ -172,7 +178,11 @@ MeshData SectionMesh(const Model& m, const Section& sec) {
         }
         AddGrid(mesh, g, inside);
     };
-    auto p3 = [](const Ring& r, int c) { return P3{r.pts[c].x, r.pts[c].y, r.s}; };
+    auto lean = [&](double y) { return RakeShift(m, sec, y); };
+    auto noLean = [](double) { return 0.0; };
+    auto p3 = [&](const Ring& r, int c) {
+        return P3{r.pts[c].x, r.pts[c].y, r.s + (r.front ? lean(r.pts[c].y) : 0)};
+    };
 
     grid({0, 1},
          [&](const Ring& r, int c) { return At(p3(r, c), Region::Right, map.Right(r.s, r.pts[c].y)); });
@@ -188,8 +198,8 @@ MeshData SectionMesh(const Model& m, const Section& sec) {
     }
     grid({n - 1, 0}, [&](const Ring& r, int c) { return At(p3(r, c), Region::Inner, {0.5, 0.5}); });
 
-    AddCap(mesh, rings.front().pts, rings.front().s, -1, sec.frontCap, m, inside);
-    AddCap(mesh, rings.back().pts, rings.back().s, 1, sec.rearCap, m, inside);
+    AddCap(mesh, rings.front().pts, rings.front().s, -1, sec.frontCap, m, inside, lean);
+    AddCap(mesh, rings.back().pts, rings.back().s, 1, sec.rearCap, m, inside, noLean);
     return mesh;
 }
 

@@ -57,6 +57,12 @@ public:
         }
         Fail(where_, std::string("field \"") + key + "\": \"" + s + "\" is not one of " + list);
     }
+    void Bool(const char* key, bool& out) {
+        used_.insert(key);
+        if (!j_.contains(key)) return;
+        if (!j_[key].is_boolean()) Fail(where_, std::string("field \"") + key + "\": expected true or false");
+        out = j_[key].get<bool>();
+    }
     const eng::Json* Raw(const char* key) {
         used_.insert(key);
         return j_.contains(key) ? &j_[key] : nullptr;
@@ -136,6 +142,13 @@ void ReadEntry(Entry& e, Model& m) {
     e.Number("windowTop", m.windowTop, 0, 4);
     e.Number("windscreenBottom", m.windscreenBottom, 0.5, 2);
     e.Number("pillarPitch", m.pillarPitch, 0.6, 3);
+    e.Number("rake", m.rake, 0, 0.6);
+    e.String("roofGear", m.roofGear, {"boxes", "fairing", "pod"});
+    e.String("lamps", m.lamps, {"round", "rect", "band"});
+    e.String("mirrors", m.mirrors, {"arm", "horn"});
+    e.String("bumper", m.bumper, {"bar", "chrome", "moulded"});
+    e.String("routeBox", m.routeBox, {"face", "roof"});
+    e.Bool("visor", m.visor);
     e.Number("comHeight", m.comHeight, 0.5, 1.6);
     e.Number("poleLength", m.poleLength, 4, 7);
     e.Number("startAccel", m.startAccel, 0.3, 3);

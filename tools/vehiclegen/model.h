@@ -54,6 +54,16 @@ struct Model {
     double windowTop = 0;                       // top of the side windows (0: height - 0.45)
     double windscreenBottom = 1.1;
     double pillarPitch = 1.45;  // window pane spacing
+    // What makes the model's face and outline its own beyond the shell's proportions.
+    double rake = 0;  // m the windscreen's top leans back from its bottom
+    std::string roofGear =
+        "boxes";  // "boxes" (separate cases) | "fairing" (one low cover) | "pod" (long rounded shroud)
+    std::string lamps = "round";  // head lamps: "round" | "rect" | "band" (a light strip across the face)
+    std::string mirrors = "arm";  // "arm" (on stalks at the sides) | "horn" (curved arms over the windscreen)
+    std::string bumper = "bar";   // "bar" (painted steel) | "chrome" | "moulded" (deep, body wide)
+    std::string routeBox =
+        "face";  // front route board: "face" (behind the windscreen top) | "roof" (a box on the roof edge)
+    bool visor = false;  // a peak over the windscreen
     double comHeight = 0.9;
     double poleLength = 6;
     double startAccel = 1.3;  // m/s² at full throttle from rest on the level

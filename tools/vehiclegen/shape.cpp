@@ -72,6 +72,12 @@ void EndProfile(const EndShape& e, double halfWidth, double d, double& scale, do
     drop = e.drop * (1 - std::sin(phi));
 }
 
+double RakeShift(const Model& m, const Section& sec, double y) {
+    if (m.rake <= 0 || sec.s0 > 0 || sec.frontCap != Region::Front) return 0;
+    const double y0 = m.windscreenBottom;
+    return m.rake * std::clamp((y - y0) / (sec.top - y0), 0.0, 1.0);
+}
+
 double DropStart(const Section& sec, const Model& m) {
     return std::min(m.windscreenBottom, sec.top - 0.5);
 }

@@ -39,6 +39,10 @@ std::vector<Section> SectionsOf(const Model& m);
 // and the roof drop there.
 void EndProfile(const EndShape& e, double halfWidth, double d, double& scale, double& drop);
 
+// How far back a point of the front face at height y sits because the windscreen leans back (0 below
+// the windscreen, the model's rake at the roof). Only the first section's front end leans.
+double RakeShift(const Model& m, const Section& sec, double y);
+
 // Height above which a dropping roof end bends down.
 double DropStart(const Section& sec, const Model& m);
 

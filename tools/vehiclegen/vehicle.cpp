@@ -94,6 +94,7 @@ public:
         Poles(root);
         Reels(m_.articulated.present ? trailer : root);
         AddChild(root, Cameras());
+        Cab(root);
         Sounds(root);
         Doors(root, trailer);
         Lamps(root, trailer);
@@ -335,15 +336,110 @@ private:
         }
     }
 
+    // ---- the driver's place: eye height, how far behind the front face and across the vehicle
+    static constexpr double kCabPitch = 6;  // degrees the cab view looks down
+    double Eye() const { return std::max(2.05, m_.beltLine + 0.85); }
+    double CabS() const {
+        return std::min(1.25, std::max(EndShapeFor(m_.front).radius * 0.6, FaceS(Eye())) + 1.0);
+    }
+    double DriverX() const { return m_.width / 2 - 0.6; }
+
+    // The cab around the driver: dashboard with the place for the dial, the steering wheel turning
+    // with the steering, the windscreen's pillars and frame, the walls beside the seat.
+    void Cab(J& root) const {
+        const CapFrame f = FrontCapFrame(m_);
+        const double hw = f.halfWidth, eye = Eye(), cabS = CabS(), dx = DriverX();
+        const double wsBottom = m_.windscreenBottom, wsTop = WindscreenTopY();
+        const Rgb trim{0.2, 0.21, 0.22}, panel{0.3, 0.31, 0.32};
+        J cab = Object("cab", "Cab");
+
+        // The dashboard reaches from the windscreen to just before the wheel; its top sits in the
+        // lower part of the driver's view whatever the height of the windscreen's bottom edge.
+        const double dashTop = eye - 0.5, s0 = FaceS(dashTop) + 0.06, s1 = cabS - 0.82;
+        const double dashH = std::max(0.3, dashTop - m_.clearance - 0.4);
+        AddChild(cab, Primitive(
+                          "Dashboard",
+                          J{{"primitive", "RoundedBox"}, {"size", Vec(1.3, dashH, s1 - s0)}, {"bevel", 0.05}},
+                          Plain(trim, 0.3), At((s0 + s1) / 2, dashTop - dashH / 2, dx - 0.05)));
+        AddChild(cab, Primitive("Console", BoxShape(2 * hw - 1.5, 0.25, 0.5), Plain(panel, 0.3),
+                                At(FaceS(dashTop - 0.2) + 0.3, dashTop - 0.2,
+                                   dx - 0.05 - 0.65 - (2 * hw - 1.5) / 2)));
+        // The instrument hood in front of the driver; the dial panel is mounted at its place.
+        AddChild(cab, Primitive("InstrumentHood", BoxShape(0.7, 0.12, 0.35), Plain({0.1, 0.1, 0.11}, 0.2),
+                                At(s1 - 0.2, dashTop + 0.06, dx)));
+        J place = Object("speedometerPlace", "SpeedometerPlace");
+        place["position"] = At(s1 - 0.05, dashTop + 0.04, dx);
+        AddChild(cab, place);
+        const Rgb tell[] = {{0.1, 0.7, 0.2}, {0.9, 0.6, 0.1}, {0.8, 0.15, 0.1}};
+        for (int i = 0; i < 3; ++i)
+            AddChild(cab, Primitive("Telltale", BoxShape(0.05, 0.02, 0.05), Plain(tell[i], 0.8),
+                                    At(s1 - 0.15, dashTop + 0.005, dx - 0.5 - 0.1 * i)));
+
+        // The wheel: a rim of short pieces, three spokes and the hub, tilted towards the driver.
+        J wheel = Object("steeringWheel", "SteeringWheel");
+        wheel["position"] = At(cabS - 0.62, eye - 0.54, dx);
+        wheel["rotation"] = J{{"euler", Vec(20, 0, 0)}};
+        const double r = 0.22;
+        const int pieces = 14;
+        for (int i = 0; i < pieces; ++i) {
+            const double a = 2 * M_PI * (i + 0.5) / pieces;
+            J piece = Primitive("Rim", BoxShape(2 * M_PI * r / pieces + 0.01, 0.035, 0.035),
+                                Plain({0.08, 0.08, 0.08}, 0.4), Vec(r * std::cos(a), 0, r * std::sin(a)));
+            piece["rotation"] = J{{"euler", Vec(0, -a * 180 / M_PI + 90, 0)}};
+            AddChild(wheel, piece);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const double a = 2 * M_PI * i / 3 + M_PI / 2;
+            J spoke = Primitive("Spoke", BoxShape(r, 0.02, 0.04), Plain({0.12, 0.12, 0.12}, 0.3),
+                                Vec(r / 2 * std::cos(a), -0.01, r / 2 * std::sin(a)));
+            spoke["rotation"] = J{{"euler", Vec(0, -a * 180 / M_PI, 0)}};
+            AddChild(wheel, spoke);
+        }
+        AddChild(wheel,
+                 Primitive("Hub",
+                           J{{"primitive", "Cylinder"}, {"radius", 0.06}, {"height", 0.05}, {"segments", 10}},
+                           Plain({0.15, 0.15, 0.15}, 0.4), Vec(0, -0.01, 0)));
+        AddComponent(wheel, J{{"type", "CabWheel"}, {"troll", RefTo("root", "Trolleybus")}});
+        AddChild(cab, wheel);
+        AddChild(cab,
+                 Primitive("Column", BoxShape(0.08, 0.08, 0.6), Plain(trim), At(cabS - 0.8, eye - 0.78, dx)));
+
+        // Windscreen pillars leaning with the glass, the header above it and a middle bar on a split
+        // windscreen.
+        const double rise = m_.height - wsBottom;
+        const double lean = std::atan2(m_.rake, rise) * 180 / M_PI;
+        const double pillarLen = (wsTop - wsBottom + 0.3) / std::cos(lean * M_PI / 180);
+        const double midY = (wsBottom + wsTop) / 2;
+        const Rgb frame = Shade(m_.colors.body, 0.55);
+        std::vector<double> pillars = {hw - 0.07, -(hw - 0.07)};
+        if (m_.beltLine >= 1.4) pillars.push_back(0);
+        for (double x : pillars) {
+            J p = Primitive("Pillar", BoxShape(x == 0 ? 0.05 : 0.09, pillarLen, 0.08), Plain(frame, 0.3),
+                            At(FaceS(midY) + 0.08, midY, x));
+            p["rotation"] = J{{"euler", Vec(lean, 0, 0)}};
+            AddChild(cab, p);
+        }
+        const double headY = (wsTop + m_.height) / 2;
+        AddChild(cab, Primitive("Header", BoxShape(2 * hw - 0.1, m_.height - wsTop - 0.06, 0.5),
+                                Plain(panel, 0.3), At(FaceS(headY) + 0.3, headY, 0)));
+        // The walls beside the seat, up to the side windows.
+        for (int side : {1, -1}) {
+            const double top = m_.beltLine;
+            AddChild(cab,
+                     Primitive(
+                         "Wall", BoxShape(0.06, top - m_.clearance - 0.2, cabS + 0.4), Plain(panel, 0.3),
+                         At((cabS + 0.4) / 2, (top + m_.clearance + 0.2) / 2, side * (m_.width / 2 - 0.08))));
+        }
+        AddChild(root, cab);
+    }
+
     // ---- views and sounds
     J Cameras() const {
         J cams = Object("cameras", "Cameras");
         cams["active"] = false;
-        const double eye = std::max(2.05, m_.beltLine + 0.85);
-        const double cabS = std::max(0.4, EndShapeFor(m_.front).radius * 0.6);
         J cab = Object("cabCamera", "CabCamera");
-        cab["position"] = At(cabS, eye, m_.width / 2 - 0.6);
-        cab["rotation"] = J{{"euler", Vec(6, 180, 0)}};
+        cab["position"] = At(CabS(), Eye(), DriverX());
+        cab["rotation"] = J{{"euler", Vec(kCabPitch, 180, 0)}};
         AddComponent(cab, J{{"type", "Camera"},
                             {"enabled", false},
                             {"fieldOfView", 65},
@@ -512,14 +608,53 @@ private:
                          std::move(position), false);
     }
 
+    // Head lamps of the model's style: the housings always there, the lit lenses in the group.
+    void HeadLamps(J& root, J& group) const {
+        const CapFrame f = FrontCapFrame(m_);
+        const double c = m_.clearance, hw = f.halfWidth;
+        J housings = Object("", "HeadLampHousings");
+        for (int side : {1, -1}) {
+            const std::string k = side > 0 ? "L" : "R";
+            if (m_.lamps == "round") {
+                // Old fronts: one round lamp a side (two on the wide flat fronts), in a chrome rim.
+                const int n = m_.front == "flat" && !m_.towTruck.present ? 2 : 1;
+                for (int i = 0; i < n; ++i) {
+                    const double x = side * (hw - 0.26 - i * 0.27), y = c + 0.5;
+                    J rim = Primitive(
+                        "Rim" + k,
+                        J{{"primitive", "Cylinder"}, {"radius", 0.12}, {"height", 0.06}, {"segments", 14}},
+                        Plain({0.8, 0.8, 0.82}, 0.9), At(-0.01, y, x));
+                    rim["rotation"] = J{{"euler", Vec(90, 0, 0)}};
+                    AddChild(housings, rim);
+                    J lens = Lamp("HeadLight" + k, J::array({0.16, 0.02, 0.16}), At(-0.045, y, x),
+                                  LampColor::White);
+                    lens["components"][0]["mesh"] =
+                        J{{"primitive", "Cylinder"}, {"radius", 0.09}, {"height", 0.02}, {"segments", 14}};
+                    lens["rotation"] = J{{"euler", Vec(90, 0, 0)}};
+                    AddChild(group, lens);
+                }
+            } else if (m_.lamps == "rect") {
+                AddChild(housings, Primitive("Housing" + k, BoxShape(0.4, 0.2, 0.04), Plain(kDark, 0.8),
+                                             At(-0.01, c + 0.49, side * (hw - 0.3))));
+                AddChild(group, Lamp("HeadLight" + k, Vec(0.34, 0.14, 0.03),
+                                     At(-0.035, c + 0.49, side * (hw - 0.3)), LampColor::White));
+            } else {
+                // A light strip sweeping in from the corner.
+                AddChild(housings, Primitive("Housing" + k, BoxShape(0.72, 0.12, 0.04), Plain(kDark, 0.9),
+                                             At(-0.01, c + 0.6, side * (hw - 0.42))));
+                AddChild(group, Lamp("HeadLight" + k, Vec(0.66, 0.07, 0.03),
+                                     At(-0.035, c + 0.6, side * (hw - 0.42)), LampColor::White));
+            }
+        }
+        AddChild(root, housings);
+    }
+
     void Lamps(J& root, J& trailer) const {
         const CapFrame f = FrontCapFrame(m_), r = RearCapFrame(m_);
         const bool art = m_.articulated.present;
         const double c = m_.clearance, L = m_.length;
         J head = LampGroup("headLights", "HeadLights");
-        for (int side : {1, -1})
-            AddChild(head, Lamp(side > 0 ? "HeadLightL" : "HeadLightR", Vec(0.3, 0.16, 0.03),
-                                At(-0.015, c + 0.49, side * (f.halfWidth - 0.29)), LampColor::White));
+        HeadLamps(root, head);
         AddChild(root, head);
 
         // Indicators: front and side repeater on the front body, rear lamp on the last body.
@@ -587,51 +722,198 @@ private:
     }
 
     // ---- what makes the shape recognisable beyond the shell
+    // s of the front face at height y (the windscreen may lean back).
+    double FaceS(double y) const { return RakeShift(m_, sections_.front(), y); }
+    Rgb Shade(const Rgb& c, double k) const { return {c.r * k, c.g * k, c.b * k}; }
+
     void Extras(J& root) const {
-        const CapFrame f = FrontCapFrame(m_);
-        const double c = m_.clearance, H = m_.height, W = m_.width;
-        const Rgb bumper{0.16, 0.16, 0.17};
-        AddChild(root, Primitive("FrontBumper", BoxShape(2 * f.halfWidth + 0.04, 0.28, 0.1), Plain(bumper),
-                                 At(-0.03, c + 0.16, 0)));
-        if (!m_.articulated.present) {
-            const CapFrame r = RearCapFrame(m_);
-            AddChild(root, Primitive("RearBumper", BoxShape(2 * r.halfWidth + 0.04, 0.28, 0.1), Plain(bumper),
-                                     At(m_.length + 0.03, c + 0.16, 0)));
-        }
-        for (int side : {1, -1}) {
-            J mirror = Object("", side > 0 ? "MirrorLeft" : "MirrorRight");
-            mirror["position"] = At(0.05, H - 0.75, side * (W / 2 + 0.12));
-            AddChild(mirror,
-                     Primitive("Arm", BoxShape(0.26, 0.04, 0.04), Plain(kDark), Vec(-side * 0.1, 0.2, 0)));
-            AddChild(mirror, Primitive("Glass", BoxShape(0.05, 0.32, 0.2), Plain(kDark, 0.9), Vec(0, 0, 0)));
-            AddChild(root, mirror);
-        }
+        Bumpers(root);
+        Mirrors(root);
+        if (m_.visor) Visor(root);
+        RouteBoards(root);
         if (m_.towTruck.present) {
-            // A frame behind the cab carries the pole bases; one at the rear of the bed the hooks.
-            const double bed = m_.towTruck.bedHeight, s = MountS(), sr = HookS();
-            J stand = Object("", "PoleStand");
-            for (int side : {1, -1})
-                AddChild(stand, Primitive("Post", BoxShape(0.1, H - bed, 0.1), Plain(kMetal),
-                                          At(s, (H + bed) / 2, side * 0.6)));
-            AddChild(stand, Primitive("Beam", BoxShape(1.4, 0.1, 0.5), Plain(kMetal), At(s, H + 0.04, 0)));
-            for (int side : {1, -1})
-                AddChild(stand, Primitive("HookPost", BoxShape(0.08, H + 0.2 - bed, 0.08), Plain(kMetal),
-                                          At(sr, (H + 0.2 + bed) / 2, side * 0.3)));
-            AddChild(root, stand);
+            TowFrame(root);
             return;
         }
-        // Traction gear on the roof, ahead of the pole bases where there is room.
-        const bool modern = m_.beltLine < 1.3;
-        const double end = MountS() - 0.5, len = std::min(modern ? 4.5 : 3.0, end - 0.8);
-        if (len > 0.8) {
-            const double h = modern ? 0.38 : 0.28, w = modern ? 1.9 : 1.5;
-            AddChild(
-                root,
-                Primitive("RoofEquipment",
-                          modern ? J{{"primitive", "RoundedBox"}, {"size", Vec(w, h, len)}, {"bevel", 0.12}}
-                                 : BoxShape(w, h, len),
-                          Plain(m_.colors.roof, 0.4), At(end - len / 2, H + h / 2 - 0.02, 0)));
+        RoofGear(root);
+    }
+
+    void Bumpers(J& root) const {
+        const CapFrame f = FrontCapFrame(m_);
+        const double c = m_.clearance;
+        auto make = [&](const std::string& name, double hw, double s, bool trailer) {
+            if (m_.bumper == "moulded") {
+                return Primitive(
+                    name,
+                    J{{"primitive", "RoundedBox"}, {"size", Vec(2 * hw + 0.06, 0.42, 0.22)}, {"bevel", 0.08}},
+                    Plain(m_.colors.skirt, 0.35), At(s, c + 0.2, 0, trailer));
+            }
+            if (m_.bumper == "chrome")
+                return Primitive(name, BoxShape(2 * hw + 0.1, 0.14, 0.1), Plain({0.78, 0.79, 0.8}, 0.9),
+                                 At(s, c + 0.18, 0, trailer));
+            return Primitive(name, BoxShape(2 * hw + 0.04, 0.24, 0.12), Plain({0.16, 0.16, 0.17}),
+                             At(s, c + 0.15, 0, trailer));
+        };
+        const double depth = m_.bumper == "moulded" ? 0.09 : 0.04;
+        AddChild(root, make("FrontBumper", f.halfWidth, -depth, false));
+        if (!m_.articulated.present)
+            AddChild(root, make("RearBumper", RearCapFrame(m_).halfWidth, m_.length + depth, false));
+    }
+
+    void Mirrors(J& root) const {
+        const double H = m_.height, W = m_.width;
+        for (int side : {1, -1}) {
+            J mirror = Object("", side > 0 ? "MirrorLeft" : "MirrorRight");
+            if (m_.mirrors == "horn") {
+                // Curved arms from the roof corners, the glasses hanging ahead of the windscreen.
+                const double y = H - 0.25;
+                mirror["position"] = At(FaceS(y) - 0.05, y, side * (W / 2 - 0.12));
+                AddChild(mirror,
+                         Primitive("Arm", BoxShape(0.05, 0.05, 0.55), Plain(kDark), Vec(0, 0, -0.27)));
+                AddChild(mirror,
+                         Primitive("Drop", BoxShape(0.05, 0.5, 0.05), Plain(kDark), Vec(0, -0.25, -0.52)));
+                AddChild(mirror, Primitive("Glass", BoxShape(0.26, 0.36, 0.06), Plain(kDark, 0.9),
+                                           Vec(side * 0.05, -0.62, -0.55)));
+            } else {
+                mirror["position"] = At(0.05, H - 0.75, side * (W / 2 + 0.12));
+                AddChild(mirror, Primitive("Arm", BoxShape(0.26, 0.04, 0.04), Plain(kDark),
+                                           Vec(-side * 0.1, 0.2, 0)));
+                AddChild(mirror,
+                         Primitive("Glass", BoxShape(0.05, 0.32, 0.2), Plain(kDark, 0.9), Vec(0, 0, 0)));
+            }
+            AddChild(root, mirror);
         }
+    }
+
+    // A peak over the windscreen, the old streamliners' brow.
+    void Visor(J& root) const {
+        const CapFrame f = FrontCapFrame(m_);
+        const double y = WindscreenTopY() + 0.04;
+        AddChild(root, Primitive("Visor", BoxShape(2 * f.halfWidth - 0.3, 0.05, 0.32),
+                                 Plain(m_.colors.stripe, 0.6), At(FaceS(y) - 0.14, y, 0)));
+    }
+    double WindscreenTopY() const { return FrontCapFrame(m_).top - 0.48; }
+
+    // ---- route boards: number and destination on the front, both on the kerb side, the number at
+    // the rear; they show the vehicle's route and glow with the head lamps
+    J Board(const std::string& name, double w, double h, J position, const std::string& facing, bool number,
+            bool destination, int pxW, int pxH) const {
+        MeshData quad;
+        const double hx = w / 2, hy = h / 2;
+        auto corner = [&](double a, double b) {  // a, b in -1..1 across and up the board, as seen
+            P3 p, n;
+            double u = (a + 1) / 2, v = (b + 1) / 2;
+            if (facing == "front") p = {a * hx, b * hy, 0}, n = {0, 0, -1};
+            if (facing == "rear") p = {-a * hx, b * hy, 0}, n = {0, 0, 1};
+            if (facing == "kerb") p = {0, b * hy, -a * hx}, n = {-1, 0, 0};
+            return quad.Add(p, n, u, v);
+        };
+        const int i0 = corner(-1, -1), i1 = corner(1, -1), i2 = corner(1, 1), i3 = corner(-1, 1);
+        const P3 behind = facing == "front" ? P3{0, 0, 1} : facing == "rear" ? P3{0, 0, -1} : P3{1, 0, 0};
+        quad.Triangle(i0, i1, i2, behind);
+        quad.Triangle(i0, i2, i3, behind);
+        J o = Object("", name);
+        o["position"] = std::move(position);
+        AddComponent(o, J{{"type", "MeshFilter"}, {"mesh", quad.ToJson()}});
+        AddComponent(o, Renderer(Plain({1, 1, 1}, 0.3), false));
+        AddComponent(o, J{{"type", "RouteBoard"},
+                          {"troll", RefTo("root", "Trolleybus")},
+                          {"lamps", RefTo("headLights")},
+                          {"showNumber", number},
+                          {"showDestination", destination},
+                          {"pixelWidth", pxW},
+                          {"pixelHeight", pxH}});
+        return o;
+    }
+
+    void RouteBoards(J& root) const {
+        const CapFrame f = FrontCapFrame(m_);
+        const double hw = f.halfWidth;
+        J boards = Object("", "RouteBoards");
+        if (m_.routeBox == "roof" && !m_.towTruck.present) {
+            // A box on the front edge of the roof carries the front boards.
+            const double y = m_.height + 0.2, s = FaceS(m_.height) + 0.25;
+            AddChild(boards, Primitive("BoardBox", BoxShape(2 * hw - 0.3, 0.4, 0.5),
+                                       Plain(m_.colors.roof, 0.4), At(s, y, 0)));
+            AddChild(boards, Board("FrontNumber", 0.36, 0.3, At(s - 0.26, y, -(hw - 0.45)), "front", true,
+                                   false, 96, 80));
+            AddChild(boards, Board("FrontDestination", 2 * hw - 1.35, 0.3, At(s - 0.26, y, 0.2), "front",
+                                   false, true, 384, 80));
+        } else {
+            const double y = f.top - 0.25;
+            const double s = FaceS(y) - 0.012;
+            const double sh = hw * 0.62;
+            AddChild(boards,
+                     Board("FrontNumber", 0.34, 0.28, At(s, y, -(sh - 0.17)), "front", true, false, 96, 80));
+            AddChild(boards, Board("FrontDestination", 2 * sh - 0.42, 0.28, At(s, y, 0.21), "front", false,
+                                   true, 384, 80));
+        }
+        // Kerb side: in the first window behind the front door, where boarders look.
+        const DoorSpec& d = m_.doors.front();
+        const double sideS = d.at + d.width / 2 + 0.75;
+        if (!m_.towTruck.present || sideS + 0.5 < m_.towTruck.cabLength)
+            AddChild(boards,
+                     Board("SideBoard", 0.95, 0.32, At(sideS, m_.WindowTop() - 0.22, -(m_.width / 2 + 0.006)),
+                           "kerb", true, true, 288, 96));
+        if (!m_.articulated.present && !m_.towTruck.present) {
+            const CapFrame r = RearCapFrame(m_);
+            AddChild(boards, Board("RearNumber", 0.4, 0.32,
+                                   At(m_.length + 0.012, m_.WindowTop() - 0.3, r.halfWidth - 0.7), "rear",
+                                   true, false, 96, 80));
+        }
+        AddChild(root, boards);
+    }
+
+    // ---- traction gear on the roof, ahead of the pole bases where there is room
+    void RoofGear(J& root) const {
+        const double H = m_.height, end = MountS() - 0.5;
+        const Rgb gear = m_.colors.roof;
+        if (m_.roofGear == "pod") {
+            // One long rounded shroud over everything, from behind the windscreen to the pole bases.
+            const double s0 = std::max(0.9, FaceS(H) + 0.6), len = end + 0.3 - s0;
+            if (len < 1) return;
+            AddChild(root,
+                     Primitive("RoofPod",
+                               J{{"primitive", "RoundedBox"}, {"size", Vec(2.1, 0.5, len)}, {"bevel", 0.2}},
+                               Plain(gear, 0.45), At(s0 + len / 2, H + 0.22, 0)));
+            return;
+        }
+        if (m_.roofGear == "fairing") {
+            const double len = std::min(4.0, end - 1.2);
+            if (len < 0.8) return;
+            AddChild(root,
+                     Primitive("RoofFairing",
+                               J{{"primitive", "RoundedBox"}, {"size", Vec(1.8, 0.3, len)}, {"bevel", 0.1}},
+                               Plain(Shade(gear, 0.92), 0.4), At(end - len / 2, H + 0.13, 0)));
+            return;
+        }
+        // Separate cases of the old buses: the resistor box, the converter, the contactor case.
+        const double sizes[][3] = {{1.4, 0.3, 1.3}, {1.0, 0.26, 0.9}, {1.2, 0.22, 0.7}};
+        double s = end;
+        J cases = Object("", "RoofCases");
+        for (int i = 0; i < 3; ++i) {
+            const double len = sizes[i][2];
+            if (s - len < 1.2) break;
+            AddChild(cases, Primitive("Case", BoxShape(sizes[i][0], sizes[i][1], len),
+                                      Plain(i == 0 ? Rgb{0.35, 0.36, 0.37} : Shade(gear, 0.85), 0.3),
+                                      At(s - len / 2, H + sizes[i][1] / 2 - 0.02, i == 1 ? 0.35 : 0)));
+            s -= len + 0.35;
+        }
+        AddChild(root, cases);
+    }
+
+    // A frame behind the cab carries the pole bases; one at the rear of the bed the hooks.
+    void TowFrame(J& root) const {
+        const double H = m_.height, bed = m_.towTruck.bedHeight, s = MountS(), sr = HookS();
+        J stand = Object("", "PoleStand");
+        for (int side : {1, -1})
+            AddChild(stand, Primitive("Post", BoxShape(0.1, H - bed, 0.1), Plain(kMetal),
+                                      At(s, (H + bed) / 2, side * 0.6)));
+        AddChild(stand, Primitive("Beam", BoxShape(1.4, 0.1, 0.5), Plain(kMetal), At(s, H + 0.04, 0)));
+        for (int side : {1, -1})
+            AddChild(stand, Primitive("HookPost", BoxShape(0.08, H + 0.2 - bed, 0.08), Plain(kMetal),
+                                      At(sr, (H + 0.2 + bed) / 2, side * 0.3)));
+        AddChild(root, stand);
     }
 
     // ---- the rear section of an articulated model
