@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/windowed.h"
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/platform/window.h"
@@ -39,7 +40,7 @@ int RunWindowed(const eng::RunOptions& o) {
     eng::World world;
     world.time().fixedDeltaTime = o.fixedStep;
     eng::SceneManager& scenes = eng::SceneManager::Of(world);
-    const std::string scene = o.scene.empty() ? game::DefaultMapScene() : o.scene;
+    const std::string scene = o.scene.empty() ? game::DefaultStartScene() : o.scene;
     if (!scenes.LoadSceneNow(scene, &error)) {
         std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(), error.c_str());
         return 3;
@@ -60,9 +61,10 @@ int RunWindowed(const eng::RunOptions& o) {
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         // A script drives the window like the headless runner: events at game time.
-        script.Feed(world.time().frameTime, world.input());
+        script.Feed(world.time().frameTime, world);
         // Screenshots of a given frame count must not depend on how slow the machine is.
         world.Frame(o.frames > 0 ? 1.0f / 60.0f : dt);
+        if (eng::Application::isQuitting(world)) break;  // a quit button: the frame's work is done
         if (o.frames > 0 && frame >= o.frames) {
             if (!o.screenshot.empty() && !eng::Screenshot::Capture(o.screenshot, &error)) {
                 std::fprintf(stderr, "trolleysim: screenshot failed: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
@@ -37,21 +38,29 @@ bool HeadlessRun::LoadInputScript(const std::string& path, std::string* error) {
 
 void HeadlessRun::OneFrame() {
     // Events due by the start of this frame are seen by this frame.
-    script_.Feed(world_->time().frameTime, world_->input());
+    script_.Feed(world_->time().frameTime, *world_);
     world_->Frame(frameStep_);
 }
 
 void HeadlessRun::Run(double seconds) {
-    if (world_->time().timeScale <= 0.0f) {
-        RunFrames(static_cast<int>(seconds / frameStep_ + 0.5));
-        return;
-    }
+    // Game time stands still while paused, so a frame that moves no game time counts as one frame
+    // step instead: a run paused half-way still ends (and a script's later events, timed in game
+    // time, wait for the game to run again).
     const double end = world_->time().frameTime + seconds - 1e-7;
-    while (world_->time().frameTime < end) OneFrame();
+    double stillFrames = 0;
+    while (world_->time().frameTime + stillFrames < end && !quitRequested()) {
+        const double before = world_->time().frameTime;
+        OneFrame();
+        if (world_->time().frameTime == before) stillFrames += frameStep_;
+    }
 }
 
 void HeadlessRun::RunFrames(int n) {
-    for (int i = 0; i < n; ++i) OneFrame();
+    for (int i = 0; i < n && !quitRequested(); ++i) OneFrame();
+}
+
+bool HeadlessRun::quitRequested() const {
+    return Application::isQuitting(*world_);
 }
 
 Json HeadlessRun::Dump() const {
@@ -89,11 +98,12 @@ int RunHeadlessFromOptions(const RunOptions& o) {
         return 4;
     }
     const TimeState& t = run.world().time();
+    if (run.quitRequested()) std::printf("trolleysim: the game quit after %.2f s\n", run.time());
     std::printf(
         "trolleysim: scene %s, %.2f s of game time in %lld frames and %lld physics steps, %.2f s wall (%.1fx "
         "real time), %zu objects\n",
-        scene.c_str(), t.frameTime, t.frameCount, t.physicsStepCount, wall,
-        wall > 0 ? t.frameTime / wall : 0.0, run.world().objectCount());
+        SceneManager::Of(run.world()).activeSceneName().c_str(), t.frameTime, t.frameCount,
+        t.physicsStepCount, wall, wall > 0 ? t.frameTime / wall : 0.0, run.world().objectCount());
     return 0;
 }
 

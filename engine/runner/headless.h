@@ -27,10 +27,14 @@ public:
     bool LoadScene(const std::string& nameOrPath, std::string* error = nullptr);
     bool LoadInputScript(const std::string& path, std::string* error = nullptr);
 
-    // Runs frames until `seconds` more of game time have passed, feeding the input script.
+    // Runs frames until `seconds` more of game time have passed, feeding the input script; a frame
+    // in which game time stands still (paused) counts as one frame step. Ends early when the game
+    // quits.
     void Run(double seconds);
-    // Runs exactly n frames.
+    // Runs n frames (fewer when the game quits).
     void RunFrames(int n);
+    // The game asked to quit (a quit button); no more frames run.
+    bool quitRequested() const;
     double time() const { return world_->time().frameTime; }
 
     Json Dump() const;

@@ -10,6 +10,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/ui/rect_transform.h"
+
 namespace eng {
 namespace {
 
@@ -114,6 +118,10 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
                 return fail("expected: <seconds> accel <x> <y> <z>");
             e.kind = InputEvent::Kind::Accel;
             e.vec = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
+        } else if (kind == "click") {
+            if (w.size() != 3) return fail("expected: <seconds> click <ObjectPath>");
+            e.kind = InputEvent::Kind::Click;
+            e.name = w[2];
         } else {
             return fail("unknown event kind '" + kind + "'");
         }
@@ -143,25 +151,54 @@ bool InputScript::LoadFile(const std::string& path, InputScriptError* error) {
     return Parse(text, error);
 }
 
+void InputScript::Feed(double now, World& world) {
+    if (releaseMouse_) {
+        world.input().QueueMouseButton(0, false);
+        releaseMouse_ = false;
+    }
+    while (next_ < events_.size() && events_[next_].time <= now + 1e-9)
+        Apply(events_[next_++], world.input(), &world);
+}
+
 void InputScript::Feed(double now, InputState& input) {
-    while (next_ < events_.size() && events_[next_].time <= now + 1e-9) {
-        const InputEvent& e = events_[next_++];
-        switch (e.kind) {
-            case InputEvent::Kind::Key:
-                input.QueueKey(e.key, e.down);
+    if (releaseMouse_) {
+        input.QueueMouseButton(0, false);
+        releaseMouse_ = false;
+    }
+    while (next_ < events_.size() && events_[next_].time <= now + 1e-9)
+        Apply(events_[next_++], input, nullptr);
+}
+
+void InputScript::Apply(const InputEvent& e, InputState& input, World* world) {
+    switch (e.kind) {
+        case InputEvent::Kind::Key:
+            input.QueueKey(e.key, e.down);
+            break;
+        case InputEvent::Kind::Axis:
+            input.SetAxis(e.name, e.value);
+            break;
+        case InputEvent::Kind::Button:
+            input.QueueButton(e.name, e.down);
+            break;
+        case InputEvent::Kind::Touch:
+            input.QueueTouch(e.touchId, {e.vec.x, e.vec.y}, e.phase);
+            break;
+        case InputEvent::Kind::Accel:
+            input.SetAcceleration(e.vec);
+            break;
+        case InputEvent::Kind::Click: {
+            SceneObject* o = world ? world->FindByPath(e.name) : nullptr;
+            RectTransform* rt = o && o->activeInHierarchy() ? o->GetComponent<RectTransform>() : nullptr;
+            if (!rt) {
+                Log::Warning("input script line " + std::to_string(e.line) +
+                             ": click: no shown interface object '" + e.name + "'");
                 break;
-            case InputEvent::Kind::Axis:
-                input.SetAxis(e.name, e.value);
-                break;
-            case InputEvent::Kind::Button:
-                input.QueueButton(e.name, e.down);
-                break;
-            case InputEvent::Kind::Touch:
-                input.QueueTouch(e.touchId, {e.vec.x, e.vec.y}, e.phase);
-                break;
-            case InputEvent::Kind::Accel:
-                input.SetAcceleration(e.vec);
-                break;
+            }
+            const Rect r = rt->screenRect();
+            input.SetMousePosition({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+            input.QueueMouseButton(0, true);
+            releaseMouse_ = true;
+            break;
         }
     }
 }

@@ -6,6 +6,12 @@
 //   <seconds> button <ButtonName> down|up
 //   <seconds> touch <id> <x> <y> began|moved|ended
 //   <seconds> accel <x> <y> <z>
+//   <seconds> click <ObjectPath>
+//
+// Touch positions are pixels from the bottom left of the screen, as the window reports them. A click
+// presses the mouse at the centre of the named interface object ("Menu/Buttons/Play", names from a
+// root down) and lets go in the next frame: it reaches whatever a player's click there would reach
+// (a covering panel, say); a path that names no shown interface object is logged and skipped.
 //
 // Seconds are game time from the start of the run. Touch ids are whole numbers from 0 to
 // kMaxTouchId. A script file is at most kMaxInputScriptBytes long. Events are applied at the start of the
@@ -19,16 +25,20 @@
 #include "engine/input/input.h"
 
 namespace eng {
+class World;
+}
+
+namespace eng {
 
 constexpr int kMaxTouchId = 255;
 constexpr std::size_t kMaxInputScriptBytes = 16u << 20;
 
 struct InputEvent {
-    enum class Kind { Key, Axis, Button, Touch, Accel };
+    enum class Kind { Key, Axis, Button, Touch, Accel, Click };
     double time = 0;
     Kind kind = Kind::Key;
     Key key = Key::None;
-    std::string name;  // axis or button
+    std::string name;  // axis, button, or the clicked object's path
     bool down = false;
     float value = 0;
     int touchId = 0;
@@ -48,7 +58,9 @@ public:
     bool Parse(std::string_view text, InputScriptError* error = nullptr);
     bool LoadFile(const std::string& path, InputScriptError* error = nullptr);
 
-    // Feeds every event due at game time `now` (and not fed before) into the input state.
+    // Feeds every event due at game time `now` (and not fed before) into the world's input.
+    void Feed(double now, World& world);
+    // The same without a world to find clicked objects in: clicks are logged and skipped.
     void Feed(double now, InputState& input);
     bool finished() const { return next_ >= events_.size(); }
     const std::vector<InputEvent>& events() const { return events_; }
@@ -56,8 +68,10 @@ public:
     void Add(InputEvent e);
 
 private:
+    void Apply(const InputEvent& e, InputState& input, World* world);
     std::vector<InputEvent> events_;
     size_t next_ = 0;
+    bool releaseMouse_ = false;  // a click's button goes up in the frame after it went down
 };
 
 }  // namespace eng

@@ -12,10 +12,14 @@ void Fade::Awake() {
     eng::Image* image = GetComponent<eng::Image>();
     if (animator && image) {
         eng::Ref<eng::Image> img(image);
-        animator->BindFloat("alpha", [img](float a) {
+        eng::Ref<eng::Animator> anim(animator);
+        animator->BindFloat("alpha", [img, anim](float a) {
             if (eng::Image* i = img.get()) {
                 i->color.a = a;
-                i->raycastTarget = a > 0.01f;  // a clear overlay must not swallow clicks
+                // Only a scene on its way out holds clicks back: while the overlay clears at the
+                // start the scene is already live, and a tap on a button must reach it.
+                const eng::Animator* an = anim.get();
+                i->raycastTarget = a > 0.01f && an && an->GetBool("Out");
             }
         });
     }

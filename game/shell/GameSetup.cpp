@@ -2,6 +2,7 @@
 
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
+#include "engine/core/application.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/registry.h"
@@ -21,6 +22,7 @@
 #include "game/settings/Vegetation.h"
 #include "game/shell/Fade.h"
 #include "game/shell/Logging.h"
+#include "game/shell/SceneFlow.h"
 #include "game/shell/SendLog.h"
 #include "game/stops/Passenger.h"
 #include "game/stops/Stop.h"
@@ -92,6 +94,7 @@ void RegisterGameComponents() {
 
 void SetupGame(const std::string& version) {
     Logging::SetGameVersion(version);
+    eng::Application::SetVersion(version);
     eng::ComponentRegistry::AddModule(eng::RegisterPhysicsComponents);
     eng::ComponentRegistry::AddModule(eng::RegisterRenderComponents);
     eng::ComponentRegistry::AddModule(eng::RegisterAudioComponents);
@@ -100,8 +103,19 @@ void SetupGame(const std::string& version) {
     eng::ComponentRegistry::AddModule(RegisterGameComponents);
     eng::ComponentRegistry::AddModule(RegisterLocalizationComponents);
     eng::ComponentRegistry::AddModule(RegisterLogComponents);
+    RegisterShellComponents();
     RegisterStateDump();
     eng::AddSoundsToStateDump();
+}
+
+std::string DefaultStartScene() {
+    if (eng::World* w = eng::World::CurrentOrNull()) {
+        if (eng::SceneManager::Of(*w).SceneIndex("Start") >= 0) return "Start";
+    } else {
+        eng::World probe;
+        if (eng::SceneManager::Of(probe).SceneIndex("Start") >= 0) return "Start";
+    }
+    return DefaultMapScene();
 }
 
 std::string DefaultMapScene() {

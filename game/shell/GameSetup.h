@@ -9,7 +9,11 @@ void SetupGame(const std::string& version);
 // Component types of the game's own subsystems (called by SetupGame; tests may call it alone).
 void RegisterGameComponents();
 void RegisterStateDump();
+// The scene, pause and shown-panels section (part of RegisterStateDump).
+void AddShellStateSection();
 // The map the game opens when no scene is asked for: the city when it is there.
 std::string DefaultMapScene();
+// The scene a window opens in: the start scene (intro, then the menu) when it is there.
+std::string DefaultStartScene();
 
 }  // namespace game

@@ -104,6 +104,7 @@ eng::Json VehicleState(Trolleybus& t) {
 }  // namespace
 
 void RegisterStateDump() {
+    AddShellStateSection();
     eng::StateDump::AddSection("vehicles", [](eng::World& w) {
         eng::Json a = eng::Json::array();
         for (Trolleybus* t : w.FindObjectsOfType<Trolleybus>()) a.push_back(VehicleState(*t));

@@ -28,15 +28,25 @@ SceneResult SceneWriter::Write() {
     objects.push_back(Buildings());
     objects.push_back(Trees());
     objects.push_back(Vehicles());
-    // Every map brings the log writer and the driving readout along.
-    for (auto [tmpl, id] :
-         {std::pair{"GameServices", "services"}, {"DrivingHUD", "hud"}, {"SceneCameras", "sceneCameras"}}) {
+    // Every map brings the log writer, the driving readout, its cameras, the fade and the pause menu.
+    for (auto [tmpl, id] : {std::pair{"GameServices", "services"}, {"DrivingHUD", "hud"},
+                            {"SceneCameras", "sceneCameras"}, {"Fade", "fade"}, {"PauseMenu", "pause"}}) {
         Json o;
         o["template"] = tmpl;
         o["id"] = id;
         ids_.insert(id);
+        // The pause menu hides the driving interface while it is open.
+        if (std::string(id) == "pause") o["overrides"][""]["components"]["PauseMenu"]["inGameUI"]["ref"] = "hud";
         objects.push_back(std::move(o));
     }
+    // The season marker the trees and the snow spray read.
+    Json season;
+    season["type"] = "MapProperties";
+    season["season"] = city_.season == "winter" ? "Winter" : (city_.season == "autumn" ? "Autumn" : "Summer");
+    Json marker;
+    marker["name"] = "MapProperties";
+    marker["components"] = Json::array({season});
+    objects.push_back(std::move(marker));
     Json doc;
     doc["_note"] = "made by tools/mapbuilder from content/maps/" + city_.map +
                    "/city.json; edit that and build, not this file";

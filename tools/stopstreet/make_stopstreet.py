@@ -199,6 +199,11 @@ def main():
          "components": [{"type": "Battery"}],
          "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": True}}}}},
         hud(),
+        {"template": "GameServices", "id": "services"},
+        {"name": "MapProperties", "components": [{"type": "MapProperties", "season": "Summer"}]},
+        {"template": "Fade", "id": "fade"},
+        {"template": "PauseMenu", "id": "pause",
+         "overrides": {"": {"components": {"PauseMenu": {"inGameUI": {"ref": "hud"}}}}}},
     ]
     doc = {"_note": "made by tools/stopstreet/make_stopstreet.py; edit that, not this file",
            "scene": "StopStreet", "objects": objs}

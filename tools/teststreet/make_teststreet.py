@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes content/scenes/TestStreet.json: the straight test street with a wire fork, and the driving
-HUD template content/templates/DrivingHUD.json that every map uses.
+HUD template content/templates/DrivingHUD.json that every map uses (the scene's fade is a template
+of its own, content/templates/Fade.json, so that it shows while the driving interface is hidden).
 
 The street runs from z = 0 towards -z (the way a trolleybus at identity rotation drives). The right
 lane (x = -1.75) carries a pair of contact wires 5.8 m up and 0.6 m apart; 200 m from the start a
@@ -183,7 +184,7 @@ def hud():
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
                  "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
-        ] + language_buttons() + on_screen_controls() + speedometer_panels() + [free_camera_panel(), fade()],
+        ] + language_buttons() + on_screen_controls() + speedometer_panels() + [free_camera_panel()],
     }
 
 
@@ -300,22 +301,6 @@ def free_camera_panel():
             stick("Lift", [-16, 230], [1, 0], "", "FreeCamZ")]}
 
 
-def fade():
-    """Full-screen black overlay: fades in when the scene starts, out when "Out" is set."""
-    alpha = lambda a, b: {"property": "float", "name": "alpha", "from": [a, 0, 0], "to": [b, 0, 0]}
-    return {"name": "Fade", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-        {"type": "Image", "color": [0, 0, 0, 1]},
-        {"type": "Animator", "controller": {
-            "name": "Fade", "defaultState": "In",
-            "states": [{"name": "In", "duration": 0.6, "tracks": [alpha(1, 0)]},
-                       {"name": "Clear", "duration": 0.1, "tracks": [alpha(0, 0)]},
-                       {"name": "Out", "duration": 0.5, "tracks": [alpha(0, 1)]}],
-            "transitions": [{"from": "In", "to": "Clear", "duration": 0},
-                            {"from": "*", "to": "Out", "duration": 0, "conditions": [{"parameter": "Out"}]}]}},
-        {"type": "Fade"}]}
-
-
 def ui_button(name, anchor, pos, size, label, component):
     return {"name": name, "components": [
         {"type": "RectTransform", "anchorMin": anchor, "anchorMax": anchor, "pivot": anchor,
@@ -383,6 +368,15 @@ def language_buttons():
     return out
 
 
+def map_shell(hud_id, season):
+    """What every map has around the driving: its season, the fade and the pause menu (templates made
+    by tools/shellscenes/make_shell_scenes.py), the pause menu hiding the driving interface."""
+    return [{"name": "MapProperties", "components": [{"type": "MapProperties", "season": season}]},
+            {"template": "Fade", "id": "fade"},
+            {"template": "PauseMenu", "id": "pause",
+             "overrides": {"": {"components": {"PauseMenu": {"inGameUI": {"ref": hud_id}}}}}}]
+
+
 def main():
     objs = []
     objs.append({"name": "Sun", "rotation": {"euler": [50, -30, 0]},
@@ -424,6 +418,7 @@ def main():
          "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": True}}}}}]})
     objs.append({"template": "GameServices", "id": "services"})
     objs.append({"template": "DrivingHUD", "id": "hud"})
+    objs += map_shell("hud", "Summer")
     objs.append({"template": "SceneCameras", "id": "sceneCameras"})
     hud_doc = hud()
     hud_doc["_note"] = "made by tools/teststreet/make_teststreet.py; every map adds it as a template instance"

@@ -1,0 +1,32 @@
+// The "shell" section of the state dump: which scene runs, whether it is paused, and which screens
+// and panels are shown.
+#include "engine/core/state_dump.h"
+#include "engine/core/world.h"
+#include "engine/scene/scene_manager.h"
+#include "game/shell/GameSetup.h"
+#include "game/shell/MenuScreens.h"
+#include "game/shell/PauseMenu.h"
+#include "game/shell/SceneFlow.h"
+
+namespace game {
+
+void AddShellStateSection() {
+    eng::StateDump::AddSection("shell", [](eng::World& w) {
+        eng::SceneManager& scenes = eng::SceneManager::Of(w);
+        eng::Json j;
+        j["scene"] = scenes.activeSceneName();
+        j["sceneNumber"] = scenes.activeSceneIndex();
+        j["timeScale"] = w.time().timeScale;
+        PauseMenu* pause = w.FindObjectOfType<PauseMenu>(/*includeInactive=*/true);
+        j["paused"] = pause ? pause->GameIsPaused : false;
+        j["hasPauseMenu"] = pause != nullptr;
+        eng::Json panels = eng::Json::array();
+        for (ScreenPanel* p : w.FindObjectsOfType<ScreenPanel>()) panels.push_back(p->gameObject().name());
+        j["panels"] = std::move(panels);
+        if (MapProperties* m = w.FindObjectOfType<MapProperties>(/*includeInactive=*/true))
+            j["season"] = SeasonName(m->season);
+        return j;
+    });
+}
+
+}  // namespace game

@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""Writes the game's shell scenes and templates:
+
+  content/scenes/Start.json          the start scene (folders, intro, start screen, file import)
+  content/scenes/Menu.json           the main menu: map chooser, menu screens, quit
+  content/scenes/Depot.json          the depot: every model standing in a row
+  content/templates/Fade.json        the full-screen fade every scene has
+  content/templates/PauseMenu.json   the pause menu every map has (instantiated by the map makers)
+
+Scene numbers come from content/scenes/list.json, so the buttons follow the list when it changes.
+
+Adding a screen to the main menu or the pause menu: add ("<Name>", "<button key>") to MENU_SCREENS
+or PAUSE_SCREENS below, make content/templates/Screens/<Name>.json (see game/shell/MenuScreens.h)
+and run this again: python3 tools/shellscenes/make_shell_scenes.py
+"""
+import json
+import os
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SCENES = os.path.join(ROOT, "content", "scenes")
+TEMPLATES = os.path.join(ROOT, "content", "templates")
+
+# Screens opened by a button of the main menu / the pause menu: (template under Screens/, button key).
+# Each is content/templates/Screens/<Name>.json; a name without its template is left out (with a note).
+MENU_SCREENS = [
+]
+PAUSE_SCREENS = [
+]
+
+# The map chooser's rows: (scene, name key, description key). A map not in the scene list yet is
+# shown but cannot be started.
+MAPS = [("NSK", "картанск", "описаниенск"), ("StarGorod", "картастаргород", "описаниестаргород")]
+
+# Every vehicle model, as the depot shows them (template names).
+MODELS = ["ZiU-5", "ZiU", "UMZ", "Skoda-14Tr", "Megapolis", "MTB-82", "ELAZ", "O405-GTZ", "Ikarus", "KTG-1",
+          "BKM_321", "32100", "PAZ"]
+
+LANGUAGES = [("Russian", "Русский"), ("Ukrainian", "Українська"), ("Belorussian", "Беларуская"),
+             ("English", "English"), ("German", "Deutsch"), ("Polish", "Polski")]
+
+PANEL = [0.06, 0.08, 0.12, 0.82]
+BUTTON = [0.16, 0.22, 0.32, 0.95]
+ACCENT = [0.85, 0.55, 0.1, 1]
+
+
+def scene_list():
+    with open(os.path.join(SCENES, "list.json")) as f:
+        return json.load(f)
+
+
+def scene_number(name):
+    names = scene_list()
+    return names.index(name) if name in names else -1
+
+
+# ---------------------------------------------------------------- widgets
+
+def rect(anchor_min=(0, 0), anchor_max=None, pivot=None, size=(0, 0), pos=(0, 0)):
+    anchor_max = anchor_max or anchor_min
+    pivot = pivot or [(anchor_min[0] + anchor_max[0]) / 2, (anchor_min[1] + anchor_max[1]) / 2]
+    return {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
+            "pivot": list(pivot), "sizeDelta": list(size), "anchoredPosition": list(pos)}
+
+
+def fill():
+    return rect((0, 0), (1, 1), size=(0, 0))
+
+
+def label(key, size=20, align="MiddleCenter", color=(1, 1, 1, 1), name="Label", r=None, text=""):
+    comps = [r or fill(), {"type": "Text", "text": text, "fontSize": size, "color": list(color), "alignment": align}]
+    if key:
+        comps.append({"type": "LocalizedText", "entry": key})
+    return {"name": name, "components": comps}
+
+
+def button(name, key, calls, r, color=BUTTON, size=22, oid=None, extra=None):
+    o = {"name": name, "components": [r, {"type": "Image", "color": list(color)},
+                                      {"type": "Button", "onClick": {"calls": calls}}] + (extra or []),
+         "children": [label(key, size)]}
+    if oid:
+        o["id"] = oid
+    return o
+
+
+def call(target, component, method, string=None, mode=None):
+    c = {"target": {"ref": target}, "component": component, "method": method}
+    if string is not None:
+        c["mode"] = "String"
+        c["stringArgument"] = string
+    elif mode:
+        c["mode"] = mode
+    return c
+
+
+def canvas(oid, name, order, children, comps=()):
+    return {"id": oid, "name": name, "components": [
+        {"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": order},
+        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
+         "matchWidthOrHeight": 0.5}] + list(comps), "children": children}
+
+
+def column_rect(i, x=60, top=-250, width=340, height=56, gap=14):
+    return rect((0, 1), (0, 1), (0, 1), (width, height), (x, top - i * (height + gap)))
+
+
+def language_buttons(host):
+    out = []
+    for i, (lang, text) in enumerate(LANGUAGES):
+        out.append({"name": "Lang" + lang, "components": [
+            rect((1, 1), (1, 1), (1, 1), (120, 30), (-16 - (2 - i % 3) * 126, -12 - (i // 3) * 34)),
+            {"type": "Image", "color": [0.1, 0.1, 0.12, 0.7]},
+            {"type": "Button", "onClick": {"calls": [call(host, "Lang", "SetLanguage", lang)]}}],
+            "children": [label(None, 16, text=text)]})
+    return out
+
+
+def screens_of(table):
+    """The screens whose templates exist, as instances under a host's container (hidden)."""
+    out, buttons = [], []
+    for name, key in table:
+        if not os.path.exists(os.path.join(TEMPLATES, "Screens", name + ".json")):
+            print("note: no template Screens/%s.json yet; its button is left out" % name)
+            continue
+        out.append({"template": "Screens/" + name, "id": "screen" + name, "name": name, "active": False})
+        buttons.append((name, key))
+    return out, buttons
+
+
+def loading_indicator(oid, active):
+    """A small "Loading" note in the lower right; it never covers buttons."""
+    return {"id": oid, "name": "Loading", "active": active, "components": [
+        rect((1, 0), (1, 0), (1, 0), (260, 48), (-24, 24)), {"type": "Image", "color": [0, 0, 0, 0.6],
+                                                           "raycastTarget": False},
+        {"type": "ScreenPanel"}], "children": [label("загрузка", 22, color=ACCENT)]}
+
+
+# ---------------------------------------------------------------- templates
+
+def fade_template():
+    """Full-screen black overlay: clears as a scene opens, goes black when "Out" is set."""
+    alpha = lambda a, b: {"property": "float", "name": "alpha", "from": [a, 0, 0], "to": [b, 0, 0]}
+    return {"_note": "made by tools/shellscenes/make_shell_scenes.py", "id": "fadeCanvas", "name": "FadeCanvas",
+            "components": [{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": 1000}],
+            "children": [{"name": "Fade", "components": [
+                fill(), {"type": "Image", "color": [0, 0, 0, 1]},
+                {"type": "Animator", "controller": {
+                    "name": "Fade", "defaultState": "In",
+                    "states": [{"name": "In", "duration": 0.6, "tracks": [alpha(1, 0)]},
+                               {"name": "Clear", "duration": 0.1, "tracks": [alpha(0, 0)]},
+                               {"name": "Out", "duration": 0.5, "tracks": [alpha(0, 1)]}],
+                    "transitions": [{"from": "In", "to": "Clear", "duration": 0},
+                                    {"from": "*", "to": "Out", "duration": 0,
+                                     "conditions": [{"parameter": "Out"}]}]}},
+                {"type": "Fade"}]}]}
+
+
+def pause_template():
+    """The pause menu of a map. The map's instance sets PauseMenu.inGameUI to its driving interface."""
+    screens, screen_buttons = screens_of(PAUSE_SCREENS)
+    entries = [("Resume", "продолжить", [call("pause", "PauseMenu", "Resume")]),
+               ("Restart", "перезапуск", [call("pause", "PauseMenu", "RestartScene")])]
+    entries += [(n, k, [call("pause", "MenuScreens", "Open", n)]) for n, k in screen_buttons]
+    entries += [("ToMenu", "вменю", [call("toMenu", "Scenes", "NextScene")]),
+                ("Quit", "выход", [call("pause", "PauseMenu", "ExitGame")])]
+    buttons = []
+    for i, (name, key, calls) in enumerate(entries):
+        b = button(name, key, calls, column_rect(i, x=40, top=-110, width=320))
+        if name == "ToMenu":
+            b["id"] = "toMenu"
+            b["components"].append({"type": "Scenes", "_sceneNumber": scene_number("Menu"), "waitTimer": 3,
+                                    "nextSceneIsMenu": True})
+        buttons.append(b)
+    home = {"id": "pauseHome", "name": "PauseHome", "components": [fill()], "children": [
+        label("пауза", 40, "UpperLeft", ACCENT, "Title", rect((0, 1), (0, 1), (0, 1), (600, 60), (40, -30)))] + buttons +
+        [{"id": "pauseMap", "name": "PauseMap", "components": [
+            rect((0, 0), (1, 1), (0, 0), (-420, -140), (400, 40)), {"type": "Image", "color": [0, 0, 0, 0.35]}]}]}
+    panel = {"id": "pausePanel", "name": "PausePanel", "active": False, "components": [
+        fill(), {"type": "Image", "color": PANEL}, {"type": "ScreenPanel"}],
+        "children": [home, {"id": "pauseScreens", "name": "Screens", "components": [fill()], "children": screens}]}
+    pause_button = {"name": "PauseButton", "components": [
+        rect((0.5, 1), (0.5, 1), (0.5, 1), (120, 44), (0, -10)), {"type": "Image", "color": [0.08, 0.08, 0.1, 0.6]},
+        {"type": "OnScreenButton", "buttonName": "Pause"}], "children": [label("пауза", 18)]}
+    doc = canvas("pause", "PauseMenu", 50, [pause_button, panel, loading_indicator("mapLoading", True)], [
+        {"type": "PauseMenu", "pauseMenuUI": {"ref": "pausePanel"}, "loading": {"ref": "mapLoading"},
+         "pauseMap": {"ref": "pauseMap"}},
+        {"type": "MenuScreens", "container": {"ref": "pauseScreens"}, "home": {"ref": "pauseHome"}}])
+    doc["_note"] = "made by tools/shellscenes/make_shell_scenes.py; every map instantiates it"
+    return doc
+
+
+# ---------------------------------------------------------------- scenes
+
+def camera(name, pos, euler, color=(0.1, 0.12, 0.18)):
+    return {"name": name, "tag": "MainCamera", "position": list(pos), "rotation": {"euler": list(euler)},
+            "components": [{"type": "Camera", "fieldOfView": 55, "farClipPlane": 2000, "clearFlags": "Skybox",
+                            "backgroundColor": list(color)}, {"type": "AudioListener"}]}
+
+
+def sky():
+    return [{"name": "Sun", "rotation": {"euler": [50, -30, 0]}, "components": [{"type": "Light", "intensity": 1.1}]},
+            {"name": "Sky", "components": [{"type": "Skybox", "topColor": [0.2, 0.32, 0.6],
+                                            "horizonColor": [0.85, 0.62, 0.42]}, {"type": "SceneLighting"}]}]
+
+
+def services():
+    return [{"template": "GameServices", "id": "services"}, {"template": "Fade", "id": "fade"}]
+
+
+def start_scene():
+    menu = scene_number("Menu")
+    start_screen = {"id": "startScreen", "name": "StartScreen", "components": [fill(), {"type": "ScreenPanel"}],
+                    "children": [
+                        label("названиеигры", 64, "MiddleCenter", (1, 1, 1, 1), "Title",
+                              rect((0.5, 0.62), (0.5, 0.62), size=(1000, 110))),
+                        button("Continue", "продолжить", [call("continue", "Scenes", "NextScene")],
+                               rect((0.5, 0.3), (0.5, 0.3), size=(360, 64)), oid="continue",
+                               extra=[{"type": "Scenes", "_sceneNumber": menu, "waitTimer": 0.6}])]}
+    ui = canvas("ui", "StartUI", 10, [start_screen], [{"type": "Lang"}])
+    objs = sky() + [camera("Camera", (0, 30, 60), (12, 180, 0)), ui] + services()
+    return {"scene": "Start", "objects": objs}
+
+
+def menu_scene():
+    screens, screen_buttons = screens_of(MENU_SCREENS)
+    names = scene_list()
+    rows = [{"mapName": key, "description": desc, "mapAvailable": scene in names,
+             "sceneNumber": names.index(scene) if scene in names else -1} for scene, key, desc in MAPS]
+    chooser = {"id": "mapChooser", "name": "MapChooser", "components": [
+        rect((1, 0.5), (1, 0.5), (1, 0.5), (560, 420), (-60, -30)), {"type": "Image", "color": PANEL},
+        {"type": "SingleMapDescription", "properties": rows, "text": {"ref": "mapDescription"},
+         "dropdown": {"ref": "mapList"}, "selectMapButton": {"ref": "startMap"},
+         "LoadindIndicator": {"ref": "menuLoading"}, "waitTimer": 1.5}],
+        "children": [
+            label("выборкарты", 28, "UpperLeft", ACCENT, "Title", rect((0, 1), (0, 1), (0, 1), (500, 40), (24, -20))),
+            {"id": "mapList", "name": "MapList", "components": [
+                rect((0, 1), (0, 1), (0, 1), (512, 48), (24, -74)), {"type": "Image", "color": BUTTON},
+                {"type": "Dropdown", "captionText": {"ref": "mapCaption"}, "itemHeight": 44,
+                 "listColor": [0.12, 0.16, 0.24, 1], "itemColor": [0.12, 0.16, 0.24, 1],
+                 "itemHighlightColor": [0.3, 0.38, 0.52, 1]}],
+             "children": [{"id": "mapCaption", "name": "Caption", "components": [
+                 rect((0, 0), (1, 1), size=(-24, 0)), {"type": "Text", "fontSize": 22, "color": [1, 1, 1, 1],
+                                                       "alignment": "MiddleLeft"}]}]},
+            {"id": "mapDescription", "name": "Description", "components": [
+                rect((0, 1), (0, 1), (0, 1), (512, 200), (24, -140)),
+                {"type": "Text", "fontSize": 18, "color": [0.9, 0.92, 0.95, 1], "alignment": "UpperLeft"}]},
+            button("StartMap", "начать", [call("mapChooser", "SingleMapDescription", "SelectMap")],
+                   rect((0.5, 0), (0.5, 0), (0.5, 0), (300, 60), (0, 24)), color=[0.2, 0.45, 0.25, 0.95],
+                   oid="startMap")]}
+    entries = [(n, k, [call("menu", "MenuScreens", "Open", n)]) for n, k in screen_buttons]
+    entries += [("Depot", "депо", [call("toDepot", "Scenes", "NextScene")]),
+                ("Quit", "выход", [call("quit", "ExitButton", "ExitGame")])]
+    buttons = []
+    for i, (name, key, calls) in enumerate(entries):
+        b = button(name, key, calls, column_rect(i, top=-200))
+        if name == "Depot":
+            b["id"] = "toDepot"
+            b["components"].append({"type": "Scenes", "_sceneNumber": scene_number("Depot"), "waitTimer": 0.6,
+                                    "LoadindIndicator": {"ref": "menuLoading"}})
+        if name == "Quit":
+            b["id"] = "quit"
+            b["components"].append({"type": "ExitButton"})
+        buttons.append(b)
+    home = {"id": "menuHome", "name": "Home", "components": [fill(), {"type": "ScreenPanel"}], "children": [
+        label("названиеигры", 52, "UpperLeft", (1, 1, 1, 1), "Title",
+              rect((0, 1), (0, 1), (0, 1), (900, 80), (60, -60)))] + buttons + [chooser]}
+    screen_box = {"id": "menuScreens", "name": "Screens", "components": [fill()], "children": screens}
+    ui = canvas("menu", "Menu", 10, [home, screen_box, loading_indicator("menuLoading", False)] +
+                language_buttons("menu"),
+                [{"type": "Lang"}, {"type": "MenuScreens", "container": {"ref": "menuScreens"},
+                                    "home": {"ref": "menuHome"}}])
+    objs = sky() + [camera("Camera", (0, 2, 0), (-8, 0, 0)), ui] + services()
+    return {"scene": "Menu", "objects": objs}
+
+
+def depot_scene():
+    spacing = 5.0
+    first = -spacing * (len(MODELS) - 1) / 2
+    vehicles = []
+    for i, model in enumerate(MODELS):
+        vehicles.append({"template": model, "id": "model%d" % i, "name": model,
+                         "position": [first + i * spacing, 1.0, 0],
+                         "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": False}}}}})
+    floor = {"name": "Floor", "position": [0, -0.5, 0], "components": [
+        {"type": "BoxCollider", "size": [120, 1, 60]},
+        {"type": "MeshFilter", "mesh": {"primitive": "Box", "size": [120, 1, 60]}},
+        {"type": "MeshRenderer", "materials": [{"color": [0.32, 0.33, 0.35]}]}]}
+    back = button("Back", "назад", [call("back", "Scenes", "NextScene")],
+                  rect((0, 1), (0, 1), (0, 1), (220, 52), (24, -24)), oid="back",
+                  extra=[{"type": "Scenes", "_sceneNumber": scene_number("Menu"), "waitTimer": 0.6,
+                          "nextSceneIsMenu": True}])
+    title = label("депо", 36, "UpperCenter", ACCENT, "Title", rect((0.5, 1), (0.5, 1), (0.5, 1), (600, 50), (0, -24)))
+    ui = canvas("ui", "DepotUI", 10, [{"id": "depotHome", "name": "DepotHome", "components": [
+        fill(), {"type": "ScreenPanel"}], "children": [back, title]}], [{"type": "Lang"}])
+    objs = sky() + [floor, camera("Camera", (0, 9, -42), (12, 0, 0))] + vehicles + [ui] + services()
+    return {"scene": "Depot", "objects": objs}
+
+
+def write(path, doc, compact=False):
+    with open(path, "w") as f:
+        if compact:
+            json.dump(doc, f, ensure_ascii=False, separators=(",", ":"))
+        else:
+            json.dump(doc, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(path, ROOT))
+
+
+def main():
+    note = "made by tools/shellscenes/make_shell_scenes.py; edit that, not this file"
+    write(os.path.join(TEMPLATES, "Fade.json"), fade_template())
+    write(os.path.join(TEMPLATES, "PauseMenu.json"), pause_template())
+    for doc in (start_scene(), menu_scene(), depot_scene()):
+        doc = {"_note": note, **doc}
+        write(os.path.join(SCENES, doc["scene"] + ".json"), doc)
+
+
+if __name__ == "__main__":
+    main()
