@@ -47,6 +47,7 @@ void MapFrame(benchmark::State& state, const char* scene) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["triangles"] = s.triangles;
+    state.counters["target_fps"] = 30;
     eng::QualitySettings::Reset();
 }
 
@@ -59,6 +60,8 @@ void BM_NskFrame(benchmark::State& state) {
 
 }  // namespace
 
-// 1: "Low" (no shadows), 3: "High" (soft shadows, 2x multisampling).
-BENCHMARK(BM_TestStreetFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_NskFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// 1: "Low" (no shadows), 2: "Medium", what a software rasteriser starts at (filtered shadows near the
+// camera), 3: "High" (soft shadows, 2x multisampling), the level this machine drew at before the
+// device chose. Pin to two cores with `taskset -c 0,1` and LP_NUM_THREADS=2 for the two-core figure.
+BENCHMARK(BM_TestStreetFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_NskFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -4,6 +4,7 @@
 #include "engine/render/effects.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/static_batch.h"
 #include "engine/scene/registry.h"
 
 namespace eng {
@@ -17,6 +18,7 @@ void RegisterRenderComponents() {
     ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
     ComponentRegistry::Register<LineRenderer>("LineRenderer");
     ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+    ComponentRegistry::Register<StaticBatch>("StaticBatch");
 }
 
 }  // namespace eng

@@ -12,4 +12,5 @@
 #include "engine/render/renderer2d.h"
 #include "engine/render/screen.h"
 #include "engine/render/screenshot.h"
+#include "engine/render/static_batch.h"
 #include "engine/render/texture.h"

@@ -97,6 +97,7 @@ Json SceneWriter::Buildings() {
             }
     }
     result_.stats.buildings = count;
+    MarkStill(root);
     return root;
 }
 
@@ -201,7 +202,10 @@ Json SceneWriter::Trees() {
         }
         ++park;
     }
-    for (Json& l : layers) AddChild(root, std::move(l));
+    for (Json& l : layers) {
+        MarkStill(l);
+        AddChild(root, std::move(l));
+    }
     Json veg;
     veg["type"] = "Vegetation";
     veg["low"] = Ref(layerIds[0]);

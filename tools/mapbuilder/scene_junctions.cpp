@@ -50,6 +50,7 @@ Json SceneWriter::Junctions() {
         (void)ng;
         AddChild(root, j);
     }
+    MarkStill(root);
     return root;
 }
 

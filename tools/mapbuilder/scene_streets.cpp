@@ -48,6 +48,7 @@ Json SceneWriter::Streets() {
         }
         AddChild(root, street);
     }
+    MarkStill(root);
     return root;
 }
 

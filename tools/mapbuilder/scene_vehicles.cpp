@@ -116,6 +116,7 @@ Json SceneWriter::Depots() {
         AddChild(o, portals);
         AddChild(root, o);
     }
+    MarkStill(root);
     return root;
 }
 

@@ -122,6 +122,7 @@ Json SceneWriter::Wires() {
                 }
         }
     }
+    MarkStill(root);
     return root;
 }
 

@@ -70,6 +70,13 @@ inline void AddComponent(Json& obj, Json c) {
     obj["components"].push_back(std::move(c));
 }
 
+// Everything drawn below `obj` stays where it is: the game joins its meshes into a few large ones.
+inline void MarkStill(Json& obj) {
+    Json c;
+    c["type"] = "StaticBatch";
+    AddComponent(obj, std::move(c));
+}
+
 inline Json MeshFilter(Json mesh) {
     Json c;
     c["type"] = "MeshFilter";
