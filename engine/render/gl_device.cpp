@@ -18,6 +18,8 @@ constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;
 
 std::uint64_t g_generation = 0;
 bool g_attached = false;
+// Game textures (2D and render targets) holding a GL name of the attached context.
+int g_liveTextures = 0;
 std::unique_ptr<Device> g_device;
 DeviceInfo g_info;
 
@@ -229,8 +231,13 @@ bool AttachContext(ProcLoader load, std::string& error) {
     g_device = std::move(d);
     ++g_generation;
     g_attached = true;
+    g_liveTextures = 0;
     Log::Info("OpenGL " + g_info.version + " (" + g_info.renderer + ")");
     return true;
+}
+
+int LiveTextureCount() {
+    return g_attached ? g_liveTextures : 0;
 }
 
 void DetachContext() {
@@ -336,7 +343,10 @@ bool EnsureMesh(const Mesh& m) {
 
 void Release(TextureHandles& h) {
     if (Live(h.generation)) {
-        if (h.tex) glDeleteTextures(1, &h.tex);
+        if (h.tex) {
+            glDeleteTextures(1, &h.tex);
+            --g_liveTextures;
+        }
         if (h.fbo) glDeleteFramebuffers(1, &h.fbo);
         if (h.depth) glDeleteRenderbuffers(1, &h.depth);
     }
@@ -393,6 +403,7 @@ GLuint EnsureTexture(const Texture* t) {
     if (h.generation != g_generation) h = {};
     if (!h.tex) {
         glGenTextures(1, &h.tex);
+        ++g_liveTextures;
         h.generation = g_generation;
     }
     glBindTexture(GL_TEXTURE_2D, h.tex);
@@ -432,6 +443,7 @@ bool EnsureRenderTarget(RenderTexture& rt) {
     h.width = rt.width();
     h.height = rt.height();
     glGenTextures(1, &h.tex);
+    ++g_liveTextures;
     glBindTexture(GL_TEXTURE_2D, h.tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, h.width, h.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);

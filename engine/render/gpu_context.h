@@ -20,6 +20,9 @@ void DetachContext();
 // A context is attached: draws go to the GPU. Without one the renderer keeps state only.
 bool available();
 std::uint64_t generation();
+// Textures and render textures that hold GPU memory in the attached context now (0 without one):
+// what shows that dropped pictures really leave the GPU.
+int LiveTextureCount();
 
 struct DeviceInfo {
     std::string vendor, renderer, version, glsl;

@@ -15,6 +15,7 @@
 #include "game/cameras/MobileCameraControl.h"
 #include "game/cameras/NoCamFixer.h"
 #include "game/cameras/Switcher.h"
+#include "game/liveries/Repaints.h"
 #include "game/localization/Registration.h"
 #include "game/settings/CamGame.h"
 #include "game/settings/StartSettings.h"
@@ -104,6 +105,7 @@ void SetupGame(const std::string& version) {
     eng::ComponentRegistry::AddModule(RegisterLocalizationComponents);
     eng::ComponentRegistry::AddModule(RegisterLogComponents);
     RegisterShellComponents();
+    eng::ComponentRegistry::AddModule(RegisterLiveryComponents);
     RegisterStateDump();
     eng::AddSoundsToStateDump();
 }

@@ -8,6 +8,7 @@
 #include "game/cameras/InMapSpeedometers.h"
 #include "game/cameras/MobileCameraControl.h"
 #include "game/cameras/Switcher.h"
+#include "game/liveries/Repaints.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
@@ -98,6 +99,9 @@ eng::Json VehicleState(Trolleybus& t) {
         if (!boards.empty()) j["routeBoards"] = boards;
         for (CabWheel* c : root->GetComponentsInChildren<CabWheel>(true)) j["cabWheelAngle"] = c->angle();
     }
+    j["repaintName"] = t.trollRepaints.repaintName;
+    const eng::Texture2D* livery = t.trollRepaints.shownLivery();
+    j["livery"] = livery ? eng::Json(livery->name) : eng::Json(nullptr);
     return j;
 }
 
@@ -214,7 +218,8 @@ void RegisterStateDump() {
         return a;
     });
     eng::StateDump::AddSection("statistics", [](eng::World&) {
-        return eng::Json{{"Passengers", StatisticSystem::GetInt("Passengers", 0)}};
+        return eng::Json{{"Passengers", StatisticSystem::GetInt("Passengers", 0)},
+                         {"Repainted", StatisticSystem::GetInt("Repainted", 0)}};
     });
     eng::StateDump::AddSection("volumeChannels", [](eng::World& w) {
         eng::Json a = eng::Json::array();
@@ -260,6 +265,14 @@ void RegisterStateDump() {
         for (Path* p : w.FindObjectsOfType<Path>())
             a.push_back({{"name", p->gameObject().name()}, {"waypoints", p->count()}});
         return a;
+    });
+    eng::StateDump::AddSection("liveryWindow", [](eng::World& w) {
+        Repaints* r = w.FindObjectOfType<Repaints>(true);
+        if (!r) return eng::Json(nullptr);
+        return eng::Json{{"open", r->gameObject().activeInHierarchy()},
+                         {"vehicle", r->currentTroll},
+                         {"options", r->options},
+                         {"selected", r->selected}};
     });
 }
 

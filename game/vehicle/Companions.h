@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "game/liveries/TrollRepaints.h"
 #include "game/stops/TrollStatistic.h"
 #include "game/vehicle/TrollDoors.h"
 #include "game/vehicle/TrollLights.h"
@@ -14,16 +15,6 @@
 namespace game {
 
 class Trolleybus;
-
-class TrollRepaints {
-public:
-    void Init(Trolleybus* t) { main = t; }
-    template <class V>
-    void Reflect(V&) {}
-
-private:
-    Trolleybus* main = nullptr;
-};
 
 class TrollMirrors {
 public:

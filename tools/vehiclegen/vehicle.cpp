@@ -178,6 +178,12 @@ private:
             left.push_back(RefTo("blinkersLeftRear"));
             right.push_back(RefTo("blinkersRightRear"));
         }
+        // The livery goes on the body and on the door leaves, which are painted from the body picture.
+        J liveryMeshes = J::array({RefTo("body", "MeshRenderer")});
+        if (m_.articulated.present) liveryMeshes.push_back(RefTo("trailerBody", "MeshRenderer"));
+        for (size_t i = 0; i < m_.doors.size(); ++i)
+            for (const Leaf& l : LeavesOf(static_cast<int>(i)))
+                liveryMeshes.push_back(RefTo(l.id + "Panel", "MeshRenderer"));
         J lights = {{"leftBlinkers", left},
                     {"rightBlinkers", right},
                     {"brakeLights", J::array({RefTo("brakeLights")})},
@@ -197,7 +203,8 @@ private:
                                    {"compressor", RefTo("compressor")},
                                    {"contactors", "sounds/contactor.wav"}}},
                  {"trollDoors", doors},
-                 {"trollLights", lights}};
+                 {"trollLights", lights},
+                 {"trollRepaints", J{{"meshes", liveryMeshes}, {"folderName", m_.name}}}};
     }
 
     // Door leaves, front to back: two leaves hinged at the doorway's edges, or one for a narrow door.
@@ -569,7 +576,7 @@ private:
                 J leaf = Object(l.id, l.id);
                 leaf["position"] = At(l.hinge, cy, -(hw + 0.025), onTrailer);
                 AddComponent(leaf, J{{"type", "Animator"}, {"controller", LeafController(dir * 85)}});
-                J panel = Object("", "Leaf");
+                J panel = Object(l.id + "Panel", "Leaf");
                 panel["position"] = Vec(0, 0, dir * l.length / 2);
                 AddComponent(panel, J{{"type", "MeshFilter"}, {"mesh", mesh.ToJson()}});
                 AddComponent(panel, Renderer(BodyMaterial()));
