@@ -10,6 +10,7 @@
 #include "engine/ui/ui.h"
 #include "game/cameras/Switcher.h"
 #include "game/liveries/LiveryFolders.h"
+#include "game/liveries/RepaintsManager.h"
 #include "game/localization/Keys.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/localization/LocalizedFont.h"
@@ -217,6 +218,21 @@ void RepaintsOpener::Toggle() {
 void RegisterLiveryComponents() {
     eng::ComponentRegistry::Register<Repaints>("Repaints");
     eng::ComponentRegistry::Register<RepaintsOpener>("RepaintsOpener");
+    eng::ComponentRegistry::Register<RepaintsManager>("RepaintsManager");
+    eng::ComponentRegistry::Register<RepaintPreviewItem>("RepaintPreviewItem");
+    eng::UiMethods::Register<RepaintsManager>("RepaintsManager", "ReloadRepaintsList",
+                                              &RepaintsManager::ReloadRepaintsList);
+    eng::UiMethods::Register<RepaintsManager>("RepaintsManager", "DownloadRepaints",
+                                              &RepaintsManager::DownloadRepaints);
+    eng::UiMethods::Register<RepaintsManager>("RepaintsManager", "ExportRepaints",
+                                              &RepaintsManager::ExportRepaints);
+    eng::UiMethods::Register<RepaintsManager>("RepaintsManager", "OpenFolder", &RepaintsManager::OpenFolder);
+    eng::UiMethods::Register<RepaintsManager>("RepaintsManager", "DeleteRepaint",
+                                              &RepaintsManager::DeleteRepaint);
+    eng::UiMethods::Register<RepaintsManager>("RepaintsManager", "AcceptDelete",
+                                              &RepaintsManager::AcceptDelete);
+    eng::UiMethods::Register<RepaintPreviewItem>("RepaintPreviewItem", "DeleteRepaint",
+                                                 &RepaintPreviewItem::DeleteRepaint);
     eng::UiMethods::Register<Repaints>("Repaints", "ApplyRepaint", &Repaints::ApplyRepaint);
     eng::UiMethods::Register<Repaints>("Repaints", "CloseWindow", &Repaints::CloseWindow);
     eng::UiMethods::Register<RepaintsOpener>("RepaintsOpener", "Toggle", &RepaintsOpener::Toggle);

@@ -49,6 +49,7 @@ inline constexpr std::string_view kUnpacking = "распаковка";
 inline constexpr std::string_view kLiverySystemError = "ошибкасистемыперекрасок";
 inline constexpr std::string_view kLiveryPath = "путьперекрасок";
 inline constexpr std::string_view kNoLiverySupport = "троллейбуснеподдерживаетперекраски";
+inline constexpr std::string_view kDeleteLiveryQuestion = "вопросудаленияперекраски";
 
 // Log export
 inline constexpr std::string_view kLogExport = "экспортжурнала";
@@ -156,6 +157,7 @@ inline constexpr std::array kAllFixedKeys = {
     kLiverySystemError,
     kLiveryPath,
     kNoLiverySupport,
+    kDeleteLiveryQuestion,
     kLogExport,
     kOneDay,
     kDaysShort,

@@ -3,12 +3,14 @@
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "engine/ui/text.h"
 #include "game/cameras/FollowCamera.h"
 #include "game/cameras/FreeCam.h"
 #include "game/cameras/InMapSpeedometers.h"
 #include "game/cameras/MobileCameraControl.h"
 #include "game/cameras/Switcher.h"
 #include "game/liveries/Repaints.h"
+#include "game/liveries/RepaintsManager.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
@@ -265,6 +267,23 @@ void RegisterStateDump() {
         for (Path* p : w.FindObjectsOfType<Path>())
             a.push_back({{"name", p->gameObject().name()}, {"waypoints", p->count()}});
         return a;
+    });
+    eng::StateDump::AddSection("liveryLibrary", [](eng::World& w) {
+        RepaintsManager* m = w.FindObjectOfType<RepaintsManager>();
+        if (!m) return eng::Json(nullptr);
+        static const char* const states[] = {"Idle",      "Checking", "Downloading",
+                                             "Unpacking", "Done",     "Failed"};
+        eng::Json previews = eng::Json::array();
+        for (auto& item : m->previewItems)
+            if (item && item->label) previews.push_back(item->label->text);
+        return eng::Json{{"selectedTroll", m->selectedTroll},
+                         {"path", m->repaintsPathText ? m->repaintsPathText->text : std::string()},
+                         {"previews", previews},
+                         {"loadingPreviews", m->loadingPreviews()},
+                         {"deleteWarnOpen", m->deleteWarn && m->deleteWarn->activeSelf()},
+                         {"download", states[static_cast<int>(m->downloadState())]},
+                         {"status", m->downloadProgressText ? m->downloadProgressText->text : std::string()},
+                         {"progress", m->progress()}};
     });
     eng::StateDump::AddSection("liveryWindow", [](eng::World& w) {
         Repaints* r = w.FindObjectOfType<Repaints>(true);
