@@ -20,6 +20,7 @@
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
+#include "game/shell/MenuScreens.h"
 #include "tests/game_liveries/liveries_fixture.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_lines.h"
@@ -379,6 +380,31 @@ TEST_F(Library, AnUnreachableServerAndLeavingTheScreen) {
     // Neither the archive nor a part of it is left in the data folder.
     for (auto& e : fs::directory_iterator(files.data()))
         EXPECT_EQ(e.path().filename().string().find("Repaints.zip"), std::string::npos) << e.path();
+}
+
+TEST_F(Library, TheMainMenuOpensTheLibraryAndClosingItEndsADownload) {
+    WriteAll(files.liveries() / "ZiU" / "a.png", PngBytes(8, 4));
+    run_ = std::make_unique<eng::HeadlessRun>();
+    std::string error;
+    ASSERT_TRUE(run_->LoadScene("Menu", &error)) << error;
+    run_->RunFrames(2);
+    auto* menu = run_->world().FindObjectOfType<game::MenuScreens>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(run_->world().FindObjectOfType<RepaintsManager>(), nullptr) << "hidden until opened";
+    menu->Open("Liveries");
+    run_->RunFrames(3);
+    manager = run_->world().FindObjectOfType<RepaintsManager>();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(Previews(), std::vector<std::string>{"a"});
+
+    TestWebServer stalling(true, TestWebServer::Mode::Stall, std::string(100000, 'x'), files.root());
+    manager->url = stalling.url();
+    manager->trustedCertificates = stalling.caFile().string();
+    manager->DownloadRepaints();
+    run_->RunFrames(20);
+    menu->Close();
+    EXPECT_EQ(manager->downloadState(), RepaintsManager::DownloadState::Idle);
+    EXPECT_TRUE(manager->downloadButton->interactable);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ TEMPLATES = os.path.join(ROOT, "content", "templates")
 # Screens opened by a button of the main menu / the pause menu: (template under Screens/, button key).
 # Each is content/templates/Screens/<Name>.json; a name without its template is left out (with a note).
 MENU_SCREENS = [
+    ("Liveries", "кнопкабиблиотекаперекрасок"),
 ]
 PAUSE_SCREENS = [
 ]
