@@ -9,6 +9,7 @@
 #include "engine/runner/options.h"
 #include "game/persistence/DataFolder.h"
 #include "game/shell/GameSetup.h"
+#include "game/shell/StartUp.h"
 
 #ifndef TROLLEYSIM_VERSION
 #define TROLLEYSIM_VERSION "0.0.0"
@@ -35,6 +36,11 @@ int main(int argc, char** argv) {
 
     game::ClearInterruptedWrites();
     game::SetupGame(TROLLEYSIM_VERSION);
+    // A file to open (the desktop's "open with"): the start scene imports it instead of the intro.
+    if (!options->files.empty()) {
+        game::SetLaunchFile(options->files.front());
+        if (options->scene.empty()) options->scene = "Start";
+    }
     if (options->headless) return eng::RunHeadlessFromOptions(*options);
     return app::RunWindowed(*options);
 }

@@ -123,6 +123,9 @@ inline constexpr std::string_view kHintCamera = "подсказкакамера"
 inline constexpr std::string_view kHintDrivingMode = "подсказкарежим";
 inline constexpr std::string_view kHintPause = "подсказкапауза";
 
+// Start scene: how a livery file opened with the game went
+inline constexpr std::string_view kLiveriesNotInstalled = "перекраскинеустановлены";
+
 // Every key above, for the table check.
 inline constexpr std::array kAllFixedKeys = {
     kKmh,
@@ -216,6 +219,7 @@ inline constexpr std::array kAllFixedKeys = {
     kHintCamera,
     kHintDrivingMode,
     kHintPause,
+    kLiveriesNotInstalled,
 };
 
 }  // namespace game::keys

@@ -3,10 +3,12 @@
 #include "engine/core/state_dump.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/video/video_player.h"
 #include "game/shell/GameSetup.h"
 #include "game/shell/MenuScreens.h"
 #include "game/shell/PauseMenu.h"
 #include "game/shell/SceneFlow.h"
+#include "game/shell/StartUp.h"
 
 namespace game {
 
@@ -25,6 +27,16 @@ void AddShellStateSection() {
         j["panels"] = std::move(panels);
         if (MapProperties* m = w.FindObjectOfType<MapProperties>(/*includeInactive=*/true))
             j["season"] = SeasonName(m->season);
+        bool intro = false;
+        for (eng::VideoPlayer* v : w.FindObjectsOfType<eng::VideoPlayer>()) intro = intro || v->isPlaying();
+        j["introPlaying"] = intro;
+        const ImportReport& r = LastImport();
+        if (r.attempted)
+            j["import"] = {{"file", r.file},
+                           {"ok", r.ok},
+                           {"error", r.error},
+                           {"installed", r.installed},
+                           {"skipped", r.skipped}};
         return j;
     });
 }

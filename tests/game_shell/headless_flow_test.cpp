@@ -1,4 +1,4 @@
-// The whole way a player goes, headless, by clicks on the real buttons: start screen, menu, the
+// The whole way a player goes, headless, by clicks on the real buttons: intro, start screen, menu, the
 // city, pause, resume, restart, back to the menu, quit. Each step checks the shell's state dump.
 #include <string>
 
@@ -12,6 +12,9 @@ using shelltest::ShellTest;
 
 TEST_F(ShellTest, FromTheStartScreenThroughTheCityBackToTheMenuAndOut) {
     Load("Start");
+    run().Run(0.5);
+    EXPECT_EQ(Shell()["introPlaying"], true);
+    Press(eng::Key::Space);
     EXPECT_TRUE(Shown("StartScreen"));
     Click("StartUI/StartScreen/Continue");
     ASSERT_TRUE(RunUntilScene("Menu", 2));

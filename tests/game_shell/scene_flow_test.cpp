@@ -20,7 +20,8 @@ using shelltest::ShellTest;
 
 struct SceneCase {
     const char* scene;
-    const char* firstPanel;  // shown once the scene runs
+    const char* firstPanel;  // shown once the scene runs (and its intro, if any, was skipped)
+    bool intro;
 };
 
 class ShellScenes : public ShellTest, public ::testing::WithParamInterface<SceneCase> {};
@@ -29,6 +30,8 @@ TEST_P(ShellScenes, LoadWithoutComplaintAndShowTheirFirstPanel) {
     const SceneCase& c = GetParam();
     Load(c.scene);
     run().Run(1.0);
+    EXPECT_EQ(Shell()["introPlaying"], c.intro);
+    if (c.intro) Press(eng::Key::Space);
     EXPECT_TRUE(log.AtLeast(eng::LogLevel::Warning).empty())
         << "first complaint: " << log.AtLeast(eng::LogLevel::Warning).front();
     const eng::Json shell = Shell();
@@ -43,9 +46,10 @@ TEST_P(ShellScenes, LoadWithoutComplaintAndShowTheirFirstPanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShellScenes,
-                         ::testing::Values(SceneCase{"Start", "StartScreen"}, SceneCase{"Menu", "Home"},
-                                           SceneCase{"Depot", "DepotHome"},
-                                           SceneCase{"TestStreet", "Loading"}),
+                         ::testing::Values(SceneCase{"Start", "StartScreen", true},
+                                           SceneCase{"Menu", "Home", false},
+                                           SceneCase{"Depot", "DepotHome", false},
+                                           SceneCase{"TestStreet", "Loading", false}),
                          [](const auto& info) { return std::string(info.param.scene); });
 
 // A button's scene number is an index into the list: when the list changes, the generated scenes must

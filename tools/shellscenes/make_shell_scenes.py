@@ -216,8 +216,21 @@ def start_scene():
                         button("Continue", "продолжить", [call("continue", "Scenes", "NextScene")],
                                rect((0.5, 0.3), (0.5, 0.3), size=(360, 64)), oid="continue",
                                extra=[{"type": "Scenes", "_sceneNumber": menu, "waitTimer": 0.6}])]}
-    ui = canvas("ui", "StartUI", 10, [start_screen], [{"type": "Lang"}])
-    objs = sky() + [camera("Camera", (0, 30, 60), (12, 180, 0)), ui] + services()
+    import_message = {"id": "importMessage", "name": "ImportMessage", "active": False, "components": [
+        rect((0.5, 0.5), (0.5, 0.5), size=(720, 260)), {"type": "Image", "color": PANEL}, {"type": "ScreenPanel"}],
+        "children": [
+            label(None, 30, "MiddleCenter", (1, 1, 1, 1), "Message", rect((0, 1), (1, 1), (0.5, 1), (-40, 120), (0, -20))),
+            button("Continue", "продолжить", [call("importContinue", "Scenes", "NextScene")],
+                   rect((0.5, 0), (0.5, 0), (0.5, 0), (320, 60), (0, 28)), oid="importContinue",
+                   extra=[{"type": "Scenes", "_sceneNumber": menu, "waitTimer": 0.6}])]}
+    ui = canvas("ui", "StartUI", 10, [start_screen, import_message], [{"type": "Lang"}])
+    startup = {"name": "Startup", "components": [
+        {"type": "FirstStart"},
+        {"type": "StartupManager", "introObject": {"ref": "startScreen"},
+         "importMessageObject": {"ref": "importMessage"}, "camera": {"ref": "camera"}, "clip": "video/intro.ogv"}]}
+    cam = camera("Camera", (0, 30, 60), (12, 180, 0))
+    cam["id"] = "camera"
+    objs = sky() + [cam, ui, startup] + services()
     return {"scene": "Start", "objects": objs}
 
 
