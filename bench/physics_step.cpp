@@ -42,7 +42,7 @@ public:
         for (Transform* tip : tips) {
             tip->SetLocalPosition(tip->localPosition());
             for (Collider* c : pw.OverlapSphere(tip->position(), 0.2f))
-                if (c->CompareTag("WireR")) hits += c->ClosestPoint(tip->position()).y > 0;
+                if (c->CompareTag("WirePlus")) hits += c->ClosestPoint(tip->position()).y > 0;
         }
     }
 };
@@ -111,7 +111,7 @@ Driver* BuildBus(World& world, Vector3 pos) {
 void BuildWires(World& world, Vector3 centre) {
     for (float x : {-0.3f, 0.3f}) {
         SceneObject* w = world.CreateObject("Wire");
-        w->SetTag("WireR");
+        w->SetTag("WirePlus");
         w->transform().SetPosition(centre + Vector3(x, 6.1f, 0));
         w->AddComponent<MeshCollider>()->SetMesh(MeshCollider::SegmentTube({0, 0, -25}, {0, 0, 25}, 0.01f));
     }

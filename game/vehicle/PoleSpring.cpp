@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
@@ -41,17 +43,26 @@ void PoleSpring::FixedUpdate() {
     if (length < 0.01f) return;
 
     // The nearest wire point that the pole can reach from its pivot.
+    // A wire of its own pair wins over a nearer one of the oncoming lane's pair.
     eng::Vector3 target;
     bool found = false;
     float best = std::numeric_limits<float>::infinity();
+    std::vector<std::pair<eng::Vector3, float>> reachable;
     for (eng::Collider* c : eng::Physics::OverlapSphere(pivot, length + reachMargin)) {
         if (!c->gameObject().CompareTag(s->wireTag) || HeldByPartner(*s, c)) continue;
         eng::Vector3 p = eng::Physics::ClosestPoint(*c, tip);
-        float d = eng::Vector3::Distance(p, tip);
-        if (d < best && eng::Vector3::Distance(p, pivot) <= length + reachMargin) {
+        if (eng::Vector3::Distance(p, pivot) <= length + reachMargin)
+            reachable.emplace_back(p, eng::Vector3::Distance(p, tip));
+    }
+    int foundSide = 0;
+    for (const auto& [p, d] : reachable) {
+        const int side = s->PairSide(p);
+        if (side < 0) continue;  // the oncoming lane's pair
+        if (!found || side > foundSide || (side == foundSide && d < best)) {
             best = d;
             target = p;
             found = true;
+            foundSide = side;
         }
     }
     eng::Quaternion goal;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -12,6 +13,12 @@
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
+namespace {
+// Where the other wire of a pair is looked for: between 0.2 and 1.1 m from a wire, on the partner
+// pole's side (wire pairs hang 0.4 to 1 m apart).
+constexpr float kPairProbeOffset = 0.65f;
+constexpr float kPairProbeRadius = 0.45f;
+}  // namespace
 
 void Shtanga::ShtangaOnOff() {
     if (_contact) {
@@ -34,24 +41,63 @@ void Shtanga::Start() {
     StartTask(ReRaise());
 }
 
+int Shtanga::PairSide(eng::Vector3 wirePoint) const {
+    const Trolleybus* t = trolleybus.get();
+    if (!t || !pivotPoint) return 0;
+    for (const auto& other : t->shtangi) {
+        const Shtanga* partner = other.get();
+        if (!partner || partner == this || !partner->pivotPoint || partner->wireTag == wireTag) continue;
+        eng::Vector3 side = partner->pivotPoint->position() - pivotPoint->position();
+        side.y = 0;
+        if (side.sqrMagnitude() < 1e-6f) return 0;
+        side = side.normalized();
+        auto partnerWireAt = [&](eng::Vector3 probe) {
+            for (eng::Collider* c : eng::Physics::OverlapSphere(probe, kPairProbeRadius))
+                if (c->gameObject().CompareTag(partner->wireTag)) return true;
+            return false;
+        };
+        // The pair's other wire hangs 0.4 to 1 m away.
+        if (partnerWireAt(wirePoint + side * kPairProbeOffset)) return 1;
+        if (partnerWireAt(wirePoint - side * kPairProbeOffset)) return -1;
+        return 0;
+    }
+    return 0;
+}
+
 eng::Collider* Shtanga::NearestWire(float r, std::vector<eng::Ref<eng::Collider>>* all, eng::Vector3* aim) {
     if (!connectPoint) return nullptr;
     const eng::Vector3 tip = connectPoint->position();
     const eng::Vector3 origin = transform().position();
-    eng::Collider* best = nullptr;
-    float bestD = std::numeric_limits<float>::infinity();
+    struct Candidate {
+        eng::Collider* collider;
+        eng::Vector3 point;
+        float distance;
+    };
+    std::vector<Candidate> found;
     for (eng::Collider* c : eng::Physics::OverlapSphere(tip, r)) {
         if (!c->gameObject().CompareTag(wireTag)) continue;
-        if (all) all->emplace_back(c);
         eng::Vector3 p = eng::Physics::ClosestPoint(*c, tip);
-        float d = eng::Vector3::Distance(origin, p);
-        if (d < bestD) {  // the first found wins a tie
-            bestD = d;
-            best = c;
-            if (aim) *aim = p;
+        found.push_back({c, p, eng::Vector3::Distance(origin, p)});
+    }
+    if (found.empty()) return nullptr;
+    // A pole that is not on a wire yet (lowered, or raised and swinging up) never settles on a wire
+    // of the oncoming pair, and prefers its own pair to any other; a pole already on a wire keeps to
+    // the nearest, so that a junction's odd geometry cannot drop it.
+    const bool choosing = !_contact || !isConnected;
+    const Candidate* best = nullptr;
+    int bestSide = 0;
+    for (const Candidate& c : found) {
+        const int side = (choosing || found.size() > 1) ? PairSide(c.point) : 0;
+        if (side < 0 && choosing) continue;
+        if (all) all->emplace_back(c.collider);
+        if (!best || side > bestSide || (side == bestSide && c.distance < best->distance)) {
+            best = &c;  // the first found wins a tie
+            bestSide = side;
         }
     }
-    return best;
+    if (!best) return nullptr;
+    if (aim) *aim = best->point;
+    return best->collider;
 }
 
 void Shtanga::Aim(eng::Vector3 target) {

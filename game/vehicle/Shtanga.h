@@ -18,7 +18,9 @@ public:
     float radius = 0.2f;  // m: contact search around the tip while raised
     float bigRadius = 3;  // m: wire search around the tip while lowered
     float speed = 1;      // degrees per second of yaw added after each aim
-    std::string wireTag = "WireR";
+    // The polarity of the wires this pole takes: "WirePlus" (the left wire of every pair, the left
+    // pole's) or "WireMinus" (the right wire, the right pole's). Two poles never share a wire.
+    std::string wireTag = "WirePlus";
     eng::Transform* connectPoint = nullptr;  // the tip (current collector)
     eng::Transform* pivotPoint = nullptr;    // the pivot on the roof
     eng::Transform* offPoint = nullptr;      // the hook the lowered pole points at
@@ -36,6 +38,11 @@ public:
     void ShtangaOnOff();
     // Lowers the pole and forgets its wire.
     void Reset();
+    // Which way the pair of a wire point hangs, from the partner pole's polarity: +1 when the other
+    // wire of the pair is beside it on the partner pole's side (a pair running this vehicle's way),
+    // -1 when it is only on the far side (the oncoming lane's pair, which hangs the other way round),
+    // 0 when there is none or no partner to tell by.
+    int PairSide(eng::Vector3 wirePoint) const;
 
     void Start() override;
     void FixedUpdate() override;
@@ -57,7 +64,9 @@ public:
 
 private:
     eng::Task ReRaise();
-    // The wire collider nearest to the pole among those carrying wireTag within r of the tip.
+    // The wire collider nearest to the pole among those carrying wireTag within r of the tip. A wire
+    // with the partner pole's wire beside it on the partner's side (its own pair, running this
+    // vehicle's way) wins over any other: the oncoming lane's pair lies the other way round.
     eng::Collider* NearestWire(float r, std::vector<eng::Ref<eng::Collider>>* all, eng::Vector3* aim);
     void Aim(eng::Vector3 target);
 };

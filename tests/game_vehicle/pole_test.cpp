@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "game/vehicle/PoleSpring.h"
+
 namespace vt {
 namespace {
 
@@ -35,7 +37,7 @@ protected:
     }
     eng::BoxCollider* MakeWire(const std::string& name, eng::Vector3 centre, eng::Vector3 size) {
         eng::SceneObject* o = world().CreateObject(name);
-        o->SetTag("WireR");
+        o->SetTag("WirePlus");  // the polarity a pole takes unless told otherwise
         o->transform().SetPosition(centre);
         auto* box = o->AddComponent<eng::BoxCollider>();
         box->SetSize(size);
@@ -185,6 +187,86 @@ TEST_F(PoleTest, ReRaiseTaskWaitsWhileSearchingIsOff) {
     EXPECT_TRUE(Toggles(*r.pole, 4.0).empty());
     r.pole->canSearch = true;
     EXPECT_FALSE(Toggles(*r.pole, 1.0).empty());  // long past 3 s off: at once
+}
+
+// Two poles of one bus over its own wire pair (plus at x = -0.3, minus at x = +0.3) with the
+// oncoming lane's pair further left, mirrored as the other direction hangs it: its plus wire at
+// x = -0.9 nearest to ours, its minus at x = -1.5.
+class PolarityTest : public PoleTest {
+protected:
+    struct Pair {
+        PoleRig plus, minus;
+    };
+    Pair MakePolePair(float busX) {
+        BusSetup s;
+        s.poles = 0;
+        Bus b = MakeBus(s);
+        Pair p{MakePole({busX - 0.3f, 0, 0}, b.t), MakePole({busX + 0.3f, 0, 0}, b.t)};
+        p.minus.pole->wireTag = "WireMinus";
+        for (PoleRig* r : {&p.plus, &p.minus}) {
+            r->pole->pivotPoint = &r->mount->transform();
+            r->pole->gameObject().AddComponent<game::PoleSpring>();
+            b.t->shtangi.emplace_back(r->pole);
+        }
+        return p;
+    }
+    eng::BoxCollider* Wire(const std::string& name, float x, const char* tag) {
+        eng::BoxCollider* w = MakeWire(name, {x, 0, 6}, {0.05f, 0.05f, 6});
+        w->gameObject().SetTag(tag);
+        return w;
+    }
+    // Raised, the spring swings each pole to a wire within a second.
+    void Raise(const Pair& p) {
+        for (const PoleRig* r : {&p.plus, &p.minus}) {
+            r->pole->ShtangaOnOff();
+            ASSERT_TRUE(r->pole->_contact) << r->pole->gameObject().name();
+        }
+        Step(50);
+    }
+};
+
+TEST_F(PolarityTest, EachPoleTakesItsOwnPolarityAndNeverTheOncomingPair) {
+    // From dead centre to half a metre off to either side, the oncoming plus wire sometimes nearer
+    // the plus pole than its own.
+    float base = 0;  // each case on a street of its own, 50 m from the last
+    for (float offset : {-0.5f, -0.3f, -0.1f, 0.0f, 0.3f, 0.5f}) {
+        SCOPED_TRACE(offset);
+        base += 50;
+        eng::BoxCollider* ownPlus = Wire("own plus", base - 0.3f, "WirePlus");
+        eng::BoxCollider* ownMinus = Wire("own minus", base + 0.3f, "WireMinus");
+        Wire("oncoming plus", base - 0.9f, "WirePlus");
+        Wire("oncoming minus", base - 1.5f, "WireMinus");
+        Pair p = MakePolePair(base + offset);
+        Step();
+        // Lowered, each pole already marks its own wire as the one it goes up to.
+        EXPECT_EQ(p.plus.pole->wire.get(), &ownPlus->gameObject());
+        EXPECT_EQ(p.minus.pole->wire.get(), &ownMinus->gameObject());
+        Raise(p);
+        EXPECT_TRUE(p.plus.pole->isConnected);
+        EXPECT_TRUE(p.minus.pole->isConnected);
+        EXPECT_EQ(p.plus.pole->wire.get(), &ownPlus->gameObject());
+        EXPECT_EQ(p.minus.pole->wire.get(), &ownMinus->gameObject());
+        EXPECT_NE(p.plus.pole->wire.get(), p.minus.pole->wire.get());
+    }
+}
+
+TEST_F(PolarityTest, TwoPolesCanNeverShareAWire) {
+    // One wire under both poles, whichever polarity: only the pole of that polarity takes it.
+    float base = 0;
+    for (const char* tag : {"WirePlus", "WireMinus"}) {
+        SCOPED_TRACE(tag);
+        base += 50;
+        eng::BoxCollider* only = Wire("only wire", base, tag);
+        Pair p = MakePolePair(base);
+        Step();
+        const bool plusTakes = std::string(tag) == "WirePlus";
+        PoleRig& taker = plusTakes ? p.plus : p.minus;
+        PoleRig& other = plusTakes ? p.minus : p.plus;
+        EXPECT_EQ(taker.pole->wire.get(), &only->gameObject());
+        EXPECT_EQ(other.pole->wire.get(), nullptr);
+        other.pole->ShtangaOnOff();
+        EXPECT_FALSE(other.pole->_contact);  // nothing of its polarity seen: it stays down
+    }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ protected:
     }
     eng::MeshCollider* MakeWire(const std::string& name, float side) {
         eng::SceneObject* o = world().CreateObject(name);
-        o->SetTag("WireR");
+        o->SetTag("WirePlus");
         auto* mc = o->AddComponent<eng::MeshCollider>();
         mc->SetMesh(eng::MeshCollider::SegmentTube({0, 0, -1}, {side * 3, 0, -40}, 0.02f));
         return mc;

@@ -63,7 +63,7 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GameEnvironment
 
 bool WireWithin(eng::Vector3 p, float r) {
     for (eng::Collider* c : eng::Physics::OverlapSphere(p, r))
-        if (c->gameObject().CompareTag("WireR")) return true;
+        if (c->gameObject().CompareTag("WirePlus") || c->gameObject().CompareTag("WireMinus")) return true;
     return false;
 }
 
@@ -223,8 +223,12 @@ TEST_F(NskScene, SwitchBranchesRunTogetherPastTheDecisionAndKnowTheirRoutes) {
         const std::string& name = s->gameObject().name();
         ASSERT_EQ(s->toLeft.size(), 2u) << name;
         ASSERT_EQ(s->toRight.size(), 2u) << name;
-        for (auto* list : {&s->toLeft, &s->toRight})
-            for (auto& c : *list) ASSERT_TRUE(c && c->gameObject().CompareTag("WireR")) << name;
+        // Each way of a switch is a pair: one wire of each polarity.
+        for (auto* list : {&s->toLeft, &s->toRight}) {
+            ASSERT_TRUE((*list)[0] && (*list)[1]) << name;
+            EXPECT_TRUE((*list)[0]->gameObject().CompareTag("WirePlus")) << name;
+            EXPECT_TRUE((*list)[1]->gameObject().CompareTag("WireMinus")) << name;
+        }
         eng::Collider* box = s->gameObject().GetComponent<eng::BoxCollider>();
         ASSERT_TRUE(box && box->isTrigger()) << name;
         // The volume sits at wire height; 1.5 m before it the trunk ends and both branches begin, and

@@ -34,6 +34,22 @@ TEST_F(TestStreet, PolesStartLoweredAndTRaisesThemOntoTheWire) {
     for (int i = 0; i < 2; ++i) EXPECT_NEAR(pole(i).connectPoint->position().y, kWireHeight, 0.25f) << i;
 }
 
+TEST_F(TestStreet, ABusStandingOffTheCentreOfThePairStillHasEachPoleOnItsOwnWire) {
+    // Before the wires carried their polarity, 0.3 m off the centre put both heads on one wire.
+    for (float offset : {-0.9f, -0.6f, -0.3f, 0.3f, 0.6f, 0.9f}) {
+        SCOPED_TRACE(offset);
+        TearDown();
+        SetUp();  // a fresh street for each stance
+        PlaceBus({kLaneX + offset, 1, 0});
+        Script("0.5 key T down\n0.6 key T up\n");
+        RunUntil(2.0);
+        ASSERT_TRUE(PolesConnected());
+        EXPECT_EQ(WireOf(0), "Main St R lane wire plus (trunk)");
+        EXPECT_EQ(WireOf(1), "Main St R lane wire minus (trunk)");
+        EXPECT_TRUE(bus().isOn);
+    }
+}
+
 TEST_F(TestStreet, PolesOfABusAwayFromTheWiresCannotBeRaised) {
     // 40 m to the side of the wires from the first frame on: the poles never see one.
     PlaceBus({40, 1, 0});

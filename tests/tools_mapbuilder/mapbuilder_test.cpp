@@ -564,7 +564,9 @@ TEST(MapBuilder, WrittenSceneLoadsWithItsSwitchRoutesAndVehicles) {
     EXPECT_EQ(switches[0]->toLeft.size(), 2u);
     EXPECT_EQ(switches[0]->toRight.size(), 2u);
     EXPECT_EQ(switches[0]->routesToLeft, std::vector<std::string>{"1"});
-    for (auto& c : switches[0]->toLeft) EXPECT_TRUE(c && c->gameObject().CompareTag("WireR"));
+    ASSERT_TRUE(switches[0]->toLeft[0] && switches[0]->toLeft[1]);
+    EXPECT_TRUE(switches[0]->toLeft[0]->gameObject().CompareTag("WirePlus"));
+    EXPECT_TRUE(switches[0]->toLeft[1]->gameObject().CompareTag("WireMinus"));
     auto paths = run.world().FindObjectsOfType<game::Path>();
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0]->gameObject().name(), "1");

@@ -19,7 +19,8 @@ std::string SceneWriter::MovementName(const Movement& m) const {
     return s;
 }
 
-Json SceneWriter::WireObject(const std::string& id, const std::string& name, const Path& wire) {
+Json SceneWriter::WireObject(const std::string& id, const std::string& name, const Path& wire,
+                             const char* polarity) {
     const double half = 0.02, y = city_.wireHeight;
     std::vector<Vec2> pts = WirePoints(wire, 10);
     for (size_t i = 1; i < pts.size(); ++i) result_.stats.wireKm += Distance(pts[i - 1], pts[i]) / 1000;
@@ -43,7 +44,7 @@ Json SceneWriter::WireObject(const std::string& id, const std::string& name, con
     Json o;
     o["id"] = id;
     o["name"] = name;
-    o["tag"] = "WireR";
+    o["tag"] = polarity;
     Json mc;
     mc["type"] = "MeshCollider";
     mc["vertices"] = std::move(verts);
@@ -91,8 +92,11 @@ Json SceneWriter::Wires() {
         Section& s = sections_[i];
         s.idPlus = Id("wire" + std::to_string(i) + "p");
         s.idMinus = Id("wire" + std::to_string(i) + "m");
-        Json a = WireObject(s.idPlus, s.name + " wire plus", Offset(s.lane, -city_.wireGap / 2));
-        Json b = WireObject(s.idMinus, s.name + " wire minus", Offset(s.lane, city_.wireGap / 2));
+        // Each pole takes only the wires of its polarity: the plus wire is the left one of the pair.
+        Json a =
+            WireObject(s.idPlus, s.name + " wire plus", Offset(s.lane, -city_.wireGap / 2), kWirePlusTag);
+        Json b =
+            WireObject(s.idMinus, s.name + " wire minus", Offset(s.lane, city_.wireGap / 2), kWireMinusTag);
         AddChild(root, std::move(a));
         AddChild(root, std::move(b));
     }

@@ -18,6 +18,11 @@
 
 namespace mapbuilder::writer {
 
+// The tags of the two contact wires of a pair, by polarity; a vehicle's left pole takes only plus
+// wires and its right pole only minus wires.
+constexpr const char* kWirePlusTag = "WirePlus";
+constexpr const char* kWireMinusTag = "WireMinus";
+
 // ---------------------------------------------------------------------------- small helpers
 
 // A seeded generator whose numbers depend on nothing but the seed (std distributions may differ
@@ -292,7 +297,7 @@ private:
 
     Path TrunkLane(Run r) const;
     std::string MovementName(const Movement& m) const;
-    Json WireObject(const std::string& id, const std::string& name, const Path& wire);
+    Json WireObject(const std::string& id, const std::string& name, const Path& wire, const char* polarity);
     void CollectSections();
     Json Wires();
     Json Switches();

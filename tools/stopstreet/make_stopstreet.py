@@ -46,6 +46,8 @@ def tube(a, b, half=0.02):
 
 
 def wire(oid, name, x):
+    # The plus wire is the left one of its lane's pair; each pole takes only the wire of its polarity.
+    tag = "WirePlus" if oid.endswith("_plus") else "WireMinus"
     verts, tris = [], []
     z = START_Z - 10
     pts = []
@@ -57,7 +59,7 @@ def wire(oid, name, x):
         base = len(verts)
         verts += v
         tris += [base + i for i in t]
-    return {"id": oid, "name": name, "tag": "WireR", "components": [
+    return {"id": oid, "name": name, "tag": tag, "components": [
         {"type": "MeshCollider", "vertices": verts, "triangles": tris},
         {"type": "MeshFilter", "mesh": {"primitive": "Tube", "radius": 0.015, "segments": 4, "path": [pts[0], pts[-1]]}},
         {"type": "MeshRenderer", "castShadows": False, "materials": [{"color": [0.15, 0.12, 0.1]}]}]}

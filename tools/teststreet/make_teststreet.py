@@ -84,11 +84,13 @@ def wire_points(z0, z1, left, offset):
     return pts
 
 
-def wire_object(oid, name, points):
+def wire_object(oid, name, points, tag):
+    # tag: the wire's polarity, "WirePlus" (the left wire of the pair) or "WireMinus"; each pole
+    # takes only the wires of its own polarity.
     verts, tris = polyline_mesh(points)
     vis_path = [[p[0], p[1], p[2]] for p in points]
     return {
-        "id": oid, "name": name, "tag": "WireR",
+        "id": oid, "name": name, "tag": tag,
         "components": [
             {"type": "MeshCollider", "vertices": verts, "triangles": tris},
             {"type": "MeshFilter", "mesh": {"primitive": "Tube", "radius": 0.015, "segments": 4, "path": vis_path}},
@@ -386,12 +388,13 @@ def main():
     wires = {"name": "Wires", "children": []}
     for sign, tag in ((1, "plus"), (-1, "minus")):
         off = sign * WIRE_GAP / 2
+        polarity = "WirePlus" if tag == "plus" else "WireMinus"
         wires["children"].append(wire_object("trunk_" + tag, "Main St R lane wire %s (trunk)" % tag,
-                                             wire_points(START_Z, FORK_Z, False, off)))
+                                             wire_points(START_Z, FORK_Z, False, off), polarity))
         wires["children"].append(wire_object("left_" + tag, "Main St R lane wire %s (left branch)" % tag,
-                                             wire_points(FORK_Z, END_Z, True, off)))
+                                             wire_points(FORK_Z, END_Z, True, off), polarity))
         wires["children"].append(wire_object("right_" + tag, "Main St R lane wire %s (right branch)" % tag,
-                                             wire_points(FORK_Z, END_Z, False, off)))
+                                             wire_points(FORK_Z, END_Z, False, off), polarity))
     objs.append(wires)
     objs.append(supports())
     objs.append({

@@ -289,7 +289,10 @@ private:
             J mount = Object("mount" + k, "PoleMount" + k);
             mount["position"] = At(s, y, side * 0.3);
             J pole = Object("pole" + k, "Pole" + k);
+            // Each pole takes only the wires of its polarity: the left one the plus wire (the left
+            // wire of every pair), the right one the minus wire.
             AddComponent(pole, J{{"type", "Shtanga"},
+                                 {"wireTag", side > 0 ? "WirePlus" : "WireMinus"},
                                  {"connectPoint", RefTo("tip" + k)},
                                  {"pivotPoint", RefTo("mount" + k)},
                                  {"offPoint", RefTo("hook" + k)},

@@ -45,15 +45,16 @@ def tube(a, b, half=0.02):
     return verts, tris
 
 
-def wire(oid, points):
-    """A contact wire along a polyline of [x, z] lane points, offset sideways later by the caller."""
+def wire(oid, points, tag):
+    """A contact wire along a polyline of [x, z] lane points, offset sideways later by the caller.
+    tag is its polarity, "WirePlus" (the left wire of a lane) or "WireMinus"."""
     verts, tris = [], []
     for a, b in zip(points, points[1:]):
         v, t = tube(a, b)
         base = len(verts)
         verts += v
         tris += [base + i for i in t]
-    return {"id": oid, "name": oid, "tag": "WireR",
+    return {"id": oid, "name": oid, "tag": tag,
             "components": [{"type": "MeshCollider", "vertices": verts, "triangles": tris}]}
 
 
@@ -79,7 +80,8 @@ def wires_along(prefix, lane, closed=False):
     objs = []
     for tag, off in (("plus", WIRE_GAP / 2), ("minus", -WIRE_GAP / 2)):
         p = offset_polyline(pts, off)
-        objs.append(wire("%s_%s" % (prefix, tag), [[x, WIRE_H, z] for x, z in p]))
+        objs.append(wire("%s_%s" % (prefix, tag), [[x, WIRE_H, z] for x, z in p],
+                         "WirePlus" if tag == "plus" else "WireMinus"))
     return objs
 
 
