@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,8 @@ public:
     TestWebServer(bool tls, Mode mode, std::string body, const std::filesystem::path& certFolder,
                   int lifetimeSeconds = 30)
         : tls_(tls), mode_(mode), body_(std::move(body)) {
+        // A client that gives up mid-transfer must not end the test program with SIGPIPE.
+        ::signal(SIGPIPE, SIG_IGN);
         caFile_ = certFolder / "test-ca.pem";
         if (tls_ && !MakeCertificate()) return;
         listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
