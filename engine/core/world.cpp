@@ -77,6 +77,12 @@ World::~World() {
     std::erase(Worlds(), this);
 }
 
+// The input facade reads the current world's input; it is defined here because the input layer
+// knows nothing of worlds.
+InputState& Input::state() {
+    return World::Current().input();
+}
+
 World& World::Current() {
     World* w = CurrentWorld();
     if (!w) throw NullReferenceError("no world is running");

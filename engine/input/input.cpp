@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/core/world.h"
-
 namespace eng {
 namespace {
 
@@ -199,10 +197,6 @@ bool InputState::GetButtonDown(std::string_view name) const {
 bool InputState::GetButtonUp(std::string_view name) const {
     auto it = buttons_.find(name);
     return it != buttons_.end() && it->second.up;
-}
-
-InputState& Input::state() {
-    return World::Current().input();
 }
 
 }  // namespace eng

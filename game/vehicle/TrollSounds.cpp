@@ -7,7 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "game/persistence/FilePrefs.h"
-#include "game/traffic/Battery.h"
+#include "game/vehicle/Battery.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
 

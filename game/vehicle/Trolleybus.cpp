@@ -7,8 +7,8 @@
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
-#include "game/traffic/Battery.h"
 #include "game/traffic/Path.h"
+#include "game/vehicle/Battery.h"
 #include "game/vehicle/Shtanga.h"
 
 namespace game {

@@ -16,7 +16,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene_file.h"
-#include "game/traffic/Battery.h"
+#include "game/vehicle/Battery.h"
 #include "game/vehicle/Blinkers.h"
 #include "game/vehicle/BotBrake.h"
 #include "game/vehicle/Door.h"

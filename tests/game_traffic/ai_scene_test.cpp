@@ -9,8 +9,8 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "game/traffic/Battery.h"
 #include "game/traffic/TrafficLight.h"
+#include "game/vehicle/Battery.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_traffic/traffic_fixture.h"

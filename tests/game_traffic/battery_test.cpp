@@ -6,7 +6,8 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "game/traffic/Battery.h"
+#include "game/traffic/AXShtangiTrigger.h"
+#include "game/vehicle/Battery.h"
 #include "game/vehicle/BotBrake.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
