@@ -68,12 +68,15 @@ TEST_F(ContentVehiclesGenerator, TheSameTableMakesTheSameBytesEveryTime) {
     ToolRun second = RunTool(Quoted(kTable) + " " + Quoted(b.path()));
     ASSERT_EQ(second.exitCode, 0) << second.output;
     const auto ta = Tree(a.path()), tb = Tree(b.path());
-    // A template, a livery and a layout guide per model, nothing else.
-    EXPECT_EQ(ta.size(), AllModels().size() * 3);
+    // A template, a livery, a layout guide and the three liveries of the pack per model, nothing else.
+    EXPECT_EQ(ta.size(), AllModels().size() * 6);
     for (const ModelFacts& m : AllModels()) {
         EXPECT_TRUE(ta.count(std::string("templates/") + m.name + ".json")) << m.name;
         EXPECT_TRUE(ta.count(std::string("liveries/") + m.name + "/default.png")) << m.name;
         EXPECT_TRUE(ta.count(std::string("liveries/") + m.name + "/layout.png")) << m.name;
+        for (const char* extra : {"city", "advert", "historic"})
+            EXPECT_TRUE(ta.count(std::string("liveries/") + m.name + "/repaints/" + extra + ".png"))
+                << m.name << " " << extra;
     }
     ASSERT_EQ(ta.size(), tb.size());
     for (const auto& [name, bytes] : ta) {

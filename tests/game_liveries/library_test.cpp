@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/io/zip_archive.h"
 #include "engine/runner/headless.h"
 #include "engine/ui/ui.h"
+#include "game/liveries/LiveryFolders.h"
 #include "game/liveries/LiveryUnpacker.h"
 #include "game/liveries/RepaintsManager.h"
 #include "game/localization/LocalizationManager.h"
@@ -289,6 +291,40 @@ TEST_F(Library, APackDownloadedOverHttpsInstallsItsLiveriesWithTheBarReachingThe
     EXPECT_EQ(Outside(), before);
     run_->RunFrames(10);
     EXPECT_EQ(Previews().size(), entries.size()) << "the list shows the new liveries";
+}
+
+TEST_F(Library, TheShippedPackGivesEveryModelThreeLiveriesBeyondItsOwn) {
+    // The pack as tools/liverypack makes it: every livery the vehicle generator paints.
+    const fs::path shipped = fs::path(TROLLEYSIM_SOURCE_DIR) / "content" / "liveries";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::string_view model : game::LiveryModelFolders()) {
+        const std::string own = ReadAll(shipped / std::string(model) / "default.png");
+        std::vector<std::string> names;
+        for (const fs::path& f : game::ListLiveryFiles(shipped / std::string(model) / "repaints")) {
+            names.push_back(game::LiveryName(f));
+            entries.push_back({"Repaints/" + std::string(model) + "/" + f.filename().string(), ReadAll(f)});
+            auto picture = eng::Texture2D::FromPNG(
+                std::span(reinterpret_cast<const std::uint8_t*>(entries.back().second.data()),
+                          entries.back().second.size()));
+            ASSERT_TRUE(picture) << f;
+            EXPECT_EQ(picture->width(), 1024) << f;
+            EXPECT_EQ(picture->height(), 512) << f;
+            EXPECT_NE(entries.back().second, own) << f;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"advert", "city", "historic"})) << model;
+    }
+    TestWebServer server(true, TestWebServer::Mode::Serve, Pack(entries), files.root());
+    ASSERT_TRUE(server.ok());
+    Load();
+    manager->url = server.url();
+    manager->trustedCertificates = server.caFile().string();
+    manager->DownloadRepaints();
+    RunDownload();
+    ASSERT_EQ(manager->downloadState(), RepaintsManager::DownloadState::Done) << Status();
+    for (auto& [name, bytes] : entries) EXPECT_EQ(ReadAll(files.data() / name), bytes) << name;
+    manager->ReloadRepaintsList("PAZ");
+    run_->RunFrames(4);
+    EXPECT_EQ(Previews(), (std::vector<std::string>{"advert", "city", "historic"}));
 }
 
 TEST_F(Library, RefusedDownloadsSayWhyInRedAndTouchNothingOutsideTheLiveryFolder) {

@@ -18,6 +18,7 @@
 #include "engine/render/texture.h"
 #include "tools/vehiclegen/livery.h"
 #include "tools/vehiclegen/model.h"
+#include "tools/vehiclegen/repaints.h"
 #include "tools/vehiclegen/vehicle.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +85,18 @@ int Run(bool check, const fs::path& table, const fs::path& content) {
         outputs.push_back({content / LiveryPath(models[i]), {}, &images[i * 2]});
         outputs.push_back({content / LayoutGuidePath(models[i]), {}, &images[i * 2 + 1]});
     }
+    // The liveries of the pack, beside each model's own.
+    std::vector<std::vector<NamedLivery>> extras;
+    extras.reserve(models.size());
+    try {
+        for (const Model& m : models) extras.push_back(PaintExtraLiveries(m));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vehiclegen: %s\n", e.what());
+        return 2;
+    }
+    for (size_t i = 0; i < models.size(); ++i)
+        for (const NamedLivery& l : extras[i])
+            outputs.push_back({content / ExtraLiveryPath(models[i], l.name), {}, &l.picture});
 
     int stale = 0, written = 0;
     for (const Output& o : outputs) {
