@@ -25,6 +25,9 @@ int RunWindowed(const eng::RunOptions& o) {
     wo.height = o.height;
     wo.fullscreen = o.fullscreen;
     std::string error;
+    // The map is read and parsed while the window and its GL context are made.
+    const std::string scene = o.scene.empty() ? game::DefaultStartScene() : o.scene;
+    eng::SceneManager::Prefetch(scene);
     auto window = eng::Window::Create(wo, &error);
     if (!window) {
         std::fprintf(stderr, "trolleysim: no window could be opened (%s); try --headless\n", error.c_str());
@@ -40,7 +43,6 @@ int RunWindowed(const eng::RunOptions& o) {
     eng::World world;
     world.time().fixedDeltaTime = o.fixedStep;
     eng::SceneManager& scenes = eng::SceneManager::Of(world);
-    const std::string scene = o.scene.empty() ? game::DefaultStartScene() : o.scene;
     if (!scenes.LoadSceneNow(scene, &error)) {
         std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(), error.c_str());
         return 3;

@@ -1,7 +1,9 @@
 #include "engine/scene/scene_file.h"
 
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -576,7 +578,66 @@ std::string DisplayPath(const fs::path& file) {
     return f.generic_string();
 }
 
+namespace {
+
+struct ReadResult {
+    bool ok = false;
+    Json doc;
+    std::string error;
+};
+
+// Files being read ahead on their own threads, by their absolute path.
+struct ReadAhead {
+    std::mutex mutex;
+    std::map<std::string, std::future<ReadResult>> files;
+};
+ReadAhead& ReadsAhead() {
+    static ReadAhead r;
+    return r;
+}
+std::string ReadAheadKey(const fs::path& file) {
+    return fs::absolute(file).lexically_normal().string();
+}
+
+bool ReadContentJsonNow(const fs::path& file, Json& out, std::string& error);
+
+}  // namespace
+
+void PrefetchContentJson(const fs::path& file) {
+    ReadAhead& r = ReadsAhead();
+    std::lock_guard lock(r.mutex);
+    std::string key = ReadAheadKey(file);
+    if (r.files.count(key)) return;
+    r.files.emplace(std::move(key), std::async(std::launch::async, [file] {
+                        ReadResult res;
+                        res.ok = ReadContentJsonNow(file, res.doc, res.error);
+                        return res;
+                    }));
+}
+
 bool ReadContentJson(const fs::path& file, Json& out, std::string& error) {
+    std::future<ReadResult> ahead;
+    {
+        ReadAhead& r = ReadsAhead();
+        std::lock_guard lock(r.mutex);
+        if (!r.files.empty())
+            if (auto it = r.files.find(ReadAheadKey(file)); it != r.files.end()) {
+                ahead = std::move(it->second);
+                r.files.erase(it);
+            }
+    }
+    if (ahead.valid()) {
+        // Taken once: a later read of the same file reads it again, as it may have changed.
+        ReadResult res = ahead.get();
+        out = std::move(res.doc);
+        error = std::move(res.error);
+        return res.ok;
+    }
+    return ReadContentJsonNow(file, out, error);
+}
+
+namespace {
+bool ReadContentJsonNow(const fs::path& file, Json& out, std::string& error) {
     std::string display = DisplayPath(file);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
@@ -603,6 +664,7 @@ bool ReadContentJson(const fs::path& file, Json& out, std::string& error) {
     }
     return true;
 }
+}  // namespace
 
 SceneBuild BuildSceneJson(World& world, const Json& doc, const std::string& file) {
     SceneBuild result;

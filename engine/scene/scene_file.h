@@ -74,6 +74,10 @@ SceneBuild LoadSceneObjects(World& world, const std::filesystem::path& file);
 
 // Reads a content JSON file (comments allowed). On failure `error` is "<file>: <reason>".
 bool ReadContentJson(const std::filesystem::path& file, Json& out, std::string& error);
+// Starts reading and parsing `file` on a thread of its own; the next ReadContentJson of that file
+// takes the result (waiting for it if need be). The game reads its first map so while the window
+// opens.
+void PrefetchContentJson(const std::filesystem::path& file);
 // How messages name a file: relative to the content folder when inside it.
 std::string DisplayPath(const std::filesystem::path& file);
 

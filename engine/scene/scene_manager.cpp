@@ -61,6 +61,13 @@ fs::path SceneManager::FileOf(std::string_view nameOrPath, std::string& name) co
     return Paths::ContentDir() / "scenes" / (name + ".json");
 }
 
+void SceneManager::Prefetch(std::string_view nameOrPath) {
+    if (nameOrPath.empty()) return;
+    PrefetchContentJson(LooksLikePath(nameOrPath)
+                            ? fs::path(nameOrPath)
+                            : Paths::ContentDir() / "scenes" / (std::string(nameOrPath) + ".json"));
+}
+
 std::shared_ptr<SceneLoadOperation> SceneManager::Ask(fs::path file, std::string name) {
     auto op = std::make_shared<SceneLoadOperation>();
     op->sceneName_ = name;

@@ -44,6 +44,9 @@ public:
     explicit SceneManager(World& world);
     static SceneManager& Of(World& world) { return world.GetSubsystem<SceneManager>(); }
     static SceneManager& Current() { return Of(World::Current()); }
+    // Starts reading the scene a LoadSceneNow(nameOrPath) will load, on a thread of its own, so that
+    // it is ready when asked for (the game's first map while its window opens).
+    static void Prefetch(std::string_view nameOrPath);
 
     // ---- the scene list ----
     std::vector<std::string> sceneList() const;

@@ -2,11 +2,15 @@
 // and the all-or-nothing rule for faulty files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+
 #include "engine/core/world.h"
 #include "engine/scene/field_dump.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_file.h"
 #include "tests/engine_scene/scene_test_util.h"
+#include "tests/support/temp_dir.h"
 
 using eng::Json;
 using namespace scenetest;
@@ -422,4 +426,36 @@ TEST_F(SceneLoad, AFaultyTemplateIsRefusedWhenFirstRead) {
               "templates/T.json: object \"T\", component Probe, field \"obj.ref\": unknown id \"nope\"");
     // The check ran in a world of its own; none is left current.
     EXPECT_EQ(eng::World::CurrentOrNull(), nullptr);
+}
+
+// Reading a map ahead on its own thread gives what reading it when asked gives, once.
+TEST(ContentJsonReadAhead, GivesTheSameDocumentOrErrorAndIsTakenOnce) {
+    trolleysim_test::TempDir dir;
+    const std::filesystem::path good = dir.path() / "Good.json", bad = dir.path() / "Bad.json",
+                                missing = dir.path() / "Missing.json";
+    std::ofstream(good) << R"({"scene": "Good", // a comment
+                              "objects": [{"name": "A"}, {"name": "B", "position": [1, 2, 3]}]})";
+    std::ofstream(bad) << R"({"scene": "Bad", "objects": [)";
+    for (const std::filesystem::path& f : {good, bad, missing}) {
+        Json direct, ahead;
+        std::string directError, aheadError;
+        const bool directOk = eng::ReadContentJson(f, direct, directError);
+        eng::PrefetchContentJson(f);
+        eng::PrefetchContentJson(f);  // a second request while one is under way changes nothing
+        const bool aheadOk = eng::ReadContentJson(f, ahead, aheadError);
+        EXPECT_EQ(aheadOk, directOk) << f;
+        EXPECT_EQ(ahead, direct) << f;
+        EXPECT_EQ(aheadError, directError) << f;
+    }
+    EXPECT_FALSE(eng::ReadContentJson(missing, *std::make_unique<Json>(), *std::make_unique<std::string>()));
+
+    // Changed after it was read ahead and taken: the next read sees the change.
+    eng::PrefetchContentJson(good);
+    Json first, second;
+    std::string error;
+    ASSERT_TRUE(eng::ReadContentJson(good, first, error));
+    std::ofstream(good) << R"({"scene": "Changed", "objects": []})";
+    ASSERT_TRUE(eng::ReadContentJson(good, second, error));
+    EXPECT_EQ(first["scene"], "Good");
+    EXPECT_EQ(second["scene"], "Changed");
 }
