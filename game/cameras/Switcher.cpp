@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "game/cameras/InMapSpeedometers.h"
 #include "game/persistence/FilePrefs.h"
+#include "game/traffic/BlinkerActivator.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -90,11 +91,18 @@ void Switcher::GiveControlTo(int index) {
     if (after) after->UpdateViews();
 }
 
+bool Switcher::Towed(int index) const {
+    Trolleybus* t = trolls[static_cast<size_t>(index)].get();
+    return t && IsBeingTowed(t->thisTrollRoot ? t->thisTrollRoot.get() : &t->gameObject());
+}
+
 void Switcher::Step(int direction) {
     if (trolls.empty()) return;
     int n = count();
     int i = currentTroll < 0 || currentTroll >= n ? 0 : currentTroll;
     i = ((i + direction) % n + n) % n;
+    // A vehicle on the tow bar is driven by its tow truck: pass over it.
+    if (Towed(i)) i = ((i + direction) % n + n) % n;
     GiveControlTo(i);
 }
 

@@ -46,6 +46,7 @@ public:
 private:
     void ResolveIndex();
     void Step(int direction);
+    bool Towed(int index) const;
     void GiveControlTo(int index);
 };
 

@@ -34,7 +34,11 @@
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/ui/DragHandler.h"
+#include "game/shell/DebugInfo.h"
 #include "game/ui/DrivingReadout.h"
+#include "game/ui/MobileControlsUI.h"
+#include "game/ui/MobileUISwitcher.h"
+#include "game/ui/SteeringDrag.h"
 #include "game/ui/SpeedometerDial.h"
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/Blinkers.h"
@@ -92,6 +96,10 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<MobileCameraControlUI>("MobileCameraControlUI");
     ComponentRegistry::Register<DragHandler>("DragHandler");
     ComponentRegistry::Register<SpeedometerDial>("SpeedometerDial");
+    ComponentRegistry::Register<SteeringDrag>("SteeringDrag");
+    ComponentRegistry::Register<MobileUISwitcher>("MobileUISwitcher");
+    ComponentRegistry::Register<MobileControlsUI>("MobileControlsUI");
+    ComponentRegistry::Register<DebugInfo>("DebugInfo");
 }
 
 void SetupGame(const std::string& version) {

@@ -12,6 +12,7 @@
 #include "game/liveries/Repaints.h"
 #include "game/liveries/RepaintsManager.h"
 #include "game/persistence/StatisticSystem.h"
+#include "game/shell/DebugInfo.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
 #include "game/shell/GameSetup.h"
@@ -204,6 +205,13 @@ void RegisterStateDump() {
                             {"enabled", c && c->isActiveAndEnabled()},
                             {"position", Vec(f->transform().position())}};
         }
+        if (DebugInfo* d = w.FindObjectOfType<DebugInfo>()) {
+            j["overlay"] = {{"shown", d->overlayShown()},
+                            {"text", d->text ? eng::Json(d->text->text) : eng::Json(nullptr)},
+                            {"route", d->routeLabel ? eng::Json(d->routeLabel->text) : eng::Json(nullptr)},
+                            {"fps", d->_FPS}};
+        }
+        if (eng::SceneObject* layer = w.FindWithTag("MobileControls", true)) j["touchLayerShown"] = layer->activeSelf();
         j["touch"] = {{"horizontal", MobileCameraControl::GetTouchInput("Horizontal")},
                       {"vertical", MobileCameraControl::GetTouchInput("Vertical")},
                       {"zoom", MobileCameraControl::GetZoom()}};

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/random.h"
+#include "engine/scene/registry.h"
 #include "engine/core/time.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -250,6 +251,52 @@ TEST_F(PanelTest, TheVehicleUnderControlDrivesItsModelsNeedleAndReadout) {
     EXPECT_EQ(panels[1].label->text.substr(0, 3), "72 ");
     EXPECT_EQ(panels[0].label->text.substr(0, 3), "36 ") << "the ZiU's panel is left as it was";
 }
+
+
+// What the tow truck puts on the vehicle it tows, as the switcher sees it: a live component
+// registered as "Towed".
+class TowLink : public eng::Component {
+public:
+    template <class V>
+    void Reflect(V&) {}
+};
+
+struct TowCase {
+    const char* name;
+    int towed;  // index of the towed vehicle of four
+    int from;
+    bool back;
+    int expected;
+};
+void PrintTo(const TowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class SwitcherTow : public CameraTest, public ::testing::WithParamInterface<TowCase> {};
+
+TEST_P(SwitcherTow, PassesOverAVehicleBeingTowed) {
+    if (!eng::ComponentRegistry::Find("Towed")) eng::ComponentRegistry::Register<TowLink>("Towed");
+    const eng::ComponentRegistry::Entry* towed = eng::ComponentRegistry::Find("Towed");
+    ASSERT_NE(towed, nullptr);
+    const TowCase& c = GetParam();
+    MakeFleet({"ZiU", "ELAZ", "PAZ", "UMZ"}, c.from);
+    Wake();
+    Frames(2);
+    std::unique_ptr<eng::Component> link = towed->create();
+    buses[static_cast<size_t>(c.towed)].root->AttachComponent(std::move(link));
+    if (c.back)
+        ShiftTab();
+    else
+        Tap(eng::Key::Tab);
+    EXPECT_EQ(switcher->currentTroll, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switcher, SwitcherTow,
+                         ::testing::Values(TowCase{"NextIsTowed", 1, 0, false, 2},
+                                           TowCase{"FirstIsTowedWrapping", 0, 3, false, 1},
+                                           TowCase{"BackToTheLastTowed", 3, 0, true, 2},
+                                           TowCase{"BackPastTheFirstTowed", 0, 1, true, 3},
+                                           TowCase{"TowedOneElsewhere", 3, 0, false, 1}),
+                         [](const ::testing::TestParamInfo<TowCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace ct

@@ -60,7 +60,7 @@ TEST_P(ScriptedHits, ReachTheButtonUnderThem) {
     const Hit& h = GetParam();
     Load("TestStreet");
     eng::RectTransform* english = Get<eng::RectTransform>("HUD/LangEnglish");
-    eng::RectTransform* poles = Get<eng::RectTransform>("HUD/Shtangi");
+    eng::RectTransform* poles = Get<eng::RectTransform>("HUD/MobileControls/ManualControls/Shtangi");
     ASSERT_TRUE(english && poles);
     auto centre = [](eng::RectTransform* r) {
         eng::Rect s = r->screenRect();
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                           false},
                       Hit{"ClickOnLanguage", 0.05, "@t click HUD/LangEnglish", true, false},
                       Hit{"HeldTouchOnPoles", 0.05, "@t touch 3 @T began\n1.0 touch 3 @T ended", false, true},
-                      Hit{"ClickOnPoles", 1.5, "@t click HUD/Shtangi", false, true},
+                      Hit{"ClickOnPoles", 1.5, "@t click HUD/MobileControls/ManualControls/Shtangi", false, true},
                       Hit{"ClickOnAHiddenButtonDoesNothing", 0.5, "@t click HUD/NoSuchButton", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -176,7 +176,10 @@ def hud():
             {"type": "SteerGameSettings", "steeringWheel": {"ref": "hudWheel", "component": "SteeringWheel"},
              "steeringArrows": [{"ref": "hudSteerLeft"}, {"ref": "hudSteerRight"}],
              "brake1": {"ref": "hudBrake"}, "brake2": {"ref": "hudTiltBrake"}},
-            {"type": "DragHandler"}],
+            {"type": "DragHandler"},
+            {"type": "MobileUISwitcher"},
+            {"type": "MobileControlsUI", "elements": [{"ref": "hudManualControls"}],
+             "switchButton": {"ref": "hudNext", "component": "Button"}}] + LIVERY_OPENER,
         "children": [camera_area()] + [
             {"id": "hudStatus", "name": "Status", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
@@ -186,8 +189,366 @@ def hud():
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
                  "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
-        ] + language_buttons() + on_screen_controls() + speedometer_panels() + [free_camera_panel()],
+        ] + language_buttons() + [mobile_controls()] + speedometer_panels() + status_panel() +
+        [free_camera_panel()] + livery_window(),
     }
+
+
+# The livery window of the driven model (R or its button top right), with its opener on the HUD.
+LIVERY_OPENER = json.loads(r'''[{"type": "RepaintsOpener", "window": {"ref": "liveryWindow", "component": "Repaints"}}]''')
+
+
+def livery_window():
+    return json.loads(r'''[
+ {
+  "name": "LiveriesButton",
+  "components": [
+   {
+    "type": "RectTransform",
+    "anchorMin": [
+     1,
+     1
+    ],
+    "anchorMax": [
+     1,
+     1
+    ],
+    "pivot": [
+     1,
+     1
+    ],
+    "sizeDelta": [
+     160,
+     30
+    ],
+    "anchoredPosition": [
+     -148,
+     -12
+    ]
+   },
+   {
+    "type": "Image",
+    "color": [
+     0.1,
+     0.1,
+     0.12,
+     0.7
+    ]
+   },
+   {
+    "type": "Button",
+    "onClick": {
+     "calls": [
+      {
+       "target": {
+        "ref": "hud"
+       },
+       "component": "RepaintsOpener",
+       "method": "Toggle",
+       "mode": "None"
+      }
+     ]
+    }
+   }
+  ],
+  "children": [
+   {
+    "name": "Label",
+    "components": [
+     {
+      "type": "RectTransform",
+      "anchorMin": [
+       0,
+       0
+      ],
+      "anchorMax": [
+       1,
+       1
+      ],
+      "sizeDelta": [
+       0,
+       0
+      ]
+     },
+     {
+      "type": "Text",
+      "fontSize": 16,
+      "color": [
+       1,
+       1,
+       1,
+       1
+      ],
+      "alignment": "MiddleCenter"
+     },
+     {
+      "type": "LocalizedText",
+      "entry": "кнопкаперекрасок"
+     }
+    ]
+   }
+  ]
+ },
+ {
+  "id": "liveryWindow",
+  "name": "LiveryWindow",
+  "components": [
+   {
+    "type": "RectTransform",
+    "anchorMin": [
+     1,
+     1
+    ],
+    "anchorMax": [
+     1,
+     1
+    ],
+    "pivot": [
+     1,
+     1
+    ],
+    "sizeDelta": [
+     400,
+     440
+    ],
+    "anchoredPosition": [
+     -148,
+     -50
+    ]
+   },
+   {
+    "type": "Image",
+    "color": [
+     0.06,
+     0.07,
+     0.09,
+     0.88
+    ]
+   },
+   {
+    "type": "Repaints",
+    "text": {
+     "ref": "liveryStatus",
+     "component": "Text"
+    },
+    "content": {
+     "ref": "liveryList"
+    },
+    "repaintProperties": [
+     {
+      "trollName": "ZiU-5",
+      "folderName": "ZiU-5",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "ZiU",
+      "folderName": "ZiU",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "UMZ",
+      "folderName": "UMZ",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "Skoda-14Tr",
+      "folderName": "Skoda-14Tr",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "Megapolis",
+      "folderName": "Megapolis",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "MTB-82",
+      "folderName": "MTB-82",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "ELAZ",
+      "folderName": "ELAZ",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "O405-GTZ",
+      "folderName": "O405-GTZ",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "Ikarus",
+      "folderName": "Ikarus",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "KTG-1",
+      "folderName": "KTG-1",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "BKM_321",
+      "folderName": "BKM_321",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "32100",
+      "folderName": "32100",
+      "canBeRepainted": true
+     },
+     {
+      "trollName": "PAZ",
+      "folderName": "PAZ",
+      "canBeRepainted": true
+     }
+    ]
+   }
+  ],
+  "children": [
+   {
+    "id": "liveryStatus",
+    "name": "Status",
+    "components": [
+     {
+      "type": "RectTransform",
+      "anchorMin": [
+       0,
+       1
+      ],
+      "anchorMax": [
+       1,
+       1
+      ],
+      "pivot": [
+       0.5,
+       1
+      ],
+      "sizeDelta": [
+       -20,
+       56
+      ],
+      "anchoredPosition": [
+       0,
+       -8
+      ]
+     },
+     {
+      "type": "Text",
+      "fontSize": 14,
+      "color": [
+       1,
+       1,
+       1,
+       0.9
+      ],
+      "alignment": "UpperLeft"
+     }
+    ]
+   },
+   {
+    "id": "liveryList",
+    "name": "List",
+    "components": [
+     {
+      "type": "RectTransform",
+      "anchorMin": [
+       0,
+       0
+      ],
+      "anchorMax": [
+       1,
+       1
+      ],
+      "pivot": [
+       0.5,
+       1
+      ],
+      "sizeDelta": [
+       -20,
+       -76
+      ],
+      "anchoredPosition": [
+       0,
+       -66
+      ]
+     },
+     {
+      "type": "VerticalLayoutGroup",
+      "spacing": 4
+     }
+    ]
+   }
+  ]
+ }
+]''')
+
+
+def mobile_controls():
+    """The touch layer (O hides it): the controls of manual driving, shown only while the vehicle is
+    driven by hand, and the view, driver and next-vehicle buttons that always work."""
+    ctl = {c["name"]: c for c in on_screen_controls()}
+    manual = ["Throttle", "Reverse", "Brake", "Shtangi", "SteerLeft", "SteerRight", "SteeringWheel", "TiltBrake"]
+    # a finger on the wheel steers and never also turns the view
+    ctl["SteeringWheel"]["components"].append({"type": "SteeringDrag"})
+    next_button = ui_button("Next", [1, 0], [-256, 136], [70, 50], "⇆", {"type": "OnScreenButton", "buttonName": "Next"})
+    next_button["id"] = "hudNext"
+    next_button["components"].append({"type": "Button"})
+    stretch = {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+    return {"id": "hudMobileControls", "name": "MobileControls", "tag": "MobileControls",
+            "components": [dict(stretch)],
+            "children": [{"id": "hudManualControls", "name": "ManualControls", "components": [dict(stretch)],
+                          "children": [ctl[n] for n in manual]},
+                         ctl["Camera"], ctl["AIButton"], next_button]}
+
+
+def status_panel():
+    """Top centre: the lamps of the vehicle under control (driver, poles, doors, blinkers, brake), its
+    battery bar, its route and the frame rate; the F2 overlay with every value in words, left."""
+    def lamp(lid, x, glyph):
+        return {"id": lid, "name": lid[len("hudLamp"):], "components": [
+            {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+             "sizeDelta": [30, 30], "anchoredPosition": [x, -10]},
+            {"type": "Image", "color": [0, 0, 0, 1], "raycastTarget": False}],
+            "children": [{"name": "Glyph", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                {"type": "Text", "text": glyph, "fontSize": 18, "color": [0.45, 0.45, 0.45, 1],
+                 "alignment": "MiddleCenter", "raycastTarget": False}]}]}
+    lamps = [lamp("hudLampControl", -120, "⚙"), lamp("hudLampPoles", -80, "╫"),
+             lamp("hudLampDoorsOpen", -40, "◫"), lamp("hudLampDoorsClosed", -40, "▯"),
+             lamp("hudLampLeft", 0, "◀"), lamp("hudLampRight", 40, "▶"), lamp("hudLampBrake", 80, "◉")]
+    battery = {"id": "hudBattery", "name": "Battery", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+         "sizeDelta": [230, 10], "anchoredPosition": [-20, -46]},
+        {"type": "Image", "color": [0.08, 0.08, 0.1, 0.6], "raycastTarget": False},
+        {"type": "Slider", "minValue": 0, "maxValue": 100, "value": 100, "interactable": False,
+         "fillRect": {"ref": "hudBatteryFill"}}],
+        "children": [{"id": "hudBatteryFill", "name": "Fill", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1], "sizeDelta": [0, 0]},
+            {"type": "Image", "color": [0, 0, 0, 1], "raycastTarget": False}]}]}
+    route = {"id": "hudRoute", "name": "Route", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+         "sizeDelta": [230, 24], "anchoredPosition": [-20, -60]},
+        {"type": "Text", "fontSize": 18, "color": [1, 1, 1, 0.95], "alignment": "MiddleCenter",
+         "raycastTarget": False}]}
+    fps = {"id": "hudFps", "name": "FPS", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0, 1],
+         "sizeDelta": [60, 30], "anchoredPosition": [105, -10]},
+        {"type": "Text", "fontSize": 20, "fontStyle": "Bold", "color": [0, 1, 0, 1], "alignment": "MiddleLeft",
+         "raycastTarget": False}]}
+    overlay = {"id": "hudDebug", "name": "DebugOverlay", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+         "sizeDelta": [620, 300], "anchoredPosition": [16, -110]},
+        {"type": "Text", "fontSize": 17, "color": [1, 1, 0.85, 1], "alignment": "UpperLeft", "raycastTarget": False},
+        {"type": "DebugInfo", "routeLabel": {"ref": "hudRoute", "component": "Text"},
+         "fps": {"ref": "hudFps", "component": "Text"},
+         "AX_indicator": {"ref": "hudBattery", "component": "Slider"},
+         "control": {"ref": "hudLampControl", "component": "Image"},
+         "shtangi": {"ref": "hudLampPoles", "component": "Image"},
+         "doorsOpen": {"ref": "hudLampDoorsOpen", "component": "Image"},
+         "doorsClose": {"ref": "hudLampDoorsClosed", "component": "Image"},
+         "leftBlinker": {"ref": "hudLampLeft", "component": "Image"},
+         "rightBlinker": {"ref": "hudLampRight", "component": "Image"},
+         "brake": {"ref": "hudLampBrake", "component": "Image"}}]}
+    return lamps + [battery, route, fps, overlay]
 
 
 # The look of each model's speedometer: the dials of the older domestic cabs, the dark dials of
