@@ -7,6 +7,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/state_dump.h"
 #include "engine/platform/window.h"
 #include "engine/render/gpu_context.h"
 #include "engine/render/render.h"
@@ -82,6 +83,11 @@ int RunWindowed(const eng::RunOptions& o) {
             auto spent = Clock::now() - now;
             if (spent < budget) std::this_thread::sleep_for(budget - spent);
         }
+    }
+    // However the window ended (closed, a quit button, the frame count), the state at quit.
+    if (!o.dumpState.empty() && !eng::StateDump::Write(world, o.dumpState)) {
+        std::fprintf(stderr, "trolleysim: the state dump could not be written to %s\n", o.dumpState.c_str());
+        return 4;
     }
     return 0;
 }

@@ -97,6 +97,8 @@ int RunHeadlessFromOptions(const RunOptions& o) {
         std::fprintf(stderr, "trolleysim: the state dump could not be written to %s\n", o.dumpState.c_str());
         return 4;
     }
+    // Quiet means warnings and errors only: no summary either.
+    if (o.quiet) return 0;
     const TimeState& t = run.world().time();
     if (run.quitRequested()) std::printf("trolleysim: the game quit after %.2f s\n", run.time());
     std::printf(
