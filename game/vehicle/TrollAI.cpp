@@ -109,8 +109,14 @@ void TrollAI::Brain(eng::Rigidbody& rb) {
     if (onStop) {
         m.isBraking = true;
     } else if (!m.isOn) {
-        m.motorInput = 0.2f;
-        m.isBraking = false;
+        // Without traction power (a battery nearly empty) the vehicle creeps on what is left; it still
+        // looks ahead and brakes for what it sees, or it would push whatever stands in its way.
+        if (ObstacleAhead(rb)) {
+            m.isBraking = true;
+        } else {
+            m.motorInput = 0.2f;
+            m.isBraking = false;
+        }
     } else if (PriorityGranted()) {
         m.motorInput = 1;
         m.isBraking = false;

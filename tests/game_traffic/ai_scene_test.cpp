@@ -293,6 +293,36 @@ TEST_F(TrafficTest, BatteryVehicleRunsTheWirelessStretchOnItsCharge) {
     for (auto& line : log.lines) EXPECT_EQ(line.message.find("'Plain'"), std::string::npos) << line.message;
 }
 
+TEST_F(TrafficTest, AnAlmostEmptyBatteryVehicleCreepsButStillBrakesForWhatIsAhead) {
+    // Under 0.5 % the vehicle has no traction power and creeps on what is left; a parked bus ahead
+    // must stop it, not be pushed along the street.
+    SceneDoc doc("Street");
+    BusSpec parked{"Parked", "Street", 9};
+    parked.trolleybus = {{"AI", false}};
+    doc.AddBus(parked);
+    BusSpec bat{"Bat", "Street", 5};
+    bat.components = {{{"type", "Battery"}}};
+    doc.AddBus(bat);
+    Load(doc);
+    game::Trolleybus& b = Bus("Bat");
+    game::Trolleybus& p = Bus("Parked");
+    game::Battery* battery = b.GetComponent<game::Battery>();
+    ASSERT_NE(battery, nullptr);
+    battery->curTime = static_cast<float>(battery->batteryCapacity) * 0.997f;  // 0.3 % left
+    battery->remainingCharge = 0.3f;
+    for (auto& s : b.shtangi) {
+        s->Reset();
+        s->canSearch = false;  // off the wires, as on a stretch without them
+    }
+    const eng::Vector3 parkedAt = Position(p), batAt = Position(b);
+    bool everOn = false;
+    RunUntil([] { return false; }, 60.0, [&] { everOn = everOn || b.isOn; });
+    EXPECT_FALSE(everOn);
+    EXPECT_GT(eng::Vector3::Distance(Position(b), batAt), 5.0f) << "it should creep up to the parked bus";
+    EXPECT_LT(eng::Vector3::Distance(Position(p), parkedAt), 0.5f) << "the parked bus was pushed";
+    EXPECT_TRUE(b.isBraking);
+}
+
 // ---- the pole watchdog ----
 
 class TrafficPoleWatchdog : public TrafficTest {
