@@ -5,6 +5,7 @@
 #include "engine/scene/registry.h"
 #include "engine/ui/ui.h"
 #include "engine/video/video_player.h"
+#include "game/shell/MenuExtras.h"
 #include "game/shell/MenuScreens.h"
 #include "game/shell/PauseMenu.h"
 #include "game/shell/SceneFlow.h"
@@ -46,6 +47,7 @@ void RegisterShellModule() {
 
 void RegisterShellComponents() {
     eng::ComponentRegistry::AddModule(&RegisterShellModule);
+    RegisterMenuExtras();
 }
 
 }  // namespace game

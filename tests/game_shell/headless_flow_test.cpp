@@ -20,6 +20,13 @@ TEST_F(ShellTest, FromTheStartScreenThroughTheCityBackToTheMenuAndOut) {
     ASSERT_TRUE(RunUntilScene("Menu", 2));
     run().Run(0.7);
     EXPECT_TRUE(Shown("Home"));
+    // The first visit shows what is new over the map chooser; a click on the chooser hits the window.
+    EXPECT_TRUE(Shown("Changelog"));
+    Click("Menu/Home/MapChooser/StartMap");
+    run().Run(2.0);
+    EXPECT_EQ(ActiveScene(), "Menu");
+    Click("Menu/Changelog/Close");
+    EXPECT_FALSE(Shown("Changelog"));
 
     Click("Menu/Home/MapChooser/StartMap");
     ASSERT_TRUE(RunUntilScene("NSK", 3));

@@ -121,6 +121,7 @@ TEST_F(ShellTest, StartingAMapShowsLoadingFadesAndLoadsItAfterTheWait) {
     auto* chooser = Get<game::SingleMapDescription>("Menu/Home/MapChooser");
     ASSERT_NE(chooser, nullptr);
     chooser->properties[0].sceneNumber = SceneNumber("TestStreet");  // a small map: the same flow, quicker
+    Click("Menu/Changelog/Close");
     Click("Menu/Home/MapChooser/StartMap");
     EXPECT_EQ(log.Count(eng::LogLevel::Info, "Переход на сцену 'картанск'"), 1);
     EXPECT_TRUE(Shown("Loading"));

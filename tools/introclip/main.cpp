@@ -2,6 +2,7 @@
 // title over it and a short chord as its sound, written as Ogg Theora + Vorbis.
 //
 //   SDL_VIDEODRIVER=offscreen introclip OUT.ogv [--content DIR] [--seconds S]
+//   SDL_VIDEODRIVER=offscreen introclip --stills DIR [--content DIR]   (the menu's background pictures)
 //
 // The same content and arguments give the same pictures (fixed frame times, no randomness beyond
 // the map's own seed), so the clip can be made again whenever the city changes.
@@ -74,9 +75,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: introclip OUT.ogv [--content DIR] [--seconds S]\n");
         return 2;
     }
-    std::string out = argv[1], content = std::string(TROLLEYSIM_SOURCE_CONTENT);
+    std::string out = argv[1], content = std::string(TROLLEYSIM_SOURCE_CONTENT), stills;
     double seconds = 4.0;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    int firstOption = 2;
+    if (out == "--stills" && argc >= 3) stills = argv[2], firstOption = 3;
+    for (int i = firstOption; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--content") == 0) content = argv[i + 1];
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
     }
@@ -86,8 +89,8 @@ int main(int argc, char** argv) {
     eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
     game::SetupGame("introclip");
     eng::WindowOptions wo;
-    wo.width = kWidth;
-    wo.height = kHeight;
+    wo.width = stills.empty() ? kWidth : 640;
+    wo.height = stills.empty() ? kHeight : 360;
     wo.hidden = true;
     wo.vsync = 0;
     std::string error;
@@ -111,6 +114,28 @@ int main(int argc, char** argv) {
     cam->fieldOfView = 55;
     cam->farClipPlane = 3000;
     cam->depth = 100;
+    if (!stills.empty()) {
+        // Three views of the city for the menu's slideshow, without the title.
+        const struct {
+            eng::Vector3 at;
+            eng::Vector3 look;
+        } views[] = {
+            {{300, 60, -120}, {18, 30, 0}}, {{1500, 90, 250}, {25, 160, 0}}, {{2700, 45, 900}, {14, 250, 0}}};
+        int n = 0;
+        for (const auto& v : views) {
+            camObj->transform().SetPositionAndRotation(v.at, eng::Quaternion::Euler(v.look));
+            window->PollEvents();
+            world.Frame(1.0f / kFps);
+            const std::string file = stills + "/fon" + std::to_string(++n) + ".png";
+            if (!eng::Screenshot::Capture(file, &error)) {
+                std::fprintf(stderr, "introclip: %s\n", error.c_str());
+                return 4;
+            }
+            window->Present();
+            std::printf("introclip: wrote %s\n", file.c_str());
+        }
+        return 0;
+    }
     eng::SceneObject* ui = world.CreateObject("Title");
     ui->AddComponent<eng::RectTransform>();
     ui->AddComponent<eng::Canvas>()->sortingOrder = 10;

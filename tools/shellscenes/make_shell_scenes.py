@@ -234,6 +234,100 @@ def start_scene():
     return {"scene": "Start", "objects": objs}
 
 
+CHANGELOG = """0.1
+- Start screen with the intro, main menu with the map chooser, the depot
+- Pause menu in every map: resume, restart, back to the menu
+- Livery packs open with the game (.kvrlrepaint)"""
+
+
+def slideshow():
+    """The menu's background: pictures of the maps (made by tools/introclip --stills) under a dark
+    veil, changing every few seconds behind a short fade."""
+    alpha = lambda a, b: {"property": "float", "name": "alpha", "from": [a, 0, 0], "to": [b, 0, 0]}
+    pictures = [{"name": "Fon%d" % i, "components": [fill(), {"type": "Image", "sprite": "menu/fon%d.png" % i,
+                                                               "raycastTarget": False}]} for i in (1, 2, 3)]
+    return [{"id": "fons", "name": "Backgrounds", "components": [
+                fill(), {"type": "MenuFonImages", "perehod": {"ref": "perehod"}, "speed": {"ref": "fonSpeed"},
+                         "speedLabel": {"ref": "fonSpeedLabel"}}], "children": pictures},
+            {"name": "Veil", "components": [fill(), {"type": "Image", "color": [0.02, 0.03, 0.06, 0.35],
+                                                     "raycastTarget": False}]},
+            {"id": "perehod", "name": "Perehod", "components": [
+                fill(), {"type": "Image", "color": [0, 0, 0, 0], "raycastTarget": False},
+                {"type": "Animator", "controller": {
+                    "name": "Perehod", "defaultState": "Clear",
+                    "states": [{"name": "Clear", "duration": 0.1, "tracks": [alpha(0, 0)]},
+                               {"name": "Cover", "duration": 0.9, "tracks": [alpha(0, 1)]},
+                               {"name": "Uncover", "duration": 0.9, "tracks": [alpha(1, 0)]}],
+                    "transitions": [{"from": "*", "to": "Cover", "duration": 0, "conditions": [{"parameter": "Out"}]},
+                                    {"from": "Cover", "to": "Uncover", "duration": 0,
+                                     "conditions": [{"parameter": "In"}]}]}}]}]
+
+
+def slider(oid, name, r, lo, hi, value, whole=True):
+    return {"id": oid, "name": name, "components": [
+        r, {"type": "Image", "color": [0.08, 0.08, 0.1, 0.7]},
+        {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "wholeNumbers": whole,
+         "fillRect": {"ref": oid + "Fill"}, "handleRect": {"ref": oid + "Handle"}}],
+        "children": [
+            {"id": oid + "Fill", "name": "Fill", "components": [
+                rect((0, 0), (0, 1), size=(0, 0)), {"type": "Image", "color": [0.85, 0.55, 0.1, 0.8],
+                                                    "raycastTarget": False}]},
+            {"id": oid + "Handle", "name": "Handle", "components": [
+                rect((0, 0), (0, 1), size=(14, 6)), {"type": "Image", "color": [1, 1, 1, 0.95],
+                                                     "raycastTarget": False}]}]}
+
+
+def menu_extras():
+    """Build label, background speed, the changelog window and the notice for unsuitable machines."""
+    version = {"name": "Version", "components": [
+        rect((1, 0), (1, 0), (1, 0), (420, 28), (-16, 10)),
+        {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.7], "alignment": "LowerRight"},
+        {"type": "MenuGameVersion", "type": "Alpha"}]}
+    version["components"][2] = {"type": "MenuGameVersion"}
+    speed = [slider("fonSpeed", "FonSpeed", rect((0, 0), (0, 0), (0, 0), (220, 20), (60, 20)), 3, 30, 8),
+             {"id": "fonSpeedLabel", "name": "FonSpeedLabel", "components": [
+                 rect((0, 0), (0, 0), (0, 0), (420, 24), (60, 44)),
+                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.8], "alignment": "LowerLeft"}]}]
+    changelog = {"id": "changelog", "name": "Changelog", "components": [
+        rect((0.5, 0.5), (0.5, 0.5), size=(640, 400)), {"type": "Image", "color": [0.05, 0.07, 0.11, 0.97]},
+        {"type": "ScreenPanel"},
+        {"type": "Changelog", "text": {"ref": "changelogText"}, "contentRect": {"ref": "changelogContent"},
+         "scrollRect": {"ref": "changelogScroll"}, "changelog": CHANGELOG,
+         "countdownSlider": {"ref": "changelogCountdown"}, "daysText": {"ref": "changelogDays"}}],
+        "children": [
+            label("чтонового", 28, "UpperLeft", ACCENT, "Title", rect((0, 1), (0, 1), (0, 1), (600, 40), (24, -18))),
+            {"id": "changelogScroll", "name": "Scroll", "components": [
+                rect((0, 0), (1, 1), (0.5, 0.5), (-48, -170), (0, 10)), {"type": "Image", "color": [0, 0, 0, 0.25]},
+                {"type": "RectMask"},
+                {"type": "ScrollRect", "content": {"ref": "changelogContent"}, "horizontal": False}],
+             "children": [{"id": "changelogContent", "name": "Content", "components": [
+                 rect((0, 1), (1, 1), (0.5, 1), (0, 200), (0, 0))], "children": [
+                 {"id": "changelogText", "name": "Text", "components": [
+                     rect((0, 0), (1, 1), size=(-16, -8)),
+                     {"type": "Text", "fontSize": 17, "color": [0.92, 0.94, 0.97, 1], "alignment": "UpperLeft"}]}]}]},
+            label("следующееобновление", 15, "LowerLeft", (1, 1, 1, 0.8), "CountdownTitle",
+                  rect((0, 0), (0, 0), (0, 0), (300, 22), (24, 60))),
+            slider("changelogCountdown", "Countdown", rect((0, 0), (0, 0), (0, 0), (300, 14), (24, 38)), 0, 1, 0, whole=False),
+            {"id": "changelogDays", "name": "Days", "components": [
+                rect((0, 0), (0, 0), (0, 0), (420, 22), (24, 6)),
+                {"type": "Text", "fontSize": 15, "color": [1, 1, 1, 0.9], "alignment": "LowerLeft"}]},
+            button("Close", "закрыть", [{"target": {"ref": "changelog"}, "component": "SceneObject",
+                                         "method": "SetActive", "mode": "Bool", "boolArgument": False}],
+                   rect((1, 0), (1, 0), (1, 0), (160, 48), (-24, 20)))]}
+    changelog["components"][3]["countdownSlider"] = {"ref": "changelogCountdown"}
+    notice = {"id": "deviceNotice", "name": "DeviceNotice", "active": False, "components": [
+        rect((0.5, 1), (0.5, 1), (0.5, 1), (760, 110), (0, -20)), {"type": "Image", "color": [0.45, 0.12, 0.08, 0.95]},
+        {"type": "ScreenPanel"}],
+        "children": [label("устройствонеподходит", 18, "MiddleLeft", (1, 1, 1, 1), "Text",
+                           rect((0, 0), (1, 1), size=(-200, -20), pos=(-80, 0))),
+                     button("Close", "закрыть", [{"target": {"ref": "deviceNotice"}, "component": "SceneObject",
+                                                  "method": "SetActive", "mode": "Bool", "boolArgument": False}],
+                            rect((1, 0.5), (1, 0.5), (1, 0.5), (150, 48), (-16, 0)))]}
+    informer = {"name": "DeviceCheck", "components": [{"type": "UncompatibleDeviceInformer",
+                                                        "informWindow": {"ref": "deviceNotice"}}]}
+    return [version] + speed, [changelog, notice, informer]
+
+
 def menu_scene():
     screens, screen_buttons = screens_of(MENU_SCREENS)
     names = scene_list()
@@ -278,11 +372,14 @@ def menu_scene():
         label("названиеигры", 52, "UpperLeft", (1, 1, 1, 1), "Title",
               rect((0, 1), (0, 1), (0, 1), (900, 80), (60, -60)))] + buttons + [chooser]}
     screen_box = {"id": "menuScreens", "name": "Screens", "components": [fill()], "children": screens}
-    ui = canvas("menu", "Menu", 10, [home, screen_box, loading_indicator("menuLoading", False)] +
-                language_buttons("menu"),
+    corner, windows = menu_extras()
+    ui = canvas("menu", "Menu", 10, slideshow() + [home, screen_box] + corner + language_buttons("menu") + windows +
+                [loading_indicator("menuLoading", False)],
                 [{"type": "Lang"}, {"type": "MenuScreens", "container": {"ref": "menuScreens"},
                                     "home": {"ref": "menuHome"}}])
-    objs = sky() + [camera("Camera", (0, 2, 0), (-8, 0, 0)), ui] + services()
+    sky_objects = sky()
+    sky_objects[1]["components"].append({"type": "RotateSkybox", "rotationSpeed": 1})
+    objs = sky_objects + [camera("Camera", (0, 2, 0), (-8, 0, 0)), ui] + services()
     return {"scene": "Menu", "objects": objs}
 
 

@@ -1,0 +1,157 @@
+#pragma once
+// What dresses the main menu: the background slideshow (`MenuFonImages`), the changelog shown once
+// per text with the countdown to the next update (`Changelog`), the build label
+// (`MenuGameVersion`), the notice for machines the game will not run well on
+// (`UncompatibleDeviceInformer`), link buttons (`OpenLink`) and the slowly turning sky
+// (`RotateSkybox`).
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/core/task.h"
+#include "engine/scene/reflect.h"
+
+namespace eng {
+class Image;
+class Material;
+class RectTransform;
+class ScrollRect;
+class Slider;
+class Text;
+}  // namespace eng
+
+namespace game {
+
+class MenuFonImages : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::Image>> images;  // taken from the children when it starts
+    eng::Ref<eng::SceneObject> perehod;        // the transition overlay ("In" / "Out")
+    eng::Ref<eng::Slider> speed;               // seconds between pictures
+    eng::Ref<eng::Text> speedLabel;
+    int currentFon = -1;
+
+    void Start() override;
+    void Update() override;
+
+    template <class V>
+    void Reflect(V& v) {
+        v("perehod", perehod);
+        v("speed", speed);
+        v("speedLabel", speedLabel);
+    }
+
+private:
+    eng::Task Transitions();
+    void SetOverlay(bool in, bool out);
+};
+
+class Changelog : public eng::Component {
+public:
+    eng::Ref<eng::Text> text;
+    eng::Ref<eng::RectTransform> contentRect;
+    eng::Ref<eng::ScrollRect> scrollRect;
+    std::string changelog;
+    eng::Ref<eng::Slider> countdownSlider;  // optional
+    eng::Ref<eng::Text> daysText;           // optional
+
+    static constexpr std::string_view kReadKey = "ChangelogReaded";
+    static constexpr int kHalfYearDays = 183;
+
+    // The marker stored for a text: a hash, so that a new text of the same length is shown too.
+    static std::int32_t TextMark(std::string_view text);
+    // The countdown at `now` (local time): the days left, rounded up, to the next 15 April or 15
+    // October, the slider's share and the words for it.
+    struct Countdown {
+        int days = 0;
+        float share = 0;
+        std::string words;
+    };
+    static Countdown CountdownAt(std::time_t now);
+    // Tests set the clock the window reads; unset: now.
+    static std::optional<std::time_t> clockForTests;
+
+    void Awake() override;
+    void OnEnable() override;
+
+    template <class V>
+    void Reflect(V& v) {
+        v("text", text);
+        v("contentRect", contentRect);
+        v("scrollRect", scrollRect);
+        v("changelog", changelog);
+        v("countdownSlider", countdownSlider);
+        v("daysText", daysText);
+    }
+};
+
+class MenuGameVersion : public eng::Component {
+public:
+    enum class Type { Alpha = 0, Beta = 1, Release = 2 };
+    Type type = Type::Alpha;
+    std::string _type;  // the suffix shown
+    eng::Ref<eng::Text> text;
+
+    static std::string Label(Type type, std::string_view version);
+    void Start() override;
+
+    template <class V>
+    void Reflect(V& v) {
+        v("buildType", type);  // "type" names the component in scene files
+    }
+};
+
+class UncompatibleDeviceInformer : public eng::Component {
+public:
+    eng::Ref<eng::SceneObject> informWindow;
+
+    static constexpr int kMinTextureSize = 4096;
+    // Whether the graphics the game runs on meet its needs (OpenGL 3.3 and pictures of 4096 pixels).
+    static bool DeviceFits(std::string_view glVersion, int maxTextureSize);
+    void Start() override;
+
+    template <class V>
+    void Reflect(V& v) {
+        v("informWindow", informWindow);
+    }
+};
+
+class OpenLink : public eng::Component {
+public:
+    // Only web addresses (http and https) go to the browser; anything else is refused and logged.
+    static bool IsWebAddress(std::string_view url);
+    void OpenURL(const std::string& url);
+
+    template <class V>
+    void Reflect(V&) {}
+};
+
+class RotateSkybox : public eng::Component {
+public:
+    float rotationSpeed = 1;  // degrees per second
+    std::shared_ptr<eng::Material> skyboxMaterial;
+
+    void Start() override;
+    void FixedUpdate() override;
+
+    template <class V>
+    void Reflect(V& v) {
+        v("rotationSpeed", rotationSpeed);
+    }
+};
+
+void RegisterMenuExtras();
+
+}  // namespace game
+
+namespace eng {
+template <>
+struct EnumNames<game::MenuGameVersion::Type> {
+    static constexpr const char* names[] = {"Alpha", "Beta", "Release"};
+};
+}  // namespace eng
