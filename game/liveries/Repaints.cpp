@@ -11,10 +11,12 @@
 #include "game/cameras/Switcher.h"
 #include "game/liveries/LiveryFolders.h"
 #include "game/liveries/RepaintsManager.h"
+#include "game/liveries/TreeManager.h"
 #include "game/localization/Keys.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/localization/LocalizedFont.h"
 #include "game/persistence/StatisticSystem.h"
+#include "game/vehicle/SnowTroll.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +221,9 @@ void RegisterLiveryComponents() {
     eng::ComponentRegistry::Register<Repaints>("Repaints");
     eng::ComponentRegistry::Register<RepaintsOpener>("RepaintsOpener");
     eng::ComponentRegistry::Register<RepaintsManager>("RepaintsManager");
+    eng::ComponentRegistry::Register<TreeManager>("TreeManager");
+    eng::ComponentRegistry::Register<Tree>("Tree");
+    eng::ComponentRegistry::Register<SnowTroll>("SnowTroll");
     eng::ComponentRegistry::Register<RepaintPreviewItem>("RepaintPreviewItem");
     eng::UiMethods::Register<RepaintsManager>("RepaintsManager", "ReloadRepaintsList",
                                               &RepaintsManager::ReloadRepaintsList);

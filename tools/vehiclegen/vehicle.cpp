@@ -99,6 +99,7 @@ public:
         Doors(root, trailer);
         Lamps(root, trailer);
         Towing(root);
+        AddChild(root, SnowSpray());
         if (m_.articulated.present) {
             // The coupling point on the front body, for the rear section's steering to aim at.
             J coupling = Object("coupling", "Coupling");
@@ -145,6 +146,27 @@ private:
         J o = Object(id, "Body");
         AddComponent(o, J{{"type", "MeshFilter"}, {"mesh", mesh.ToJson()}});
         AddComponent(o, Renderer(BodyMaterial()));
+        return o;
+    }
+
+    // Snow thrown up behind the front body on winter maps (the component removes it elsewhere).
+    J SnowSpray() const {
+        J o = Object("snowSpray", "SnowSpray");
+        o["position"] = At(m_.FrontBodyEnd() + 0.2, 0.25, 0);
+        AddComponent(o, J{{"type", "ParticleSystem"},
+                          {"materials", J::array({J{{"shader", "Particles/Standard Unlit"}}})},
+                          {"playOnAwake", false},
+                          {"startLifetime", 1.2},
+                          {"startSpeed", 3},
+                          {"startSize", 0.35},
+                          {"endSizeScale", 2.5},
+                          {"startColor", J::array({0.95, 0.97, 1.0, 0.9})},
+                          {"endColor", J::array({1.0, 1.0, 1.0, 0.0})},
+                          {"emissionRate", 60},
+                          {"coneAngle", 25},
+                          {"gravityModifier", 0.3},
+                          {"maxParticles", 300}});
+        AddComponent(o, J{{"type", "SnowTroll"}, {"trolleybus", RefTo("root", "Trolleybus")}});
         return o;
     }
 
