@@ -35,6 +35,7 @@ void PoleSpring::Start() {
 
 void PoleSpring::FixedUpdate() {
     Shtanga* s = pole_;
+    swinging_ = false;
     if (!s || !s->_contact || s->isConnected || !s->connectPoint) return;
     eng::Transform& t = transform();
     const eng::Vector3 pivot = t.position();
@@ -79,6 +80,8 @@ void PoleSpring::FixedUpdate() {
                                              eng::Vector3::up());
     }
     t.SetRotation(eng::Quaternion::RotateTowards(t.rotation(), goal, riseSpeed * eng::Time::deltaTime()));
+    // Only a wire in reach is worth waiting for; a pole thrown up to its stop has nothing to reach.
+    swinging_ = found;
 }
 
 }  // namespace game

@@ -17,6 +17,10 @@ public:
     void Start() override;
     void FixedUpdate() override;
 
+    // Whether the spring is still swinging a raised pole towards a wire it has in reach: the AI's
+    // re-raise waits for it rather than lowering the pole on the way up.
+    bool swinging() const { return swinging_; }
+
     template <class V>
     void Reflect(V& v) {
         v("riseSpeed", riseSpeed);
@@ -26,6 +30,7 @@ public:
 
 private:
     Shtanga* pole_ = nullptr;
+    bool swinging_ = false;
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/effects.h"
+#include "game/vehicle/PoleSpring.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -144,7 +145,12 @@ eng::Task Shtanga::ReRaise() {
     const float period = searchTime;
     for (;;) {
         co_await eng::WaitUntil{[this] { return canSearch && trolleybus && trolleybus->AI; }};
-        if (!isConnected && trolleybus && trolleybus->AI && NoContactTimer >= 3.0f) ShtangaOnOff();
+        // A raised pole that its spring is still swinging up to a wire is given the time to arrive:
+        // lowering it on the way would start the swing again, up and down for ever.
+        const PoleSpring* spring = GetComponent<PoleSpring>();
+        const bool arriving = _contact && spring && spring->swinging();
+        if (!isConnected && trolleybus && trolleybus->AI && NoContactTimer >= 3.0f && !arriving)
+            ShtangaOnOff();
         co_await eng::WaitSeconds{period};
         co_await eng::NextFrame{};
     }

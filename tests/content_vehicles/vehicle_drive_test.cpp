@@ -104,6 +104,8 @@ TEST_P(ModelOnTheStreet, RaisesBothPolesAndDrivesTwoHundredMetresOnTheWires) {
 
     ASSERT_GE(log.connectedAt, 0) << m.name << ": the poles never reached the wires";
     EXPECT_LT(log.connectedAt - press, 1.0) << m.name;
+    // The spring brings the pole to the wire before the AI would try it again.
+    EXPECT_LT(log.connectedAt - press, bus_->shtangi[0]->searchTime) << m.name;
     EXPECT_EQ(log.framesOffWire, 0) << m.name << ": a pole left the wire";
     EXPECT_TRUE(bus_->isOn);
     ASSERT_GT(log.arrivedAt, 0) << m.name << ": not 200 m down the street in 60 s";

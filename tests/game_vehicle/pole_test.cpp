@@ -189,6 +189,33 @@ TEST_F(PoleTest, ReRaiseTaskWaitsWhileSearchingIsOff) {
     EXPECT_FALSE(Toggles(*r.pole, 1.0).empty());  // long past 3 s off: at once
 }
 
+TEST_F(PoleTest, ReRaiseWaitsForTheSpringInsteadOfRacingIt) {
+    // A slow spring: from the hook 1 m below the tip to the wire 1 m above it takes it about 4.8 s,
+    // longer than the 3 s off the wire after which the AI lowers a pole and the 0.3 s it then waits.
+    BusSetup s;
+    s.poles = 0;
+    s.ai = true;
+    Bus b = MakeBus(s);
+    PoleRig r = MakePole({0, 0, 0}, b.t);
+    eng::SceneObject* hook = world().CreateObject("Hook");
+    hook->transform().SetPosition({0, -1, 6});
+    r.pole->offPoint = &hook->transform();
+    auto* spring = r.pole->gameObject().AddComponent<game::PoleSpring>();
+    spring->riseSpeed = 4;
+    MakeWire("Wire", {0, 1.0f, 6}, {0.1f, 0.1f, 0.4f});
+    Step(2);
+    r.pole->ShtangaOnOff();
+    ASSERT_TRUE(r.pole->_contact);
+    bool connected = false;
+    for (int i = 0; i < 400 && !connected; ++i) {  // 8 s
+        Step();
+        connected = r.pole->isConnected;
+    }
+    EXPECT_TRUE(connected) << "the re-raise kept pulling the pole down on its way up";
+    // And once there it stays: nothing lowers a pole on its wire.
+    EXPECT_TRUE(Toggles(*r.pole, 2.0).empty());
+}
+
 // Two poles of one bus over its own wire pair (plus at x = -0.3, minus at x = +0.3) with the
 // oncoming lane's pair further left, mirrored as the other direction hangs it: its plus wire at
 // x = -0.9 nearest to ours, its minus at x = -1.5.
