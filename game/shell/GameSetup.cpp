@@ -8,6 +8,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_event.h"
 #include "game/cameras/CAL.h"
 #include "game/cameras/FollowCamera.h"
 #include "game/cameras/FreeCam.h"
@@ -21,6 +22,7 @@
 #include "game/settings/StartSettings.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
+#include "game/shell/DebugInfo.h"
 #include "game/shell/Fade.h"
 #include "game/shell/Logging.h"
 #include "game/shell/SceneFlow.h"
@@ -34,12 +36,14 @@
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/ui/DragHandler.h"
-#include "game/shell/DebugInfo.h"
 #include "game/ui/DrivingReadout.h"
 #include "game/ui/MobileControlsUI.h"
 #include "game/ui/MobileUISwitcher.h"
-#include "game/ui/SteeringDrag.h"
+#include "game/ui/PauseMap.h"
 #include "game/ui/SpeedometerDial.h"
+#include "game/ui/SteeringDrag.h"
+#include "game/ui/UI_Sounds.h"
+#include "game/ui/WindowsUI.h"
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/Blinkers.h"
 #include "game/vehicle/BotBrake.h"
@@ -100,6 +104,12 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<MobileUISwitcher>("MobileUISwitcher");
     ComponentRegistry::Register<MobileControlsUI>("MobileControlsUI");
     ComponentRegistry::Register<DebugInfo>("DebugInfo");
+    ComponentRegistry::Register<PauseMap>("PauseMap");
+    ComponentRegistry::Register<WindowsUI>("WindowsUI");
+    ComponentRegistry::Register<MobileWindow>("MobileWindow");
+    ComponentRegistry::Register<UI_Sounds>("UI_Sounds");
+    ComponentRegistry::Register<WindowButtonsSound>("WindowButtonsSound");
+    eng::UiMethods::Register<WindowsUI>("WindowsUI", "Close", &WindowsUI::Close);
 }
 
 void SetupGame(const std::string& version) {

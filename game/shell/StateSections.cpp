@@ -12,9 +12,9 @@
 #include "game/liveries/Repaints.h"
 #include "game/liveries/RepaintsManager.h"
 #include "game/persistence/StatisticSystem.h"
-#include "game/shell/DebugInfo.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
+#include "game/shell/DebugInfo.h"
 #include "game/shell/GameSetup.h"
 #include "game/stops/Passenger.h"
 #include "game/stops/Stop.h"
@@ -22,6 +22,7 @@
 #include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
+#include "game/ui/PauseMap.h"
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/CabWheel.h"
 #include "game/vehicle/RouteBoard.h"
@@ -212,6 +213,15 @@ void RegisterStateDump() {
                             {"fps", d->_FPS}};
         }
         if (eng::SceneObject* layer = w.FindWithTag("MobileControls", true)) j["touchLayerShown"] = layer->activeSelf();
+        if (PauseMap* m = w.FindObjectOfType<PauseMap>(true)) {
+            eng::Json markers = eng::Json::array();
+            for (auto& b : m->blips)
+                if (eng::RectTransform* r = b.get())
+                    markers.push_back(
+                        {{"at", eng::Json::array({r->anchoredPosition.x, r->anchoredPosition.y})},
+                         {"turn", r->transform().localEulerAngles().z}});
+            j["pauseMapMarkers"] = std::move(markers);
+        }
         j["touch"] = {{"horizontal", MobileCameraControl::GetTouchInput("Horizontal")},
                       {"vertical", MobileCameraControl::GetTouchInput("Vertical")},
                       {"zoom", MobileCameraControl::GetZoom()}};

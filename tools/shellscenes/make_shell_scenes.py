@@ -174,7 +174,9 @@ def pause_template():
     home = {"id": "pauseHome", "name": "PauseHome", "components": [fill()], "children": [
         label("пауза", 40, "UpperLeft", ACCENT, "Title", rect((0, 1), (0, 1), (0, 1), (600, 60), (40, -30)))] + buttons +
         [{"id": "pauseMap", "name": "PauseMap", "components": [
-            rect((0, 0), (1, 1), (0, 0), (-420, -140), (400, 40)), {"type": "Image", "color": [0, 0, 0, 0.35]}]}]}
+            rect((0, 0), (1, 1), (0, 0), (-420, -140), (400, 40)), {"type": "Image", "color": [0, 0, 0, 0.35]},
+            # a marker per vehicle while the menu shows; 5 m to a unit fits a city of 4 by 3 km
+            {"type": "PauseMap", "mapScale": 0.2}]}]}
     panel = {"id": "pausePanel", "name": "PausePanel", "active": False, "components": [
         fill(), {"type": "Image", "color": PANEL}, {"type": "ScreenPanel"}],
         "children": [home, {"id": "pauseScreens", "name": "Screens", "components": [fill()], "children": screens}]}
