@@ -120,7 +120,8 @@ TEST_F(Seasons, TreesTakeThePictureAHundredAFrameOnTheirOwnMaterials) {
         R"(, {"name": "Off", "active": false, "components": [{"type": "MeshFilter", "mesh": {"primitive": "Sphere"}},)"
         R"( {"type": "MeshRenderer", "materials": [{"name": "crown"}]}, {"type": "Tree"}]})";
     Load(Map("Autumn") + R"(, {"name": "Trees", "components": [{"type": "TreeManager", "autumn": )" +
-         R"("liveries/ZiU/repaints/city.png", "winter": "w.png", "winter_ng": "ng.png"}], "children": [)" +
+         R"("textures/trees/autumn.png", "winter": "textures/trees/winter.png", )"
+         R"("winter_ng": "textures/trees/winter_ng.png"}], "children": [)" +
          trees + "]}");
     auto* manager = world().FindObjectOfType<game::TreeManager>();
     ASSERT_TRUE(manager);
@@ -154,7 +155,7 @@ TEST_F(Seasons, TreesTakeThePictureAHundredAFrameOnTheirOwnMaterials) {
 TEST_F(Seasons, ASummerMapLeavesTheTreesAlone) {
     Load(Map("Summer") +
          R"(, {"name": "Trees", "components": [{"type": "TreeManager", "autumn": "a.png", )"
-         R"("winter": "liveries/ZiU/repaints/city.png", "winter_ng": "liveries/ZiU/repaints/city.png"}],)"
+         R"("winter": "textures/trees/winter.png", "winter_ng": "textures/trees/winter_ng.png"}],)"
          R"( "children": [{"name": "Tree", "components": [{"type": "MeshFilter", "mesh": )"
          R"({"primitive": "Sphere"}}, {"type": "MeshRenderer", "materials": [{"name": "crown2"}]}, )"
          R"({"type": "Tree"}]}]})");
