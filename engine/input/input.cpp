@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/input/key_bindings.h"
+
 namespace eng {
 namespace {
 
@@ -164,11 +166,11 @@ bool InputState::anyKeyDown() const {
 float InputState::KeyboardAxisTarget(std::string_view name) const {
     float v = 0;
     if (name == "Horizontal") {
-        if (GetKey(Key::RightArrow) || GetKey(Key::D)) v += 1;
-        if (GetKey(Key::LeftArrow) || GetKey(Key::A)) v -= 1;
+        if (GetKey(Key::RightArrow) || GetKey(KeyBindings::Get("SteerRight"))) v += 1;
+        if (GetKey(Key::LeftArrow) || GetKey(KeyBindings::Get("SteerLeft"))) v -= 1;
     } else if (name == "Vertical") {
-        if (GetKey(Key::UpArrow) || GetKey(Key::W)) v += 1;
-        if (GetKey(Key::DownArrow) || GetKey(Key::S)) v -= 1;
+        if (GetKey(Key::UpArrow) || GetKey(KeyBindings::Get("Throttle"))) v += 1;
+        if (GetKey(Key::DownArrow) || GetKey(KeyBindings::Get("Reverse"))) v -= 1;
     }
     return v;
 }

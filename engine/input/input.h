@@ -139,7 +139,8 @@ public:
     const std::vector<Touch>& touches() const { return touches_; }
     Vector3 acceleration() const { return acceleration_; }
 
-    // On-screen input. "Horizontal" and "Vertical" also follow the keyboard (arrows and A/D, W/S),
+    // On-screen input. "Horizontal" and "Vertical" also follow the keyboard (arrows and the keys bound
+    // to "SteerLeft"/"SteerRight", "Throttle"/"Reverse": A/D, W/S unless the player rebinds them),
     // smoothed as a pedal would be; an on-screen value other than 0 wins over the keyboard.
     float GetAxis(std::string_view name) const;
     float GetAxisRaw(std::string_view name) const;

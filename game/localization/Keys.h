@@ -92,6 +92,7 @@ inline constexpr std::string_view kFieldOfView = "уголобзора";
 inline constexpr std::string_view kSteeringAngle = "уголруля";
 inline constexpr std::string_view kCameraSensitivity = "чувствительностькамеры";
 inline constexpr std::string_view kTiltSensitivity = "чувствительностьнаклона";
+inline constexpr std::string_view kPressAKey = "нажмитеклавишу";
 
 // Graphics quality menu
 inline constexpr std::string_view kQualityOff = "выкл";
@@ -195,6 +196,7 @@ inline constexpr std::array kAllFixedKeys = {
     kSteeringAngle,
     kCameraSensitivity,
     kTiltSensitivity,
+    kPressAKey,
     kQualityOff,
     kQualityHigh,
     kQualityMaximum,

@@ -14,7 +14,8 @@ public:
     // The same defaults, for whoever needs them before a scene has woken (the settings menu).
     static void WriteMissingDefaults();
 
-    void Awake() override { WriteMissingDefaults(); }
+    // Also puts the player's keyboard bindings in place for the scene.
+    void Awake() override;
 
     template <class V>
     void Reflect(V&) {}

@@ -19,6 +19,7 @@
 #include "game/liveries/Repaints.h"
 #include "game/localization/Registration.h"
 #include "game/settings/CamGame.h"
+#include "game/settings/Settings.h"
 #include "game/settings/StartSettings.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
@@ -110,6 +111,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI_Sounds>("UI_Sounds");
     ComponentRegistry::Register<WindowButtonsSound>("WindowButtonsSound");
     eng::UiMethods::Register<WindowsUI>("WindowsUI", "Close", &WindowsUI::Close);
+    ComponentRegistry::Register<Settings>("Settings");
 }
 
 void SetupGame(const std::string& version) {

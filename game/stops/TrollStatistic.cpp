@@ -1,6 +1,7 @@
 #include "game/stops/TrollStatistic.h"
 
 #include "engine/input/input.h"
+#include "engine/input/key_bindings.h"
 #include "engine/physics/rigidbody.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/vehicle/Trolleybus.h"
@@ -38,7 +39,8 @@ eng::Task TrollStatistic::Sampler() {
 }
 
 void TrollStatistic::UpdateStatistic() {
-    const bool flushKey = eng::Input::GetKeyDown(eng::Key::Tab) || eng::Input::GetKeyDown(eng::Key::Escape) ||
+    const bool flushKey = eng::Input::GetKeyDown(eng::Key::Tab) ||
+                          eng::Input::GetKeyDown(eng::KeyBindings::Get("Pause")) ||
                           eng::Input::GetButtonDown("Pause");
     if (flushKey && totalDistance >= kMinFlushMetres) Commit();
 }

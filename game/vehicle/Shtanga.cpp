@@ -6,6 +6,7 @@
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/input/key_bindings.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
@@ -138,7 +139,8 @@ void Shtanga::FixedUpdate() {
 void Shtanga::Update() {
     Trolleybus* t = trolleybus.get();
     if (!t || !t->activeControl) return;
-    if (eng::Input::GetKeyDown(eng::Key::T) || eng::Input::GetButtonDown("Shtangi")) ShtangaOnOff();
+    if (eng::Input::GetKeyDown(eng::KeyBindings::Get("Poles")) || eng::Input::GetButtonDown("Shtangi"))
+        ShtangaOnOff();
 }
 
 eng::Task Shtanga::ReRaise() {

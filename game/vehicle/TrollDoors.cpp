@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/input/input.h"
+#include "engine/input/key_bindings.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -20,7 +21,8 @@ void TrollDoors::Init(Trolleybus* trolleybus) {
 
 void TrollDoors::UpdateDoors() {
     if (!main || main->AI || !main->activeControl) return;
-    if (eng::Input::GetKeyDown(eng::Key::Q) || eng::Input::GetButtonDown("Doors")) OpenCloseDoors();
+    if (eng::Input::GetKeyDown(eng::KeyBindings::Get("Doors")) || eng::Input::GetButtonDown("Doors"))
+        OpenCloseDoors();
 }
 
 void TrollDoors::OpenCloseDoors() {

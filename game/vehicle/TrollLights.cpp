@@ -1,6 +1,7 @@
 #include "game/vehicle/TrollLights.h"
 
 #include "engine/input/input.h"
+#include "engine/input/key_bindings.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -20,11 +21,14 @@ void TrollLights::Init(Trolleybus* trolleybus) {
 
 void TrollLights::UpdateLights() {
     if (!main || !main->activeControl) return;
-    if (eng::Input::GetKeyDown(eng::Key::Alpha1) || eng::Input::GetButtonDown("LeftBlinkers"))
+    if (eng::Input::GetKeyDown(eng::KeyBindings::Get("LeftBlinker")) ||
+        eng::Input::GetButtonDown("LeftBlinkers"))
         LeftBlinkersOnOff();
-    if (eng::Input::GetKeyDown(eng::Key::Alpha2) || eng::Input::GetButtonDown("RightBlinkers"))
+    if (eng::Input::GetKeyDown(eng::KeyBindings::Get("RightBlinker")) ||
+        eng::Input::GetButtonDown("RightBlinkers"))
         RightBlinkersOnOff();
-    if (eng::Input::GetKeyDown(eng::Key::Alpha3) || eng::Input::GetButtonDown("Avariyka")) AvariykaOnOff();
+    if (eng::Input::GetKeyDown(eng::KeyBindings::Get("Hazard")) || eng::Input::GetButtonDown("Avariyka"))
+        AvariykaOnOff();
     SwitchLamps(brakeLights, main->isBraking);
 }
 

@@ -1,6 +1,7 @@
 #include "game/vehicle/TrollMove.h"
 
 #include "engine/input/input.h"
+#include "engine/input/key_bindings.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 #include "game/persistence/FilePrefs.h"
@@ -64,7 +65,7 @@ void TrollPlayerControl::UpdatePlayerControl() {
     }
     const float v = eng::Input::GetAxis("Vertical");
     m.motorInput = m.isOn ? v : v / 10.0f;
-    m.isBraking = eng::Input::GetKey(eng::Key::Space) || eng::Input::GetButton("Brake");
+    m.isBraking = eng::Input::GetKey(eng::KeyBindings::Get("Brake")) || eng::Input::GetButton("Brake");
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/input/key_bindings.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/Shtanga.h"
@@ -50,7 +51,7 @@ void TrollSounds::UpdateSounds() {
     Trolleybus& m = *main;
     if (!m.AI && m.activeControl) {
         if (eng::SceneObject* horn = klakson.get()) {
-            bool held = eng::Input::GetKey(eng::Key::H) || eng::Input::GetButton("Horn");
+            bool held = eng::Input::GetKey(eng::KeyBindings::Get("Horn")) || eng::Input::GetButton("Horn");
             if (horn->activeSelf() != held) horn->SetActive(held);
         }
         if (!contactors.empty()) {

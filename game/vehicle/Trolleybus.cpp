@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/input/key_bindings.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "game/traffic/Path.h"
@@ -119,8 +120,10 @@ void Trolleybus::Update() {
         if (o) o->SetActive(activeControl);
 
     if (activeControl) {
-        if (eng::Input::GetKeyDown(eng::Key::C) || eng::Input::GetButtonDown("Camera")) CycleView();
-        if (eng::Input::GetKeyDown(eng::Key::M) || eng::Input::GetButtonDown("AI")) ToggleDriver();
+        if (eng::Input::GetKeyDown(eng::KeyBindings::Get("View")) || eng::Input::GetButtonDown("Camera"))
+            CycleView();
+        if (eng::Input::GetKeyDown(eng::KeyBindings::Get("Driver")) || eng::Input::GetButtonDown("AI"))
+            ToggleDriver();
         if (!AnyCameraEnabled() && camIndex >= 0 && camIndex < static_cast<int>(cameras.size()) &&
             cameras[camIndex])
             cameras[camIndex]->SetEnabled(true);
@@ -161,7 +164,7 @@ void Trolleybus::TrackWaypoints() {
 
 void Trolleybus::ResetHold() {
     // Runs on every trolleybus, under control or not: holding T is the player's "reset all poles".
-    if (!eng::Input::GetKey(eng::Key::T)) return;
+    if (!eng::Input::GetKey(eng::KeyBindings::Get("Poles"))) return;
     resetTimer += eng::Time::deltaTime();
     if (resetTimer > 3.0f) {
         for (size_t i = 0; i < shtangi.size() && i < 2; ++i)

@@ -5,9 +5,12 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/state_dump.h"
+#include "engine/input/key_bindings.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/runner/headless.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/shell/GameSetup.h"
+#include "game/vehicle/Trolleybus.h"
 #include "tests/game_settings/settings_fixture.h"
 
 using game::FilePrefs;
@@ -27,6 +30,7 @@ protected:
     }
     void TearDown() override {
         run.reset();
+        eng::KeyBindings::ResetToDefaults();
         SettingsTest::TearDown();
     }
     void Load() {
@@ -89,4 +93,37 @@ TEST_F(StreetSettings, ChangesMadeWhilePausedShowAtOnce) {
     EXPECT_EQ(d["steeringControls"][0]["brake2"], true);
     EXPECT_EQ(d["steeringControls"][0]["brake1"], false);
     EXPECT_EQ(d["steeringControls"][0]["arrows"], false);
+}
+
+// The keys the player bound drive the bus; the keys they replaced do nothing any more.
+TEST_F(StreetSettings, ReboundKeysDriveTheBus) {
+    FilePrefs::SetString("Key_Throttle", "I");
+    FilePrefs::SetString("Key_Poles", "P");
+    Load();
+    auto* bus = run->world().FindObjectOfType<game::Trolleybus>();
+    ASSERT_NE(bus, nullptr);
+    eng::InputState& in = run->world().input();
+    auto speed = [&] { return bus->carRigidbody->velocity().magnitude(); };
+
+    in.QueueKey(eng::Key::T, true);  // no longer the poles' key
+    run->RunFrames(6);
+    in.QueueKey(eng::Key::T, false);
+    run->Run(1.0);
+    EXPECT_FALSE(bus->ShtangiIsConnected());
+
+    in.QueueKey(eng::Key::P, true);
+    run->RunFrames(6);
+    in.QueueKey(eng::Key::P, false);
+    run->Run(1.0);
+    ASSERT_TRUE(bus->ShtangiIsConnected());
+
+    in.QueueKey(eng::Key::W, true);  // the old throttle key
+    run->Run(2.0);
+    in.QueueKey(eng::Key::W, false);
+    EXPECT_LT(speed(), 0.3f);
+
+    in.QueueKey(eng::Key::I, true);
+    run->Run(4.0);
+    EXPECT_GT(speed(), 2.0f);
+    EXPECT_GT(bus->motorInput, 0.5f);
 }
