@@ -22,6 +22,7 @@ float CamGame::StoredFarClip() {
 
 void CamGame::Start() {
     cam_ = GetComponent<eng::Camera>();
+    if (haveFollowCamera) followCamera = GetComponent<FollowCamera>();
 }
 
 void CamGame::Update() {
@@ -32,6 +33,7 @@ void CamGame::Update() {
     if (haveFollowCamera) {
         const float s = FilePrefs::GetFloat("Sensitivity", StartSettings::kSensitivity);
         rotationIntensity = std::isfinite(s) ? s / 10.0f : 1.0f;
+        if (FollowCamera* f = followCamera.get()) f->rotIntensity = rotationIntensity;
         if (auto* orbit = GetComponent<FollowCamera>()) orbit->rotIntensity = rotationIntensity;
     }
 }

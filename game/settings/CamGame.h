@@ -3,6 +3,7 @@
 // change in the pause menu shows at once. A free camera keeps its own field of view.
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
+#include "game/cameras/FollowCamera.h"
 
 namespace game {
 
@@ -12,6 +13,7 @@ public:
     bool freeCamera = false;  // the field of view is the camera's own (the free camera's slider)
     // The follow camera's rotation speed factor: the stored sensitivity over ten.
     float rotationIntensity = 1;
+    eng::Ref<FollowCamera> followCamera;  // of the same object, taken when it starts
 
     void Start() override;
     void Update() override;

@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/ui/on_screen_controls.h"
+#include "game/cameras/FollowCamera.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/settings/CamGame.h"
 #include "game/settings/StartSettings.h"
@@ -26,6 +27,7 @@ protected:
         eng::SceneObject* o = world.CreateObject("Cam");
         auto* c = o->AddComponent<eng::Camera>();
         c->fieldOfView = ownFov;
+        o->AddComponent<game::FollowCamera>();
         auto* g = o->AddComponent<CamGame>();
         g->freeCamera = freeCamera;
         return g;
@@ -81,6 +83,8 @@ TEST_F(SceneSettings, CamerasFollowTheStoreEveryFrameEvenWhilePaused) {
         EXPECT_FLOAT_EQ(g->cam()->fieldOfView, c.expectFov);
         EXPECT_FLOAT_EQ(g->cam()->farClipPlane, c.expectFar);
         EXPECT_FLOAT_EQ(g->rotationIntensity, c.expectIntensity);
+        ASSERT_NE(g->followCamera.get(), nullptr);
+        EXPECT_FLOAT_EQ(g->followCamera->rotIntensity, c.expectIntensity);
     }
 }
 
