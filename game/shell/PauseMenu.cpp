@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/input/key_bindings.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_manager.h"
 #include "game/shell/SceneFlow.h"
@@ -30,7 +31,7 @@ eng::Task PauseMenu::HideLoading() {
 }
 
 void PauseMenu::Update() {
-    if (eng::Input::GetKeyDown(eng::Key::Escape) || eng::Input::GetButtonDown("Pause")) Pause();
+    if (eng::Input::GetKeyDown(eng::KeyBindings::Get("Pause")) || eng::Input::GetButtonDown("Pause")) Pause();
     if (eng::Input::GetKeyDown(eng::Key::F1) && inGameUI) inGameUI->SetActive(!inGameUI->activeSelf());
 }
 

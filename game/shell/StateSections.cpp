@@ -267,7 +267,7 @@ void RegisterStateDump() {
     });
     eng::StateDump::AddSection("steeringControls", [](eng::World& w) {
         eng::Json a = eng::Json::array();
-        for (SteerGameSettings* s : w.FindObjectsOfType<SteerGameSettings>()) {
+        for (SteerGameSettings* s : w.FindObjectsOfType<SteerGameSettings>(true)) {
             bool arrows = false;
             for (auto& o : s->steeringArrows) arrows = arrows || (o && o->activeInHierarchy());
             eng::SteeringWheel* wheel = s->steeringWheel.get();

@@ -8,7 +8,9 @@
 #include "engine/input/key_bindings.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/runner/headless.h"
+#include "engine/ui/selectable.h"
 #include "game/persistence/FilePrefs.h"
+#include "game/settings/Settings.h"
 #include "game/shell/GameSetup.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_settings/settings_fixture.h"
@@ -126,4 +128,56 @@ TEST_F(StreetSettings, ReboundKeysDriveTheBus) {
     run->Run(4.0);
     EXPECT_GT(speed(), 2.0f);
     EXPECT_GT(bus->motorInput, 0.5f);
+}
+
+// In the city, the pause menu's settings act on the paused map at once: the view, the trees and the
+// touch steering layout.
+TEST_F(StreetSettings, ThePauseMenusSettingsApplyToTheRunningMap) {
+    run = std::make_unique<eng::HeadlessRun>();
+    std::string error;
+    ASSERT_TRUE(run->LoadScene("NSK", &error)) << error;
+    run->RunFrames(5);
+    eng::InputState& in = run->world().input();
+    in.QueueKey(eng::KeyBindings::Get("Pause"), true);
+    run->RunFrames(2);
+    in.QueueKey(eng::KeyBindings::Get("Pause"), false);
+    ASSERT_EQ(run->world().time().timeScale, 0.0f);
+    eng::SceneObject* open = run->world().FindByPath("PauseMenu/PausePanel/PauseHome/Settings");
+    ASSERT_NE(open, nullptr);
+    open->GetComponent<eng::Button>()->Press();
+    run->RunFrames(2);
+    auto* panel = run->world().FindObjectOfType<game::Settings>();
+    ASSERT_NE(panel, nullptr);
+
+    panel->fov->SetValue(80);
+    panel->disableVegetation->SetValue(1);
+    panel->MobileSteeringType->SetValue(1);
+    run->RunFrames(2);
+    eng::Json d = Dump();
+    EXPECT_EQ(run->world().time().timeScale, 0.0f);  // still paused
+    int shown = 0;
+    for (const auto& c : d["cameras"])
+        if (c["enabled"] == true) {
+            ++shown;
+            EXPECT_FLOAT_EQ(c["fieldOfView"].get<float>(), 80) << c["name"];
+        }
+    EXPECT_GT(shown, 0);
+    ASSERT_EQ(d["vegetation"].size(), 1u);
+    EXPECT_EQ(d["vegetation"][0]["low"], true);
+    EXPECT_EQ(d["vegetation"][0]["medium"], false);
+    EXPECT_EQ(d["vegetation"][0]["high"], false);
+    ASSERT_EQ(d["steeringControls"].size(), 1u);
+    EXPECT_EQ(d["steeringControls"][0]["steerType"], 1);
+
+    // Back in the game, the driving interface shows the wheel instead of the arrows.
+    run->world()
+        .FindByPath("PauseMenu/PausePanel/Screens/Settings/Close")
+        ->GetComponent<eng::Button>()
+        ->Press();
+    run->RunFrames(1);
+    run->world().FindByPath("PauseMenu/PausePanel/PauseHome/Resume")->GetComponent<eng::Button>()->Press();
+    run->RunFrames(3);
+    d = Dump();
+    EXPECT_EQ(d["steeringControls"][0]["wheel"], true);
+    EXPECT_EQ(d["steeringControls"][0]["arrows"], false);
 }

@@ -1,5 +1,5 @@
-"""Writes the settings panel: content/templates/SettingsPanel.json (the panel the main menu and the
-pause menu open), content/templates/SettingsVolumeRow.json (one generated volume row) and
+"""Writes the settings panel: content/templates/Screens/Settings.json (the screen the main menu and
+the pause menu open, see game/shell/MenuScreens.h), content/templates/SettingsVolumeRow.json (one generated volume row) and
 content/scenes/SettingsMenu.json (the panel on its own, to try it and to test it).
 
 Run it after changing the layout: python3 tools/settingspanel/make_settings_panel.py
@@ -8,7 +8,7 @@ import json
 import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-PANEL_OUT = os.path.join(ROOT, "content", "templates", "SettingsPanel.json")
+PANEL_OUT = os.path.join(ROOT, "content", "templates", "Screens", "Settings.json")
 ROW_OUT = os.path.join(ROOT, "content", "templates", "SettingsVolumeRow.json")
 SCENE_OUT = os.path.join(ROOT, "content", "scenes", "SettingsMenu.json")
 
@@ -227,12 +227,13 @@ def panel():
                          section_other()]}
     return {
         "_note": "made by tools/settingspanel/make_settings_panel.py; edit that, not this file",
-        "id": "settingsPanel", "name": "SettingsPanel",
-        "components": [stretch(), {"type": "Image", "color": PANEL}, settings],
+        "id": "settingsPanel", "name": "Settings",
+        "components": [stretch(), {"type": "Image", "color": PANEL}, {"type": "ScreenPanel"}, settings],
         "children": [text(None, "Title", top_left(20, 14, 800, 48), "", 30, key="настройки")] + tabs + [
             body,
-            button(None, "Close", rect([1, 1], [1, 1], [1, 1], [160, 44], [-20, -14]), label_key="закрыть",
-                   calls=[set_active("settingsPanel", False)])]}
+            button(None, "Close", rect([1, 0], [1, 0], [1, 0], [160, 44], [-20, 14]), label_key="закрыть",
+                   calls=[{"target": {"ref": "settingsPanel"}, "component": "ScreenPanel", "method": "Close",
+                           "mode": "None"}])]}
 
 
 def volume_row():
@@ -248,7 +249,7 @@ def scene():
         {"type": "RectTransform"}, {"type": "Canvas"},
         {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720]},
         {"type": "Lang"}],
-        "children": [{"template": "SettingsPanel", "id": "panel"}]}
+        "children": [{"template": "Screens/Settings", "id": "panel"}]}
     camera = {"name": "Camera", "components": [
         {"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0.1, 0.12, 0.16, 1]},
         {"type": "AudioListener"}]}

@@ -23,9 +23,11 @@ TEMPLATES = os.path.join(ROOT, "content", "templates")
 # Screens opened by a button of the main menu / the pause menu: (template under Screens/, button key).
 # Each is content/templates/Screens/<Name>.json; a name without its template is left out (with a note).
 MENU_SCREENS = [
+    ("Settings", "настройки"),
     ("Liveries", "кнопкабиблиотекаперекрасок"),
 ]
 PAUSE_SCREENS = [
+    ("Settings", "настройки"),
 ]
 
 # The map chooser's rows: (scene, name key, description key). A map not in the scene list yet is
