@@ -5,6 +5,7 @@
 // On a fault in the description it prints one message naming the place and exits with 1; the old
 // scene file is left as it was.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: mapbuilder CITY.json OUT.json [--templates DIR] [--quiet]\n");
+    std::fprintf(
+        stderr,
+        "usage: mapbuilder CITY.json OUT.json [--templates DIR] [--randomize-trees MIN MAX] [--quiet]\n");
     return 2;
 }
 
@@ -42,6 +45,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--templates") == 0 && i + 1 < argc) {
             options.templatesDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--randomize-trees") == 0 && i + 2 < argc) {
+            options.randomizeTrees = true;
+            options.minScale = std::atof(argv[++i]);
+            options.maxScale = std::atof(argv[++i]);
+            if (!(options.minScale > 0) || !(options.maxScale >= options.minScale) || options.maxScale > 10) {
+                std::fprintf(stderr, "mapbuilder: --randomize-trees needs 0 < MIN <= MAX <= 10\n");
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
         } else if (argv[i][0] == '-') {

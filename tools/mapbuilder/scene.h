@@ -13,6 +13,11 @@ struct SceneOptions {
     // Folder of the vehicle templates. When set, a vehicle whose model has no template there is
     // made from the description's "fallbackModel" instead (and a note says so).
     std::string templatesDir;
+    // When set, every tree gets a random turn about the vertical and one random size factor in
+    // [minScale, maxScale] for all three axes, drawn from a sequence of their own so that nothing
+    // else of the map moves (--randomize-trees MIN MAX).
+    bool randomizeTrees = false;
+    double minScale = 0.9, maxScale = 1.1;
 };
 
 struct SceneStats {

@@ -134,6 +134,12 @@ Json SceneWriter::Tree(int n, Vec2 at) {
         AddComponent(crown, Renderer(M("crown" + std::to_string(rng_.Int(0, 2)))));
         AddChild(t, crown);
     }
+    if (opt_.randomizeTrees) {
+        const double scale = treeRng_.Range(opt_.minScale, opt_.maxScale);
+        t["rotation"]["euler"] = Json::array({0, Mm(treeRng_.Range(0, 360)), 0});
+        t["scale"] = Json::array({Mm(scale), Mm(scale), Mm(scale)});
+        t["position"] = V3(at, h * scale / 2);  // the trunk still stands on the ground
+    }
     return t;
 }
 

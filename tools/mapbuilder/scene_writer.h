@@ -239,7 +239,7 @@ struct Season {
 class SceneWriter {
 public:
     SceneWriter(const City& city, const Network& net, const SceneOptions& opt)
-        : city_(city), net_(net), opt_(opt), rng_(city.seed) {}
+        : city_(city), net_(net), opt_(opt), rng_(city.seed), treeRng_(city.seed ^ 0x5472656573ull) {}
 
     SceneResult Write();
 
@@ -248,6 +248,7 @@ private:
     const Network& net_;
     const SceneOptions& opt_;
     Rng rng_;
+    Rng treeRng_;  // the trees' turns and sizes (RandomizeTrees), apart from everything else
     SceneResult result_;
     std::map<std::string, Json> mat_;
     std::vector<Json> buildingMats_, coatMats_, trouserMats_, skinMats_;
