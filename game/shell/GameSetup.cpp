@@ -19,6 +19,7 @@
 #include "game/liveries/Repaints.h"
 #include "game/localization/Registration.h"
 #include "game/settings/CamGame.h"
+#include "game/settings/QualitySettingsMenu.h"
 #include "game/settings/Settings.h"
 #include "game/settings/StartSettings.h"
 #include "game/settings/SteerGameSettings.h"
@@ -112,6 +113,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<WindowButtonsSound>("WindowButtonsSound");
     eng::UiMethods::Register<WindowsUI>("WindowsUI", "Close", &WindowsUI::Close);
     ComponentRegistry::Register<Settings>("Settings");
+    ComponentRegistry::Register<QualitySettingsMenu>("QualitySettingsMenu");
 }
 
 void SetupGame(const std::string& version) {

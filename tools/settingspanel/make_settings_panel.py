@@ -49,7 +49,7 @@ ACTIONS = [("Throttle", "клавишаход"), ("Reverse", "клавишана
            ("Horn", "клавишасигнал"), ("LeftBlinker", "клавишалевыйповорот"),
            ("RightBlinker", "клавишаправыйповорот"), ("Hazard", "клавишааварийка"), ("Pause", "клавишапауза")]
 SECTIONS = [("Volume", "громкость"), ("VegetationSection", "растительность"), ("Controls", "управлениеклавиши"),
-            ("CameraSection", "камера"), ("Other", "прочее")]
+            ("CameraSection", "камера"), ("Other", "прочее"), ("Graphics", "графика")]
 
 
 def rect(anchor_min, anchor_max, pivot, size, pos):
@@ -197,11 +197,45 @@ def section_other():
     return {"id": "Other", "name": "Other", "components": [stretch()], "active": False, "children": kids}
 
 
+def plain_dropdown(oid, name, placement):
+    """A list the graphics section fills in code (the names come from the renderer's levels)."""
+    d = dropdown(oid, name, placement, [])
+    d["components"] = [c for c in d["components"] if c["type"] != "LocalizedDropdown"]
+    return d
+
+
+def section_graphics():
+    rows = [("resolutionScale", "масштабрендера"), ("qualityPreset", "качествографики"),
+            ("antiAliasing", "сглаживание"), ("textureRes", "разрешениетекстур"),
+            ("anisotropic", "анизотропнаяфильтрация"), ("shadowQuality", "типтеней"),
+            ("shadowRes", "разрешениетеней")]
+    kids = []
+    for i, (oid, key) in enumerate(rows):
+        col, row = i % 2, i // 2
+        x, y = 40 + col * 560, 10 + row * 86
+        kids.append(text(None, oid + "Label", top_left(x, y, 500, 30), "", 19, key=key))
+        kids.append(plain_dropdown(oid, oid[0].upper() + oid[1:], top_left(x, y + 34, 420, 40)))
+    kids.append(plain_dropdown("resolutions", "Resolutions", top_left(600, 10 + 3 * 86 + 34, 420, 40)))
+    kids.append(toggle("vSyncToggle", "VSync", top_left(40, 10 + 4 * 86, 500, 40), "вертикальнаясинхронизация"))
+    kids.append(toggle("fullscreenToggle", "Fullscreen", top_left(600, 10 + 4 * 86, 500, 40), "полныйэкран"))
+    kids.append(button("applyButton", "Apply", top_left(40, 10 + 4 * 86 + 60, 200, 44), label_key="применить"))
+    kids.append(button("revertButton", "Revert", top_left(260, 10 + 4 * 86 + 60, 200, 44), label_key="отменить"))
+    menu = {"type": "QualitySettingsMenu"}
+    for f in ["resolutions", "resolutionScale", "qualityPreset", "antiAliasing", "shadowQuality", "shadowRes",
+              "textureRes", "anisotropic"]:
+        menu[f] = {"ref": f, "component": "Dropdown"}
+    for f in ["applyButton", "revertButton"]:
+        menu[f] = {"ref": f, "component": "Button"}
+    for f in ["fullscreenToggle", "vSyncToggle"]:
+        menu[f] = {"ref": f, "component": "Toggle"}
+    return {"id": "Graphics", "name": "Graphics", "components": [stretch(), menu], "active": False, "children": kids}
+
+
 def panel():
     tabs = []
     for i, (sid, key) in enumerate(SECTIONS):
         calls = [set_active(other, other == sid) for other, _ in SECTIONS]
-        tabs.append(button(None, "Tab" + sid, top_left(20 + i * 200, 70, 190, 44), label_key=key, calls=calls))
+        tabs.append(button(None, "Tab" + sid, top_left(20 + i * 185, 70, 178, 44), label_key=key, calls=calls))
     settings = {
         "type": "Settings",
         "volumeSliderTemplate": "SettingsVolumeRow",
@@ -224,7 +258,7 @@ def panel():
         settings[f] = {"ref": f, "component": "Text"}
     body = {"name": "Body", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [-40, -150], [0, -55])],
             "children": [section_volume(), section_vegetation(), section_controls(), section_camera(),
-                         section_other()]}
+                         section_other(), section_graphics()]}
     return {
         "_note": "made by tools/settingspanel/make_settings_panel.py; edit that, not this file",
         "id": "settingsPanel", "name": "Settings",

@@ -1,0 +1,176 @@
+// The graphics section: presets act at once, the single options with apply (and are stored), revert
+// shows the preset again, and an edited file's nonsense falls back with a log line.
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_system.h"
+#include "engine/render/quality.h"
+#include "engine/render/screen.h"
+#include "engine/runner/headless.h"
+#include "engine/ui/selectable.h"
+#include "game/persistence/FilePrefs.h"
+#include "game/settings/QualitySettingsMenu.h"
+#include "game/shell/GameSetup.h"
+#include "tests/game_settings/settings_fixture.h"
+
+using eng::QualitySettings;
+using game::FilePrefs;
+
+namespace {
+
+constexpr const char* kMenu = TROLLEYSIM_SOURCE_DIR "/content/scenes/SettingsMenu.json";
+
+class GraphicsMenu : public settingstest::SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        static bool once = [] {
+            game::SetupGame("test");
+            return true;
+        }();
+        (void)once;
+        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
+        QualitySettings::Reset();
+    }
+    void TearDown() override {
+        run.reset();
+        QualitySettings::Reset();
+        SettingsTest::TearDown();
+    }
+    void Open() {
+        run = std::make_unique<eng::HeadlessRun>();
+        std::string error;
+        ASSERT_TRUE(run->LoadScene(kMenu, &error)) << error;
+        run->RunFrames(2);
+        eng::SceneObject* tab = run->world().FindByName("TabGraphics", true);
+        ASSERT_NE(tab, nullptr);
+        tab->GetComponent<eng::Button>()->Press();
+        run->RunFrames(1);
+        menu = run->world().FindObjectOfType<game::QualitySettingsMenu>();
+        ASSERT_NE(menu, nullptr);
+    }
+    int Warnings(const std::string& part) const {
+        int n = 0;
+        for (auto& l : log.lines)
+            n += l.level == eng::LogLevel::Warning && l.message.find(part) != std::string::npos;
+        return n;
+    }
+    std::unique_ptr<eng::HeadlessRun> run;
+    game::QualitySettingsMenu* menu = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GraphicsMenu, APresetActsAtOnceAndStoresNothing) {
+    Open();
+    struct Case {
+        int preset;
+        eng::ShadowQuality shadows;
+        int textureLimit, aa;
+    };
+    const Case cases[] = {{0, eng::ShadowQuality::Disable, 3, 0},
+                          {1, eng::ShadowQuality::HardOnly, 2, 0},
+                          {3, eng::ShadowQuality::All, 0, 0},
+                          {5, eng::ShadowQuality::All, 0, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        menu->qualityPreset->SetValue(c.preset);
+        EXPECT_EQ(QualitySettings::GetQualityLevel(), c.preset);
+        EXPECT_EQ(QualitySettings::shadows(), c.shadows);
+        EXPECT_EQ(QualitySettings::masterTextureLimit(), c.textureLimit);
+        EXPECT_EQ(QualitySettings::antiAliasing(), c.aa);
+        EXPECT_EQ(QualitySettings::anisotropicFiltering(), eng::AnisotropicFiltering::Disable);
+        // The lists show what the renderer now does.
+        EXPECT_EQ(menu->shadowQuality->value(), static_cast<int>(c.shadows));
+        EXPECT_EQ(menu->textureRes->value(), c.textureLimit);
+    }
+    for (const char* key : {"aliasing", "texRes", "shadowRes", "shadowQuality", "aniso", "vSync"})
+        EXPECT_FALSE(FilePrefs::HasKey(key)) << key;
+}
+
+TEST_F(GraphicsMenu, SingleOptionsActWithApplyAreStoredAndRevertShowsThePresetAgain) {
+    Open();
+    menu->qualityPreset->SetValue(2);
+    menu->qualityPreset->SetValue(3);
+    menu->antiAliasing->SetValue(2);  // 4x
+    menu->anisotropic->SetValue(3);   // 8x
+    menu->shadowQuality->SetValue(1);
+    menu->shadowRes->SetValue(3);
+    menu->textureRes->SetValue(2);
+    EXPECT_EQ(QualitySettings::antiAliasing(), 0);  // nothing yet
+    menu->applyButton->Press();
+    EXPECT_EQ(QualitySettings::antiAliasing(), 4);
+    EXPECT_EQ(QualitySettings::anisotropicFiltering(), eng::AnisotropicFiltering::ForceEnable);
+    EXPECT_EQ(QualitySettings::anisotropicMinimum(), 8);
+    EXPECT_EQ(QualitySettings::shadows(), eng::ShadowQuality::HardOnly);
+    EXPECT_EQ(QualitySettings::shadowResolution(), eng::ShadowResolution::VeryHigh);
+    EXPECT_EQ(QualitySettings::masterTextureLimit(), 2);
+    Restart();
+    EXPECT_EQ(FilePrefs::GetInt("aliasing", -1), 4);
+    EXPECT_EQ(FilePrefs::GetInt("aniso", -1), 8);
+    EXPECT_EQ(FilePrefs::GetInt("texRes", -1), 2);
+    EXPECT_EQ(FilePrefs::GetString("shadowQuality"), "HardOnly");
+    EXPECT_EQ(FilePrefs::GetString("shadowRes"), "VeryHigh");
+
+    menu->revertButton->Press();
+    EXPECT_EQ(QualitySettings::antiAliasing(), 0);
+    EXPECT_EQ(QualitySettings::shadows(), eng::ShadowQuality::All);
+    EXPECT_EQ(QualitySettings::masterTextureLimit(), 0);
+    EXPECT_EQ(menu->anisotropic->value(), 0);
+
+    // Opening the section again lays the stored values over the preset.
+    QualitySettings::Reset();
+    menu->gameObject().SetActive(false);
+    menu->gameObject().SetActive(true);
+    EXPECT_EQ(QualitySettings::antiAliasing(), 4);
+    EXPECT_EQ(menu->antiAliasing->value(), 2);
+    EXPECT_EQ(menu->anisotropic->value(), 3);
+    EXPECT_EQ(QualitySettings::shadows(), eng::ShadowQuality::HardOnly);
+}
+
+TEST_F(GraphicsMenu, RenderScaleFollowsTheListAndTheDisplaysSizeWhenNoneIsStored) {
+    struct Case {
+        int width, height, index;
+        int expectW, expectH;
+        float scale;
+    };
+    // 0 x 0 stored: the display's size (1280 x 720 headless).
+    const Case cases[] = {
+        {2400, 1080, 4, 1920, 864, 0.8f}, {0, 0, 4, 1024, 576, 0.8f}, {0, 0, 15, 320, 180, 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        eng::Screen::SetResolution(1280, 720, false);  // the display, as headless runs have it
+        FilePrefs::SetInt("OriginalWidth", c.width);
+        FilePrefs::SetInt("OriginalHeight", c.height);
+        FilePrefs::SetInt("Resolution", 0);
+        Open();
+        menu->resolutionScale->SetValue(c.index);
+        EXPECT_EQ(menu->renderWidth, c.expectW);
+        EXPECT_EQ(menu->renderHeight, c.expectH);
+        EXPECT_FLOAT_EQ(QualitySettings::renderScale(), c.scale);
+        EXPECT_EQ(FilePrefs::GetInt("Resolution", -1), c.index);
+        run.reset();
+    }
+}
+
+TEST_F(GraphicsMenu, AnEditedFileOpensWithTheRenderersValuesAndALogLineEach) {
+    WriteSettingsFile(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n"
+        "  <Resolution value=\"99\" />\n  <aliasing value=\"3\" />\n  <texRes value=\"-1\" />\n"
+        "  <aniso value=\"64\" />\n  <shadowRes value=\"Gigantic\" />\n  <shadowQuality value=\"Soft\" />\n"
+        "</Settings>\n");
+    const int aa = QualitySettings::antiAliasing();
+    const auto shadows = QualitySettings::shadows();
+    const auto res = QualitySettings::shadowResolution();
+    const int tex = QualitySettings::masterTextureLimit();
+    Open();
+    EXPECT_EQ(menu->resolutionScale->value(), 0);
+    EXPECT_FLOAT_EQ(QualitySettings::renderScale(), 1.0f);
+    EXPECT_EQ(QualitySettings::antiAliasing(), aa);
+    EXPECT_EQ(QualitySettings::shadows(), shadows);
+    EXPECT_EQ(QualitySettings::shadowResolution(), res);
+    EXPECT_EQ(QualitySettings::masterTextureLimit(), tex);
+    EXPECT_EQ(menu->anisotropic->value(), 0);
+    for (const char* what : {"Resolution", "aliasing", "texRes", "aniso", "Gigantic", "Soft"})
+        EXPECT_GE(Warnings(what), 1) << what;
+}
