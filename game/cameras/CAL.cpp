@@ -10,7 +10,7 @@ void CAL::Start() {
     camera_ = GetComponent<eng::Camera>();
 }
 
-void CAL::Update() {
+void CAL::LateUpdate() {
     if (!listener_ || !camera_) return;
     if (listener_->enabled() != camera_->enabled()) listener_->SetEnabled(camera_->enabled());
 }

@@ -16,7 +16,8 @@ public:
     void Reflect(V&) {}
 
     void Start() override;
-    void Update() override;
+    // After the frame's updates, so a view switched on in this frame is heard in this frame.
+    void LateUpdate() override;
 
 private:
     eng::AudioListener* listener_ = nullptr;
