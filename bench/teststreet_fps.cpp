@@ -63,5 +63,11 @@ void BM_NskFrame(benchmark::State& state) {
 // 1: "Low" (no shadows), 2: "Medium", what a software rasteriser starts at (filtered shadows near the
 // camera), 3: "High" (soft shadows, 2x multisampling), the level this machine drew at before the
 // device chose. Pin to two cores with `taskset -c 0,1` and LP_NUM_THREADS=2 for the two-core figure.
-BENCHMARK(BM_TestStreetFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TestStreetFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_NskFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -142,7 +142,8 @@ public:
         auto v = std::make_unique<btRaycastVehicle>(tuning, body.get(), raycaster_.get());
         v->setCoordinateSystem(0, 1, 2);
         const btVector3 down(0, -1, 0), axle(-1, 0, 0);
-        const float mounts[4][3] = {{1.05f, -0.4f, 1.4f}, {-1.05f, -0.4f, 1.4f}, {1.05f, -0.4f, 7.4f}, {-1.05f, -0.4f, 7.4f}};
+        const float mounts[4][3] = {
+            {1.05f, -0.4f, 1.4f}, {-1.05f, -0.4f, 1.4f}, {1.05f, -0.4f, 7.4f}, {-1.05f, -0.4f, 7.4f}};
         for (int i = 0; i < 4; ++i) {
             btVector3 at(mounts[i][0], mounts[i][1] + 0.1f, mounts[i][2] - 4.7f);
             v->addWheel(at, down, axle, 0.3f, 0.5f, tuning, i < 2);

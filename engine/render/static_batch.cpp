@@ -86,7 +86,8 @@ int StaticBatch::Join() {
             const auto& tris = mesh->GetTriangles(sm);
             if (tris.empty()) continue;
             const auto& mat = r->sharedMaterials()[static_cast<size_t>(sm)];
-            Batch& b = groups[{mat.get(), r->gameObject().layer(), r->castShadows, r->receiveShadows, cx, cz}];
+            Batch& b =
+                groups[{mat.get(), r->gameObject().layer(), r->castShadows, r->receiveShadows, cx, cz}];
             b.material = mat;
             // Each submesh brings its own copy of the vertices: simple, and submeshes share few.
             const auto base = static_cast<std::uint32_t>(b.vertices.size());

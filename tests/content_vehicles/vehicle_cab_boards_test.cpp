@@ -54,9 +54,12 @@ TEST_P(ModelCabAndBoards, BoardsShowTheRouteOrTheDepotAndGlowWithTheHeadLamps) {
     // No route: the destination says the vehicle goes to the depot, the number board is blank.
     for (auto* b : boards) {
         const std::string n = BoardName(b);
-        if (n == "FrontDestination" || n == "SideBoard")
+        if (n == "FrontDestination" || n == "SideBoard") {
             EXPECT_EQ(b->Shown(), game::kDepotBoard) << m.name << " " << n;
-        if (n == "FrontNumber" || n == "RearNumber") EXPECT_EQ(b->Shown(), "") << m.name << " " << n;
+        }
+        if (n == "FrontNumber" || n == "RearNumber") {
+            EXPECT_EQ(b->Shown(), "") << m.name << " " << n;
+        }
         auto* r = b->GetComponent<eng::MeshRenderer>();
         ASSERT_NE(r, nullptr);
         ASSERT_NE(r->material()->mainTexture(), nullptr) << m.name << " " << n << ": nothing drawn";
@@ -76,9 +79,15 @@ TEST_P(ModelCabAndBoards, BoardsShowTheRouteOrTheDepotAndGlowWithTheHeadLamps) {
     world_.run().RunFrames(1);
     for (auto* b : boards) {
         const std::string n = BoardName(b);
-        if (n == "FrontDestination") EXPECT_EQ(b->Shown(), game::kRingBoard) << m.name;
-        if (n == "SideBoard") EXPECT_EQ(b->Shown(), std::string("RouteLeft / ") + game::kRingBoard) << m.name;
-        if (n == "FrontNumber" || n == "RearNumber") EXPECT_EQ(b->Shown(), "RouteLeft") << m.name << " " << n;
+        if (n == "FrontDestination") {
+            EXPECT_EQ(b->Shown(), game::kRingBoard) << m.name;
+        }
+        if (n == "SideBoard") {
+            EXPECT_EQ(b->Shown(), std::string("RouteLeft / ") + game::kRingBoard) << m.name;
+        }
+        if (n == "FrontNumber" || n == "RearNumber") {
+            EXPECT_EQ(b->Shown(), "RouteLeft") << m.name << " " << n;
+        }
         EXPECT_TRUE(b->lit()) << m.name << " " << n;
         EXPECT_EQ(b->GetComponent<eng::MeshRenderer>()->material()->shader()->name(), "Unlit/Texture");
     }

@@ -84,7 +84,8 @@ TEST(StaticBatchHeadless, JoinsOnlyWhatCanBeJoinedAndKeepsTheParts) {
     EXPECT_FALSE(b.batch->joined()) << "without a screen the parts stay as they are";
     int partTriangles = 0;
     for (MeshRenderer* r : b.root->GetComponentsInChildren<MeshRenderer>())
-        if (r != b.glass && r != b.lamp && r != b.hidden) partTriangles += r->GetComponent<MeshFilter>()->mesh()->triangleCount();
+        if (r != b.glass && r != b.lamp && r != b.hidden)
+            partTriangles += r->GetComponent<MeshFilter>()->mesh()->triangleCount();
 
     // Brick and walls on each side of the cell line, and the road: five meshes.
     EXPECT_EQ(b.batch->Join(), 5);

@@ -249,8 +249,11 @@ TEST_F(Library, TheExportHoldsEveryLiveryAndReadsBackIntoAnotherGame) {
     liveries_test::PlayerFiles other;
     auto result = game::UnpackLiveryArchive(RepaintsManager::ExportPath(), other.data());
     ASSERT_TRUE(result.ok) << result.error;
-    for (auto& [name, bytes] : liveries)
-        if (name.ends_with(".png")) EXPECT_EQ(ReadAll(other.data() / name), bytes) << name;
+    for (auto& [name, bytes] : liveries) {
+        if (name.ends_with(".png")) {
+            EXPECT_EQ(ReadAll(other.data() / name), bytes) << name;
+        }
+    }
 
     // No livery folder at all: said in the log, nothing written.
     fs::remove_all(files.liveries());

@@ -301,7 +301,9 @@ TEST_F(Import, HostileFilesChangeNothingOutsideTheLiveryFolder) {
         EXPECT_NE(game::FilePrefs::GetString("language", ""), "Evil");
         EXPECT_TRUE(Shown("ImportMessage"));
         EXPECT_EQ(Shell()["introPlaying"], false);
-        if (*c.landsAt) EXPECT_TRUE(fs::exists(data_.path() / c.landsAt));
+        if (*c.landsAt) {
+            EXPECT_TRUE(fs::exists(data_.path() / c.landsAt));
+        }
         EXPECT_FALSE(fs::exists(data_.path() / "Repaints" / "ZiU" / "bomb.png"));
         EXPECT_FALSE(fs::exists(data_.path() / "Repaints" / "ZiU" / "Zipped.png"));
         EXPECT_FALSE(fs::exists(data_.path() / "escaped.png"));

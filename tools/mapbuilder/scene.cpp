@@ -29,14 +29,18 @@ SceneResult SceneWriter::Write() {
     objects.push_back(Trees());
     objects.push_back(Vehicles());
     // Every map brings the log writer, the driving readout, its cameras, the fade and the pause menu.
-    for (auto [tmpl, id] : {std::pair{"GameServices", "services"}, {"DrivingHUD", "hud"},
-                            {"SceneCameras", "sceneCameras"}, {"Fade", "fade"}, {"PauseMenu", "pause"}}) {
+    for (auto [tmpl, id] : {std::pair{"GameServices", "services"},
+                            {"DrivingHUD", "hud"},
+                            {"SceneCameras", "sceneCameras"},
+                            {"Fade", "fade"},
+                            {"PauseMenu", "pause"}}) {
         Json o;
         o["template"] = tmpl;
         o["id"] = id;
         ids_.insert(id);
         // The pause menu hides the driving interface while it is open.
-        if (std::string(id) == "pause") o["overrides"][""]["components"]["PauseMenu"]["inGameUI"]["ref"] = "hud";
+        if (std::string(id) == "pause")
+            o["overrides"][""]["components"]["PauseMenu"]["inGameUI"]["ref"] = "hud";
         objects.push_back(std::move(o));
     }
     // The season marker the trees and the snow spray read.
