@@ -114,7 +114,9 @@ TEST_F(GraphicsFrame, EachOptionChangesTheFrame) {
         Frame after = Draw();
         ASSERT_NE(after.shot, nullptr);
         EXPECT_GT(Changed(*before.shot, *after.shot), 0.002);
-        if (c.fewerDrawCalls) EXPECT_LT(after.drawCalls, before.drawCalls);
+        if (c.fewerDrawCalls) {
+            EXPECT_LT(after.drawCalls, before.drawCalls);
+        }
     }
 }
 
