@@ -12,8 +12,8 @@
 #include "game/localization/LocalizedFont.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/shell/FPS.h"
-#include "game/vehicle/Battery.h"
 #include "game/traffic/Path.h"
+#include "game/vehicle/Battery.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -88,7 +88,8 @@ void DebugInfo::RefreshFpsLabel() {
 }
 
 void DebugInfo::FixedUpdate() {
-    if (eng::Text* f = fps.get()) f->SetEnabled(FilePrefs::HasKey("EnableFPS") && FilePrefs::GetInt("EnableFPS", 0) == 1);
+    if (eng::Text* f = fps.get())
+        f->SetEnabled(FilePrefs::HasKey("EnableFPS") && FilePrefs::GetInt("EnableFPS", 0) == 1);
 }
 
 std::string DebugInfo::OverlayText() const {
@@ -145,7 +146,10 @@ void DebugInfo::Update() {
     Paint(control, AI ? kRed : kGreen);
 
     const bool left = t->trollLights.LeftBlinkerOn, right = t->trollLights.RightBlinkerOn;
-    blinkers = left && right ? L(keys::kHazardLights) : left ? L(keys::kLeft) : right ? L(keys::kRight) : L(keys::kOff);
+    blinkers = left && right ? L(keys::kHazardLights)
+               : left        ? L(keys::kLeft)
+               : right       ? L(keys::kRight)
+                             : L(keys::kOff);
     Paint(leftBlinker, left ? kGreen : kBlack);
     Paint(rightBlinker, right ? kGreen : kBlack);
     Paint(brake, t->isBraking ? kRed : kBlack);

@@ -212,7 +212,8 @@ void RegisterStateDump() {
                             {"route", d->routeLabel ? eng::Json(d->routeLabel->text) : eng::Json(nullptr)},
                             {"fps", d->_FPS}};
         }
-        if (eng::SceneObject* layer = w.FindWithTag("MobileControls", true)) j["touchLayerShown"] = layer->activeSelf();
+        if (eng::SceneObject* layer = w.FindWithTag("MobileControls", true))
+            j["touchLayerShown"] = layer->activeSelf();
         if (PauseMap* m = w.FindObjectOfType<PauseMap>(true)) {
             eng::Json markers = eng::Json::array();
             for (auto& b : m->blips)

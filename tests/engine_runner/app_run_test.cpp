@@ -56,15 +56,16 @@ TEST(GameRun, TheWindowWritesTheStateDumpAtQuit) {
     ASSERT_TRUE(std::filesystem::exists(kGame)) << kGame;
     trolleysim_test::TempDir data;
     const auto dump = data.path() / "state.json";
-    Ran r = RunGame("--scene TestStreet --frames 5 --size 320x240 --quiet --dump-state " + dump.string(), data);
+    Ran r =
+        RunGame("--scene TestStreet --frames 5 --size 320x240 --quiet --dump-state " + dump.string(), data);
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_TRUE(std::filesystem::exists(dump));
     eng::Json d = ReadJson(dump);
     ASSERT_TRUE(d.is_object());
     EXPECT_FALSE(d["vehicles"].empty());
     // A dump that cannot be written (a folder is in the way) is an error, not a silent success.
-    Ran bad =
-        RunGame("--scene TestStreet --frames 2 --size 320x240 --quiet --dump-state " + data.path().string(), data);
+    Ran bad = RunGame(
+        "--scene TestStreet --frames 2 --size 320x240 --quiet --dump-state " + data.path().string(), data);
     EXPECT_NE(bad.exitCode, 0);
 }
 

@@ -7,8 +7,8 @@
 #include "game/localization/LocalizationManager.h"
 #include "game/shell/DebugInfo.h"
 #include "game/shell/FPS.h"
-#include "game/vehicle/Battery.h"
 #include "game/traffic/Path.h"
+#include "game/vehicle/Battery.h"
 #include "tests/game_cameras/cameras_fixture.h"
 
 namespace ct {
@@ -53,7 +53,9 @@ protected:
         panel = d;
         return d;
     }
-    static std::string L(std::string_view k) { return game::LocalizationManager::Instance().GetLocalizedValue(k); }
+    static std::string L(std::string_view k) {
+        return game::LocalizationManager::Instance().GetLocalizedValue(k);
+    }
     std::string Overlay() const { return panel->text->text; }
 
     DebugInfo* panel = nullptr;
@@ -81,12 +83,12 @@ TEST_F(OverlayTest, TheOverlayOfAVehicleWithoutBatteryOrDoors) {
     buses[0].root->transform().SetPosition({12.345f, 1, -7.5f});
     buses[0].t->trollLights.LeftBlinkerOn = buses[0].t->trollLights.RightBlinkerOn = true;
     Frames(3);
-    const std::string want = "FPS: 0\n\n" + L("модель") + ": КТГ-1\n" + L("скорость") + ": 0 " + L("кмч") + "\n" +
-                             L("состояниештанг") + ": " + L("штангиподключены") + "\n" + L("состояниедверей") + ": " +
-                             L("двериотсутствуют") + "\n" + L("управление") + ": " + L("ручное") + "\n" +
-                             L("поворотники") + ": " + L("аварийнаясигнализация") + "\n" + L("автономныйход") +
-                             ": " + L("недоступен") + "\n" + L("маршруттроллейбуса") + ": Route 7\n" +
-                             L("координаты") + ": (12.35, 1.00, -7.50)";
+    const std::string want =
+        "FPS: 0\n\n" + L("модель") + ": КТГ-1\n" + L("скорость") + ": 0 " + L("кмч") + "\n" +
+        L("состояниештанг") + ": " + L("штангиподключены") + "\n" + L("состояниедверей") + ": " +
+        L("двериотсутствуют") + "\n" + L("управление") + ": " + L("ручное") + "\n" + L("поворотники") + ": " +
+        L("аварийнаясигнализация") + "\n" + L("автономныйход") + ": " + L("недоступен") + "\n" +
+        L("маршруттроллейбуса") + ": Route 7\n" + L("координаты") + ": (12.35, 1.00, -7.50)";
     EXPECT_EQ(Overlay(), want);
     EXPECT_EQ(panel->routeLabel->text, "Route 7");
     EXPECT_FLOAT_EQ(panel->AX_indicator->value(), 100) << "no battery: a full bar";
@@ -132,24 +134,39 @@ struct ChargeCase {
     eng::Color colour;
 };
 TEST(DebugInfoColours, BatteryBarByCharge) {
-    const eng::Color green{0, 1, 0, 1}, yellow{1, 235.0f / 255, 4.0f / 255, 1}, red{1, 0, 0, 1}, black{0, 0, 0, 1};
-    for (ChargeCase c : {ChargeCase{true, 100, green}, ChargeCase{true, 50.1f, green}, ChargeCase{true, 50, green},
-                         ChargeCase{true, 49.9f, yellow}, ChargeCase{true, 16, yellow}, ChargeCase{true, 15, red},
-                         ChargeCase{true, 0, red}, ChargeCase{false, 80, black}})
-        EXPECT_EQ(DebugInfo::ChargeColour(c.battery, c.charge), c.colour) << c.charge << (c.battery ? "" : " without");
+    const eng::Color green{0, 1, 0, 1}, yellow{1, 235.0f / 255, 4.0f / 255, 1}, red{1, 0, 0, 1},
+        black{0, 0, 0, 1};
+    for (ChargeCase c :
+         {ChargeCase{true, 100, green}, ChargeCase{true, 50.1f, green}, ChargeCase{true, 50, green},
+          ChargeCase{true, 49.9f, yellow}, ChargeCase{true, 16, yellow}, ChargeCase{true, 15, red},
+          ChargeCase{true, 0, red}, ChargeCase{false, 80, black}})
+        EXPECT_EQ(DebugInfo::ChargeColour(c.battery, c.charge), c.colour)
+            << c.charge << (c.battery ? "" : " without");
 }
 
 TEST(DebugInfoColours, FrameRateLabelByRate) {
     const eng::Color green{0, 1, 0, 1}, yellow{1, 235.0f / 255, 4.0f / 255, 1}, red{1, 0, 0, 1};
-    for (auto [fps, colour] : {std::pair{120, green}, {60, green}, {59, green}, {58, yellow}, {45, yellow},
-                               {29, yellow}, {28, red}, {20, red}, {0, red}})
+    for (auto [fps, colour] : {std::pair{120, green},
+                               {60, green},
+                               {59, green},
+                               {58, yellow},
+                               {45, yellow},
+                               {29, yellow},
+                               {28, red},
+                               {20, red},
+                               {0, red}})
         EXPECT_EQ(DebugInfo::FpsColour(fps), colour) << fps;
 }
 
 TEST(DebugInfoNames, ModelsShownByTheirOwnNames) {
-    for (auto [object, shown] : {std::pair{"682B", "682Б"}, {"682V", "682В"}, {"682G", "682Г"},
-                                 {"682G.016", "682Г 016"}, {"682GSME", "682Г СМЕ"}, {"KTG-1", "КТГ-1"},
-                                 {"ZiU", "ZiU"}, {"682G.0161", "682G.0161"}})
+    for (auto [object, shown] : {std::pair{"682B", "682Б"},
+                                 {"682V", "682В"},
+                                 {"682G", "682Г"},
+                                 {"682G.016", "682Г 016"},
+                                 {"682GSME", "682Г СМЕ"},
+                                 {"KTG-1", "КТГ-1"},
+                                 {"ZiU", "ZiU"},
+                                 {"682G.0161", "682G.0161"}})
         EXPECT_EQ(DebugInfo::DisplayName(object), shown) << object;
 }
 
@@ -184,7 +201,9 @@ TEST_P(FrameRate, AveragesOverOneSecondOfRealTime) {
 INSTANTIATE_TEST_SUITE_P(FPS, FrameRate,
                          ::testing::Values(RateCase{"Sixty", 60, 60}, RateCase{"FortyFive", 45, 45},
                                            RateCase{"Twenty", 20, 20}, RateCase{"Thirty", 30, 30}),
-                         [](const ::testing::TestParamInfo<RateCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<RateCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // An average of exactly half a frame is published as the even neighbour: 117 and 119 frames over
 // two seconds.

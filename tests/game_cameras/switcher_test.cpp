@@ -5,8 +5,8 @@
 #include <set>
 
 #include "engine/core/random.h"
-#include "engine/scene/registry.h"
 #include "engine/core/time.h"
+#include "engine/scene/registry.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "tests/game_cameras/cameras_fixture.h"
@@ -252,7 +252,6 @@ TEST_F(PanelTest, TheVehicleUnderControlDrivesItsModelsNeedleAndReadout) {
     EXPECT_EQ(panels[0].label->text.substr(0, 3), "36 ") << "the ZiU's panel is left as it was";
 }
 
-
 // What the tow truck puts on the vehicle it tows, as the switcher sees it: a live component
 // registered as "Towed".
 class TowLink : public eng::Component {
@@ -296,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P(Switcher, SwitcherTow,
                                            TowCase{"BackToTheLastTowed", 3, 0, true, 2},
                                            TowCase{"BackPastTheFirstTowed", 0, 1, true, 3},
                                            TowCase{"TowedOneElsewhere", 3, 0, false, 1}),
-                         [](const ::testing::TestParamInfo<TowCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<TowCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace ct

@@ -81,14 +81,14 @@ TEST_P(ScriptedHits, ReachTheButtonUnderThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptedHits,
-    ::testing::Values(Hit{"TapOnLanguageWhileTheFadeClears", 0.05,
-                          "@t touch 0 @EN began\n@t touch 0 @EN ended", true, false},
-                      Hit{"TapOnLanguageLater", 1.5, "@t touch 0 @EN began\n@t touch 0 @EN ended", true,
-                          false},
-                      Hit{"ClickOnLanguage", 0.05, "@t click HUD/LangEnglish", true, false},
-                      Hit{"HeldTouchOnPoles", 0.05, "@t touch 3 @T began\n1.0 touch 3 @T ended", false, true},
-                      Hit{"ClickOnPoles", 1.5, "@t click HUD/MobileControls/ManualControls/Shtangi", false, true},
-                      Hit{"ClickOnAHiddenButtonDoesNothing", 0.5, "@t click HUD/NoSuchButton", false, false}),
+    ::testing::Values(
+        Hit{"TapOnLanguageWhileTheFadeClears", 0.05, "@t touch 0 @EN began\n@t touch 0 @EN ended", true,
+            false},
+        Hit{"TapOnLanguageLater", 1.5, "@t touch 0 @EN began\n@t touch 0 @EN ended", true, false},
+        Hit{"ClickOnLanguage", 0.05, "@t click HUD/LangEnglish", true, false},
+        Hit{"HeldTouchOnPoles", 0.05, "@t touch 3 @T began\n1.0 touch 3 @T ended", false, true},
+        Hit{"ClickOnPoles", 1.5, "@t click HUD/MobileControls/ManualControls/Shtangi", false, true},
+        Hit{"ClickOnAHiddenButtonDoesNothing", 0.5, "@t click HUD/NoSuchButton", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, AClickOnNothingShownIsLoggedAndSkipped) {

@@ -70,7 +70,8 @@ TEST_F(NskControl, ARouteBusTakenOverDrivesWhereThePlayerSteers) {
     run_->Run(6);  // the AI drivers raise their poles and set off
     // The first AI bus after the player's own that runs under its wires.
     int hops = 0;
-    while (!(switcher_->current()->AI && switcher_->current()->ShtangiIsConnected()) && hops < switcher_->count()) {
+    while (!(switcher_->current()->AI && switcher_->current()->ShtangiIsConnected()) &&
+           hops < switcher_->count()) {
         Tap(eng::Key::Tab);
         ++hops;
     }

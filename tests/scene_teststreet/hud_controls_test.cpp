@@ -23,8 +23,9 @@ TEST_F(TestStreet, ManualControlsFollowTheDriverAndOHidesTheLayer) {
     ASSERT_NE(layer, nullptr);
     EXPECT_TRUE(manual->activeSelf());
     EXPECT_TRUE(layer->activeSelf());
-    Script("0.6 key M down\n0.62 key M up\n1.0 key M down\n1.02 key M up\n"
-           "1.5 key O down\n1.52 key O up\n2.0 key O down\n2.02 key O up\n");
+    Script(
+        "0.6 key M down\n0.62 key M up\n1.0 key M down\n1.02 key M up\n"
+        "1.5 key O down\n1.52 key O up\n2.0 key O down\n2.02 key O up\n");
     RunUntil(0.65);  // the key's frame and one physics step
     EXPECT_TRUE(bus().AI);
     EXPECT_FALSE(manual->activeSelf()) << "driven by the AI: no pedals";
