@@ -123,6 +123,7 @@ inline constexpr std::string_view kHintHorn = "подсказкасигнал";
 inline constexpr std::string_view kHintCamera = "подсказкакамера";
 inline constexpr std::string_view kHintDrivingMode = "подсказкарежим";
 inline constexpr std::string_view kHintPause = "подсказкапауза";
+inline constexpr std::string_view kHintToggle = "подсказкаскрыть";
 
 // Start scene: how a livery file opened with the game went
 inline constexpr std::string_view kLiveriesNotInstalled = "перекраскинеустановлены";
@@ -221,6 +222,7 @@ inline constexpr std::array kAllFixedKeys = {
     kHintCamera,
     kHintDrivingMode,
     kHintPause,
+    kHintToggle,
     kLiveriesNotInstalled,
 };
 

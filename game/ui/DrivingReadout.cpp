@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/text.h"
 #include "game/localization/Keys.h"
@@ -21,9 +22,9 @@ const std::string& T(std::string_view key) {
 void DrivingReadout::Start() {
     if (eng::Text* h = hints.get()) {
         std::string s;
-        for (std::string_view key :
-             {keys::kHintDrive, keys::kHintBrake, keys::kHintPoles, keys::kHintDoors, keys::kHintBlinkers,
-              keys::kHintHorn, keys::kHintCamera, keys::kHintDrivingMode, keys::kHintPause}) {
+        for (std::string_view key : {keys::kHintDrive, keys::kHintBrake, keys::kHintPoles, keys::kHintDoors,
+                                     keys::kHintBlinkers, keys::kHintHorn, keys::kHintCamera,
+                                     keys::kHintDrivingMode, keys::kHintPause, keys::kHintToggle}) {
             s += T(key);
             s += '\n';
         }
@@ -49,7 +50,18 @@ std::string DrivingReadout::StatusText(const Trolleybus& t) const {
     return out;
 }
 
+bool DrivingReadout::hintsShown() const {
+    const eng::SceneObject* p = hintsPanel.get();
+    return p ? p->activeSelf() : hints.get() != nullptr;
+}
+
+void DrivingReadout::ToggleHints() {
+    if (eng::SceneObject* p = hintsPanel.get()) p->SetActive(!p->activeSelf());
+}
+
 void DrivingReadout::Update() {
+    // H is the horn: the hints have a key of their own.
+    if (eng::Input::GetKeyDown(eng::Key::F1)) ToggleHints();
     eng::Text* s = status.get();
     if (!s) return;
     // A city holds thousands of objects: look for the vehicle under control only when the one we

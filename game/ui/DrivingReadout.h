@@ -1,6 +1,7 @@
 #pragma once
 // The small readout of the vehicle under control: speed, traction power and pole state, with the
-// key hints below it. Every text comes from the language table.
+// key hints below it, each on a dark see-through panel that keeps it readable over any scene. F1
+// hides and shows the hints. Every text comes from the language table.
 #include <string>
 
 #include "engine/core/object.h"
@@ -18,6 +19,7 @@ class DrivingReadout : public eng::Component {
 public:
     eng::Ref<eng::Text> status;  // speed and power
     eng::Ref<eng::Text> hints;   // key hints; filled once per language
+    eng::Ref<eng::SceneObject> hintsPanel;  // switched off and on by the hide key
     float speedFactor = 3.6f;    // m/s to km/h
 
     void Start() override;
@@ -27,11 +29,14 @@ public:
     void Reflect(V& v) {
         v("status", status);
         v("hints", hints);
+        v("hintsPanel", hintsPanel);
         v("speedFactor", speedFactor);
     }
 
     // The readout for one vehicle (also what tests check).
     std::string StatusText(const Trolleybus& t) const;
+    bool hintsShown() const;
+    void ToggleHints();
 
 private:
     eng::Ref<Trolleybus> shown_;

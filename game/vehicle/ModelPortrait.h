@@ -23,4 +23,8 @@ std::vector<std::string> ModelNames(std::string* error = nullptr);
 std::shared_ptr<eng::Texture2D> PhotographModel(eng::World& world, const std::string& model,
                                                 bool lightsOn = false, std::string* error = nullptr);
 
+// The same model seen from its own cab camera with the steering held at `steering` (-1..1).
+std::shared_ptr<eng::Texture2D> PhotographCab(eng::World& world, const std::string& model, float steering,
+                                              std::string* error = nullptr);
+
 }  // namespace game

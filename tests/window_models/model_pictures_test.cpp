@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,55 @@ TEST_F(ModelPictures, EachPictureMatchesItsOwnReferenceBest) {
             EXPECT_LT(own, Difference(*shot, *ref, *yard_)) << name << " looks more like the reference of "
                                                             << other << ": the references are out of date";
         }
+    }
+}
+
+// From the driver's seat of every model: the dashboard across the bottom of the view, the yard and
+// the sky through the windscreen above it, and the steering wheel turned when the steering is.
+TEST_F(ModelPictures, TheCabViewShowsTheDashboardAndTheWheelTurnsWithTheSteering) {
+    auto dark = [](eng::Color32 c) {
+        const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+        return hi < 90 && hi - lo < 30;
+    };
+    auto share = [&](const eng::Texture2D& t, float x0, float x1, float y0, float y1) {
+        int n = 0, all = 0;
+        for (int y = static_cast<int>(y0 * kHeight); y < static_cast<int>(y1 * kHeight); ++y)
+            for (int x = static_cast<int>(x0 * kWidth); x < static_cast<int>(x1 * kWidth); ++x, ++all)
+                n += dark(t.GetPixel32(x, y)) ? 1 : 0;
+        return static_cast<double>(n) / all;
+    };
+    for (const std::string& m : game::ModelNames(&error_)) {
+        std::string e;
+        auto world = std::make_unique<eng::World>();
+        auto straight = game::PhotographCab(*world, m, 0, &e);
+        ASSERT_NE(straight, nullptr) << m << ": " << e;
+        world = std::make_unique<eng::World>();
+        auto turned = game::PhotographCab(*world, m, 1, &e);
+        ASSERT_NE(turned, nullptr) << m << ": " << e;
+        // Rows from the bottom: the dashboard in front of the driver, then the view ahead.
+        EXPECT_GE(share(*straight, 0.3f, 0.7f, 0.0f, 0.1f), 0.7)
+            << m << ": no dashboard at the bottom of the cab view";
+        EXPECT_LE(share(*straight, 0.3f, 0.7f, 0.45f, 0.75f), 0.3) << m << ": the windscreen is blocked";
+        if (m == "ZiU") {
+            auto a = straight->EncodeToPNG(), b = turned->EncodeToPNG();
+            FILE* f = fopen("/tmp/look_cab0.png", "wb");
+            fwrite(a.data(), 1, a.size(), f);
+            fclose(f);
+            f = fopen("/tmp/look_cab1.png", "wb");
+            fwrite(b.data(), 1, b.size(), f);
+            fclose(f);
+        }
+        int moved = 0;
+        for (int y = 0; y < kHeight / 4; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                moved += Distinct(straight->GetPixel32(x, y), turned->GetPixel32(x, y)) ? 1 : 0;
+        EXPECT_GT(moved, 150) << m << ": the wheel did not turn with the steering";
+        // Nothing above the dashboard moves with the wheel.
+        int above = 0;
+        for (int y = kHeight / 2; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                above += Distinct(straight->GetPixel32(x, y), turned->GetPixel32(x, y)) ? 1 : 0;
+        EXPECT_LT(above, 20) << m;
     }
 }
 

@@ -18,6 +18,10 @@
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
 #include "engine/platform/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene_manager.h"
 #include "game/persistence/FilePrefs.h"
@@ -208,6 +212,71 @@ TEST_F(StreetWindow, TheSpeedometerDialShowsItsNeedleAtZero) {
     EXPECT_GE(along(15, dark), 0.8) << "the needle at 0 km/h";
     EXPECT_GE(along(15 - 0.5f * 215, face), 0.8) << "the face at 60 km/h, no needle there";
     EXPECT_GE(along(15 - 0.25f * 215, face), 0.8) << "the face at 30 km/h";
+}
+
+// Relative luminance of a colour (sRGB), and the contrast ratio of two: 1 for the same colour, 21 for
+// black on white; 4.5 is what small text needs to be read.
+double Luminance(eng::Color32 c) {
+    auto lin = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double Contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// A white road marking right under the key hints: the worst background for white text.
+void PaintWhiteMarkingUnderTheHints(eng::World& w, eng::Camera& cam) {
+    eng::SceneObject* o = w.CreateObject("WhiteMarking");
+    eng::Transform& ct = cam.transform();
+    const eng::Vector3 at = ct.position() + ct.forward() * 2.0f - ct.right() * 1.2f - ct.up() * 0.7f;
+    o->transform().SetPositionAndRotation(at, ct.rotation());
+    o->AddComponent<eng::MeshFilter>()->SetSharedMesh(eng::Mesh::Box({2.2f, 1.3f, 0.01f}));
+    auto* r = o->AddComponent<eng::MeshRenderer>();
+    auto m = std::make_shared<eng::Material>(eng::Shader::Find("Unlit/Color"));
+    m->SetColor({0.9f, 0.9f, 0.9f, 1});
+    r->SetMaterial(m);
+}
+
+// The hints' panel: 410 x 202 of the 1280 x 720 layout, 12 from the left and the bottom; half here.
+constexpr int kHintX0 = 6, kHintY0 = 6, kHintX1 = 6 + 205, kHintY1 = 6 + 101;
+
+TEST_F(StreetWindow, KeyHintsStayReadableOverAWhiteMarkingAndF1HidesThem) {
+    eng::Camera* cam = nullptr;
+    for (auto& c : bus_->cameras)
+        if (c && c->enabled()) cam = c.get();
+    ASSERT_NE(cam, nullptr);
+    PaintWhiteMarkingUnderTheHints(*world_, *cam);
+    auto shot = SettledShot();
+    ASSERT_NE(shot, nullptr);
+    // The panel's own shade is the commonest one in its area; the text is its brightest pixels.
+    std::vector<double> lum;
+    for (int y = kHintY0 + 2; y < kHintY1 - 2; ++y)
+        for (int x = kHintX0 + 2; x < kHintX1 - 2; ++x) lum.push_back(Luminance(shot->GetPixel32(x, y)));
+    std::sort(lum.begin(), lum.end());
+    const double panel = lum[lum.size() / 2], text = lum[lum.size() * 999 / 1000];
+    RecordProperty("hint_contrast", std::to_string(Contrast(text, panel)));
+    EXPECT_GE(Contrast(text, panel), 4.5) << "hint text against its panel over white";
+    // Without the panel behind them, the hints would be white on white there.
+    const double marking = Luminance(shot->GetPixel32(kHintX1 + 20, kHintY0 + 20));
+    EXPECT_LT(Contrast(text, marking), 1.5) << "the marking is not under the hints: the test shows nothing";
+
+    auto* readout = world_->FindObjectOfType<game::DrivingReadout>();
+    ASSERT_NE(readout, nullptr);
+    ASSERT_TRUE(readout->hintsShown());
+    for (bool shown : {false, true}) {
+        world_->input().QueueKey(eng::Key::F1, true);
+        Frames(1);
+        world_->input().QueueKey(eng::Key::F1, false);
+        auto after = SettledShot();
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(readout->hintsShown(), shown);
+        // Hidden, the marking shows through where the panel was.
+        const eng::Color32 mid = after->GetPixel32((kHintX0 + kHintX1) / 2, kHintY1 - 8);
+        EXPECT_EQ(Luminance(mid) > 0.6, !shown) << "F1 pressed to " << (shown ? "show" : "hide");
+    }
 }
 
 }  // namespace

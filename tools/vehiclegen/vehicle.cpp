@@ -431,6 +431,9 @@ private:
                  Primitive("Hub",
                            J{{"primitive", "Cylinder"}, {"radius", 0.06}, {"height", 0.05}, {"segments", 10}},
                            Plain({0.15, 0.15, 0.15}, 0.4), Vec(0, -0.01, 0)));
+        // A light grip at the top of the rim shows how far the wheel is turned.
+        AddChild(wheel, Primitive("Grip", BoxShape(0.1, 0.045, 0.05), Plain({0.75, 0.72, 0.65}, 0.4),
+                                  Vec(0, 0.005, -r)));
         AddComponent(wheel, J{{"type", "CabWheel"}, {"troll", RefTo("root", "Trolleybus")}});
         AddChild(cab, wheel);
         AddChild(cab,
