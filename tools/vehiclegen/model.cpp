@@ -154,7 +154,8 @@ void ReadEntry(Entry& e, Model& m) {
     e.Number("startAccel", m.startAccel, 0.3, 3);
     e.Number("motorTorque", m.motorTorque, 0, 20000);
     e.Number("maxSpeed", m.maxSpeed, 3, 30);
-    e.Number("steer", m.steer, 10, 50);
+    e.Number("steer", m.steer, 0, 50);
+    e.Number("turningCircle", m.turningCircle, 8, 40);
     e.Number("brakeDecel", m.brakeDecel, 1, 8);
     e.Number("grip", m.grip, 0.3, 2);
     e.Int("battery", m.battery, 0, 100000);
@@ -402,6 +403,15 @@ Tuning Tune(const Model& m) {
     // Brakes of the root body's wheels (a rear section brakes its own through its trailer logic).
     const double rootWheels = 2.0 * m.FrontAxleCount();
     t.brakeTorque = RoundTo(m.brakeDecel * t.frontMass * m.wheelRadius / rootWheels, 100);
+    // Full lock from the turning circle: the outer front corner runs on it when the rear axle of the
+    // front body turns about a centre level with it (the steered wheels all take the same angle).
+    if (m.steer > 0) {
+        t.steer = m.steer;
+    } else {
+        const double wheelbase = sb - sa, reach = sb, half = m.width / 2, ro = m.turningCircle / 2;
+        const double rear = std::sqrt(std::max(0.0, ro * ro - reach * reach)) - half;
+        t.steer = std::round(std::atan2(wheelbase, std::max(rear, 0.5)) * 180 / M_PI * 10) / 10;
+    }
     return t;
 }
 

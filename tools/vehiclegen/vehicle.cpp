@@ -182,7 +182,7 @@ private:
         }
         J move = {{"maxMotorTorque", -R4(t_.motorTorque)},
                   {"maxSpeed", R4(m_.maxSpeed)},
-                  {"maxSteeringAngle", R4(m_.steer)},
+                  {"maxSteeringAngle", R4(t_.steer)},
                   {"brakeTorque", R4(t_.brakeTorque)},
                   {"axes", axes}};
         J leaves = J::array(), poses = J::array();
