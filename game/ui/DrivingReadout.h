@@ -17,10 +17,10 @@ class Trolleybus;
 
 class DrivingReadout : public eng::Component {
 public:
-    eng::Ref<eng::Text> status;  // speed and power
-    eng::Ref<eng::Text> hints;   // key hints; filled once per language
+    eng::Ref<eng::Text> status;             // speed and power
+    eng::Ref<eng::Text> hints;              // key hints; filled once per language
     eng::Ref<eng::SceneObject> hintsPanel;  // switched off and on by the hide key
-    float speedFactor = 3.6f;    // m/s to km/h
+    float speedFactor = 3.6f;               // m/s to km/h
 
     void Start() override;
     void Update() override;

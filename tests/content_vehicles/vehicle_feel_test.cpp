@@ -17,8 +17,8 @@ constexpr float kLaneX = -1.75f;  // the wired lane of the street
 
 // What a city trolleybus does (a small vehicle turns tighter).
 struct Feel {
-    double startMin = 1.1, startMax = 1.5;              // m/s², full throttle from rest
-    double circleMin = 21, circleMax = 23;              // m, the outer front corner at full lock
+    double startMin = 1.1, startMax = 1.5;  // m/s², full throttle from rest
+    double circleMin = 21, circleMax = 23;  // m, the outer front corner at full lock
 };
 
 Feel FeelOf(const ModelFacts& m) {
@@ -102,7 +102,8 @@ TEST_P(ModelFeel, TurnsInACityTrolleybusCircle) {
     const double A[3][3] = {{sxx, sxz, sx}, {sxz, szz, sz}, {sx, sz, n}};
     const double b[3] = {-sxr, -szr, -sr};
     auto det3 = [](const double M[3][3]) {
-        return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+        return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+               M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
                M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
     };
     const double det = det3(A);

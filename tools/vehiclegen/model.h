@@ -69,11 +69,11 @@ struct Model {
     double startAccel = 1.3;  // m/s² at full throttle from rest on the level
     double motorTorque = 0;   // N·m per driven wheel; 0: from startAccel
     double maxSpeed = 10;
-    double steer = 0;             // degrees at full lock; 0: from the turning circle
-    double turningCircle = 22;    // m, the circle the outer front corner runs on at full lock
-    double brakeDecel = 3.5;      // m/s² the front section's brakes alone give
-    double grip = 1;          // tyre friction stiffness
-    int battery = 0;          // capacity; 0: no traction battery
+    double steer = 0;           // degrees at full lock; 0: from the turning circle
+    double turningCircle = 22;  // m, the circle the outer front corner runs on at full lock
+    double brakeDecel = 3.5;    // m/s² the front section's brakes alone give
+    double grip = 1;            // tyre friction stiffness
+    int battery = 0;            // capacity; 0: no traction battery
     Articulation articulated;
     TowTruck towTruck;
     Palette colors;
