@@ -54,14 +54,15 @@ TEST(IntroClip, TheShippedClipDecodesWithItsSound) {
     eng::OggTheoraReader clip;
     std::string error;
     ASSERT_TRUE(clip.Open(shelltest::kContent / "video" / "intro.ogv", &error)) << error;
-    EXPECT_EQ(clip.width(), 320);
-    EXPECT_EQ(clip.height(), 180);
+    // Shown full screen: smaller than 640x360 looks soft at 1280x720, and it must be 16:9.
+    EXPECT_GE(clip.width(), 640);
+    EXPECT_EQ(clip.width() * 9, clip.height() * 16);
     EXPECT_DOUBLE_EQ(clip.framesPerSecond(), 24.0);
     std::vector<eng::Color32> picture, first;
     int frames = 0;
     int differing = 0;
     while (clip.NextFrame(picture)) {
-        ASSERT_EQ(picture.size(), 320u * 180u);
+        ASSERT_EQ(picture.size(), static_cast<size_t>(clip.width()) * static_cast<size_t>(clip.height()));
         if (frames == 0)
             first = picture;
         else if (frames == 90)

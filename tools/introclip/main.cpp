@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 180, kFps = 24, kRate = 44100;
+constexpr int kWidth = 640, kHeight = 360, kFps = 24, kRate = 44100;
 
 struct Muxer {
     std::ofstream out;
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     ti.aspect_numerator = ti.aspect_denominator = 1;
     ti.colorspace = TH_CS_UNSPECIFIED;
     ti.pixel_fmt = TH_PF_420;
-    ti.quality = 24;
+    ti.quality = 40;
     ti.target_bitrate = 0;
     th_enc_ctx* enc = th_encode_alloc(&ti);
     vorbis_info vi;
