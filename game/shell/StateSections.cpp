@@ -222,6 +222,10 @@ void RegisterStateDump() {
                         {{"at", eng::Json::array({r->anchoredPosition.x, r->anchoredPosition.y})},
                          {"turn", r->transform().localEulerAngles().z}});
             j["pauseMapMarkers"] = std::move(markers);
+            if (const MapPictureFrame& f = m->pictureFrame(); f.valid())
+                j["pauseMapPicture"] = {{"centre", eng::Json::array({f.centre.x, f.centre.y})},
+                                        {"size", eng::Json::array({f.size.x, f.size.y})},
+                                        {"scale", m->mapScale}};
         }
         j["touch"] = {{"horizontal", MobileCameraControl::GetTouchInput("Horizontal")},
                       {"vertical", MobileCameraControl::GetTouchInput("Vertical")},

@@ -1,5 +1,7 @@
 #include "game/ui/PauseMap.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/graphic.h"
@@ -17,8 +19,37 @@ void PauseMap::OnDisable() {
     ClearMap();
 }
 
+void PauseMap::EnsurePicture() {
+    if (!picture || picture_.frame.valid()) return;
+    eng::RectTransform* area = GetComponent<eng::RectTransform>();
+    if (!area) return;
+    picture_ = RenderMapPicture(world(), pictureSide);
+    if (!picture_.frame.valid()) return;
+    const eng::Rect a = area->rect();
+    mapScale = std::min(a.width / picture_.frame.size.x, a.height / picture_.frame.size.y);
+    // Made before any marker, so every marker lies over it.
+    eng::SceneObject* o = world().CreateObject("Picture", &transform());
+    eng::RectTransform& r = eng::EnsureRectTransform(*o);
+    r.anchorMin = r.anchorMax = r.pivot = {0.5f, 0.5f};
+    r.anchoredPosition = {};
+    r.sizeDelta = {picture_.frame.size.x * mapScale, picture_.frame.size.y * mapScale};
+    auto* image = o->AddComponent<eng::Image>();
+    image->texture = picture_.texture.get();
+    image->raycastTarget = false;
+    pictureImage_ = image;
+}
+
+PauseMap::MapPoint PauseMap::WorldToMap(eng::Vector3 p) const {
+    if (picture_.frame.valid())
+        return {{0.5f, 0.5f},
+                {(p.x - picture_.frame.centre.x) * mapScale, (p.z - picture_.frame.centre.y) * mapScale}};
+    const eng::RectTransform* area = GetComponent<eng::RectTransform>();
+    return {area ? area->pivot : eng::Vector2{0.5f, 0.5f}, {p.x * mapScale, p.z * mapScale}};
+}
+
 void PauseMap::LoadMap() {
     ClearMap();
+    EnsurePicture();
     Switcher* s = switcher.get();
     if (!s) return;
     // The vehicle under control goes last, so its marker lies on top of any other.
@@ -35,16 +66,15 @@ void PauseMap::LoadMap() {
     if (controlled) order.push_back(controlled);
     const eng::Template* blip = eng::Templates::Get(trollBlipTemplate);
     if (!blip) return;
-    eng::RectTransform* area = GetComponent<eng::RectTransform>();
     for (Trolleybus* t : order) {
         eng::Transform* root = t->thisTrollRoot ? &t->thisTrollRoot->transform() : &t->transform();
         eng::SceneObject* o = eng::Instantiate(*blip, &transform());
         if (!o) continue;
         eng::RectTransform& r = eng::EnsureRectTransform(*o);
-        // Placed from the map's pivot, whatever the template's anchors were.
-        if (area) r.anchorMin = r.anchorMax = area->pivot;
-        const eng::Vector3 p = root->position();
-        r.anchoredPosition = {p.x * mapScale, p.z * mapScale};
+        // Placed from the map's own anchor, whatever the template's anchors were.
+        const MapPoint at = WorldToMap(root->position());
+        r.anchorMin = r.anchorMax = at.anchor;
+        r.anchoredPosition = at.position;
         o->transform().SetLocalEulerAngles({0, 0, -root->eulerAngles().y});
         const eng::Color c = t == controlled ? eng::Color{0, 1, 0, 1} : eng::Color{1, 0, 0, 1};
         for (eng::Image* i : o->GetComponentsInChildren<eng::Image>(true)) i->color = c;

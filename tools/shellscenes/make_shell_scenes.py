@@ -177,8 +177,9 @@ def pause_template():
         label("пауза", 40, "UpperLeft", ACCENT, "Title", rect((0, 1), (0, 1), (0, 1), (600, 60), (40, -30)))] + buttons +
         [{"id": "pauseMap", "name": "PauseMap", "components": [
             rect((0, 0), (1, 1), (0, 0), (-420, -140), (400, 40)), {"type": "Image", "color": [0, 0, 0, 0.35]},
-            # a marker per vehicle while the menu shows; 5 m to a unit fits a city of 4 by 3 km
-            {"type": "PauseMap", "mapScale": 0.2}]}]}
+            # a marker per vehicle while the menu shows, over the city drawn from above; the scale
+            # fits that picture into the area
+            {"type": "PauseMap", "picture": True}]}]}
     panel = {"id": "pausePanel", "name": "PausePanel", "active": False, "components": [
         fill(), {"type": "Image", "color": PANEL}, {"type": "ScreenPanel"}],
         "children": [home, {"id": "pauseScreens", "name": "Screens", "components": [fill()], "children": screens}]}

@@ -1,0 +1,220 @@
+// Screens drawn by the renderer in a real (hidden) window: the city picture under the pause map with
+// the markers standing on it where the vehicles are.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/world.h"
+#include "engine/platform/window.h"
+#include "engine/render/screenshot.h"
+#include "engine/render/texture.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/rect_transform.h"
+#include "game/cameras/Switcher.h"
+#include "game/persistence/FilePrefs.h"
+#include "game/persistence/StatisticSystem.h"
+#include "game/shell/GameSetup.h"
+#include "game/shell/PauseMenu.h"
+#include "game/ui/MapPicture.h"
+#include "game/ui/PauseMap.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Reddish(eng::Color32 c) {
+    return c.r > 150 && c.g < 80 && c.b < 80;
+}
+bool Greenish(eng::Color32 c) {
+    return c.g > 150 && c.r < 80 && c.b < 80;
+}
+bool Bluish(eng::Color32 c) {
+    return c.b > 120 && c.r < 60 && c.g < 60;
+}
+
+class ScreensWindow : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 1280, kHeight = 720;
+
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        game::SetupGame("test");
+        eng::WindowOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.hidden = true;
+        o.vsync = 0;
+        window_ = eng::Window::Create(o, &error_).release();
+    }
+    static void TearDownTestSuite() {
+        delete window_;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
+        eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
+        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
+        dir_ = fs::temp_directory_path() / ("screens-window-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        eng::Paths::SetDataDir(dir_);
+        game::FilePrefs::ReloadForTests();
+        game::StatisticSystem::ReloadForTests();
+        world_ = std::make_unique<eng::World>();
+    }
+    void TearDown() override {
+        world_.reset();
+        game::FilePrefs::ReloadForTests();
+        game::StatisticSystem::ReloadForTests();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void Load(const std::string& scene) {
+        std::string error;
+        ASSERT_TRUE(eng::SceneManager::Of(*world_).LoadSceneNow(scene, &error)) << error;
+    }
+    void LoadText(const std::string& json) {
+        const fs::path p = dir_ / "scene.json";
+        std::ofstream(p) << json;
+        Load(p.string());
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world_->Frame(1.0f / 60.0f);
+    }
+    void Save(const eng::Texture2D& shot, const std::string& name) {
+        if (const char* d = getenv("SCREENS_SHOT")) {
+            auto b = shot.EncodeToPNG();
+            std::ofstream(std::string(d) + name + ".png", std::ios::binary)
+                .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        }
+    }
+
+    static eng::Window* window_;
+    static std::string error_;
+    fs::path dir_;
+    std::unique_ptr<eng::World> world_;
+};
+
+eng::Window* ScreensWindow::window_ = nullptr;
+std::string ScreensWindow::error_;
+
+// ---- the city picture
+
+// A grey ground with a red block north-east of the middle and a blue one south-west, and a green box
+// on a falling body that must stay out of the picture.
+const char* const kLittleCity = R"({"scene": "LittleCity", "objects": [
+  {"name": "Sun", "rotation": {"euler": [60, -30, 0]}, "components": [{"type": "Light", "intensity": 1.0}]},
+  {"name": "Ground", "position": [0, -0.5, 0], "components": [
+     {"type": "MeshFilter", "mesh": {"primitive": "Box", "size": [200, 1, 100]}},
+     {"type": "MeshRenderer", "materials": [{"shader": "Unlit/Color", "color": [0.5, 0.5, 0.5]}]}]},
+  {"name": "Red", "position": [60, 5, 30], "components": [
+     {"type": "MeshFilter", "mesh": {"primitive": "Box", "size": [20, 10, 20]}},
+     {"type": "MeshRenderer", "materials": [{"shader": "Unlit/Color", "color": [1, 0, 0]}]}]},
+  {"name": "Blue", "position": [-60, 5, -30], "components": [
+     {"type": "MeshFilter", "mesh": {"primitive": "Box", "size": [20, 10, 20]}},
+     {"type": "MeshRenderer", "materials": [{"shader": "Unlit/Color", "color": [0, 0, 1]}]}]},
+  {"name": "Loose", "position": [0, 5, 0], "components": [
+     {"type": "Rigidbody"},
+     {"type": "MeshFilter", "mesh": {"primitive": "Box", "size": [30, 10, 30]}},
+     {"type": "MeshRenderer", "materials": [{"shader": "Unlit/Color", "color": [0, 1, 0]}]}]}]})";
+
+TEST_F(ScreensWindow, TheCityPictureLooksDownWithNorthUpAndLeavesOutWhatMoves) {
+    LoadText(kLittleCity);
+    Frames(1);
+    const game::MapPicture pic = game::RenderMapPicture(*world_, 256);
+    ASSERT_TRUE(pic.texture);
+    ASSERT_TRUE(pic.frame.valid());
+    const int w = pic.texture->width(), h = pic.texture->height();
+    EXPECT_EQ(w, 256);
+    EXPECT_NEAR(static_cast<float>(w) / static_cast<float>(h), pic.frame.size.x / pic.frame.size.y, 0.01f)
+        << "the frame has the picture's aspect";
+    EXPECT_GE(pic.frame.size.x, 200.0f);
+    EXPECT_GE(pic.frame.size.y, 100.0f);
+    const std::vector<eng::Color32> px = pic.texture->ReadPixels();
+    ASSERT_EQ(px.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+    auto at = [&](float x, float z) {  // rows from the bottom, as read back
+        const float u = (x - pic.frame.centre.x) / pic.frame.size.x + 0.5f;
+        const float v = (z - pic.frame.centre.y) / pic.frame.size.y + 0.5f;
+        const int i = std::clamp(static_cast<int>(u * static_cast<float>(w)), 0, w - 1);
+        const int j = std::clamp(static_cast<int>(v * static_cast<float>(h)), 0, h - 1);
+        return px[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)];
+    };
+    EXPECT_TRUE(Reddish(at(60, 30))) << "east is right, north is up";
+    EXPECT_TRUE(Bluish(at(-60, -30)));
+    EXPECT_FALSE(Reddish(at(-60, 30)));
+    EXPECT_FALSE(Reddish(at(60, -30)));
+    const eng::Color32 middle = at(0, 0);
+    EXPECT_FALSE(middle.g > 150 && middle.r < 80) << "the body on its rigid body is left out";
+    EXPECT_NEAR(middle.r, 128, 12) << "the ground shows there";
+    EXPECT_TRUE(world_->FindByName("Loose")->GetComponent<eng::MeshRenderer>()->enabled())
+        << "and is drawn again afterwards";
+}
+
+// ---- the pause map on the city
+
+TEST_F(ScreensWindow, PauseMapMarkersStandOnTheCityPictureWhereTheVehiclesAre) {
+    Load("NSK");
+    Frames(30);
+    auto* pause = world_->FindObjectOfType<game::PauseMenu>();
+    auto* switcher = world_->FindObjectOfType<game::Switcher>();
+    ASSERT_TRUE(pause && switcher);
+    pause->Pause();
+    Frames(3);
+    auto* map = world_->FindObjectOfType<game::PauseMap>();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->pictureFrame().valid());
+    ASSERT_NE(map->pictureImage(), nullptr);
+    auto shot = eng::Screenshot::Read();
+    ASSERT_TRUE(shot);
+    Save(*shot, "pausemap");
+
+    // Where the picture lies on screen, and so where each vehicle must be marked.
+    const eng::Rect r = map->pictureImage()->GetComponent<eng::RectTransform>()->screenRect();
+    const game::MapPictureFrame& f = map->pictureFrame();
+    EXPECT_GT(r.width, 300);
+    int marked = 0, controlled = 0, shown = 0;
+    for (auto& ref : switcher->trolls) {
+        game::Trolleybus* t = ref.get();
+        if (!t) continue;
+        const eng::Vector3 p =
+            (t->thisTrollRoot ? &t->thisTrollRoot->transform() : &t->transform())->position();
+        const float sx = r.x + ((p.x - f.centre.x) / f.size.x + 0.5f) * r.width;
+        const float sy = r.y + ((p.z - f.centre.y) / f.size.y + 0.5f) * r.height;
+        ASSERT_GE(sx, r.x);
+        ASSERT_LE(sx, r.x + r.width) << "every vehicle is on the picture";
+        ASSERT_GE(sy, r.y);
+        ASSERT_LE(sy, r.y + r.height);
+        ++shown;
+        // A marker is 9 x 20 units: its middle lies within a few pixels of the vehicle's point.
+        bool red = false, green = false;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const eng::Color32 c = shot->GetPixel32(static_cast<int>(sx) + dx, static_cast<int>(sy) + dy);
+                red |= Reddish(c);
+                green |= Greenish(c);
+            }
+        if (t->activeControl) controlled += green;
+        marked += red || green;
+    }
+    EXPECT_GE(shown, 10);
+    EXPECT_EQ(marked, shown);
+    EXPECT_EQ(controlled, 1) << "the driven one in green";
+
+    // The picture itself is the city: streets and blocks, not one flat colour.
+    const std::vector<eng::Color32> px =
+        static_cast<const eng::RenderTexture*>(map->pictureImage()->texture)->ReadPixels();
+    ASSERT_FALSE(px.empty());
+    int differ = 0;
+    for (size_t i = 0; i < px.size(); i += 97)
+        differ += std::abs(px[i].r - px[0].r) + std::abs(px[i].g - px[0].g) > 30;
+    EXPECT_GT(differ, static_cast<int>(px.size() / 97 / 10));
+}
+
+}  // namespace
