@@ -179,7 +179,9 @@ std::shared_ptr<Material> Build(const MaterialDesc& d) {
         m->EnableKeyword("_EMISSION");
     }
     for (const std::string& k : d.keywords) m->EnableKeyword(k);
-    if (!d.mainTexture.empty())
+    if (!d.renderTexture.empty())
+        m->SetMainTexture(RenderAssets::RenderTextureNamed(d.renderTexture));
+    else if (!d.mainTexture.empty())
         if (auto t = RenderAssets::LoadTexture(d.mainTexture)) m->SetMainTexture(t);
     m->SetMainTextureScale(d.textureScale);
     m->SetTextureOffset("_MainTex", d.textureOffset);

@@ -111,6 +111,7 @@ struct MaterialDesc {
     std::string shader = "Standard";
     Color color = Color::white();
     std::string mainTexture;  // a PNG in the content folder
+    std::string renderTexture;  // or a named render texture (a mirror, a monitor): wins over mainTexture
     Vector2 textureScale{1, 1};
     Vector2 textureOffset{0, 0};
     float glossiness = 0.5f;
@@ -126,6 +127,7 @@ struct MaterialDesc {
         v("shader", shader);
         v("color", color);
         v("mainTexture", mainTexture);
+        v("renderTexture", renderTexture);
         v("textureScale", textureScale);
         v("textureOffset", textureOffset);
         v("glossiness", glossiness);

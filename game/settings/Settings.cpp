@@ -13,6 +13,7 @@
 #include "game/settings/KeyBindingStore.h"
 #include "game/settings/StartSettings.h"
 #include "game/settings/Vegetation.h"
+#include "game/vehicle/Mirror.h"
 
 namespace game {
 namespace {
@@ -307,8 +308,9 @@ void Settings::OnVegetation(int i) {
     FilePrefs::SetInt("DisableVegetation", i);
 }
 void Settings::OnMirrorMode(int m) {
-    // The mirrors of the scene read the stored mode and switch to it themselves.
     FilePrefs::SetInt("MirrorsFrequncy", m);
+    // Also the hidden mirrors: they would read the stored mode when woken anyway.
+    for (Mirror* mirror : world().FindObjectsOfType<Mirror>(true)) mirror->SetMode(Mirror::StoredMode());
 }
 void Settings::OnToggle(const std::string& settingName, bool on) {
     FilePrefs::SetInt(settingName, on ? 1 : 0);

@@ -39,6 +39,7 @@
 #include "game/traffic/TrafficLight.h"
 #include "game/ui/DragHandler.h"
 #include "game/ui/DrivingReadout.h"
+#include "game/ui/MirrorsUI.h"
 #include "game/ui/MobileControlsUI.h"
 #include "game/ui/MobileUISwitcher.h"
 #include "game/ui/PauseMap.h"
@@ -51,6 +52,7 @@
 #include "game/vehicle/BotBrake.h"
 #include "game/vehicle/CabWheel.h"
 #include "game/vehicle/Door.h"
+#include "game/vehicle/Mirror.h"
 #include "game/vehicle/PoleSpring.h"
 #include "game/vehicle/RouteBoard.h"
 #include "game/vehicle/Shtanga.h"
@@ -107,6 +109,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<MobileControlsUI>("MobileControlsUI");
     ComponentRegistry::Register<DebugInfo>("DebugInfo");
     ComponentRegistry::Register<PauseMap>("PauseMap");
+    ComponentRegistry::Register<Mirror>("Mirror");
+    ComponentRegistry::Register<MirrorsUI>("MirrorsUI");
     ComponentRegistry::Register<WindowsUI>("WindowsUI");
     ComponentRegistry::Register<MobileWindow>("MobileWindow");
     ComponentRegistry::Register<UI_Sounds>("UI_Sounds");

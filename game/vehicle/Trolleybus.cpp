@@ -59,7 +59,7 @@ void Trolleybus::OnEnable() {
     trollRepaints.Init(this);
     trollSounds.Init(this);
     trollStatistic.Init(this);
-    trollMirrors.Bind(this);
+    trollMirrors.Init(this);
 
     for (auto& c : cameras)
         if (c) c->SetEnabled(false);
