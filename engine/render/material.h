@@ -110,7 +110,7 @@ struct MaterialDesc {
     std::string name;
     std::string shader = "Standard";
     Color color = Color::white();
-    std::string mainTexture;  // a PNG in the content folder
+    std::string mainTexture;    // a PNG in the content folder
     std::string renderTexture;  // or a named render texture (a mirror, a monitor): wins over mainTexture
     Vector2 textureScale{1, 1};
     Vector2 textureOffset{0, 0};
