@@ -8,6 +8,7 @@
 #include "engine/runner/headless.h"
 #include "engine/runner/options.h"
 #include "game/persistence/DataFolder.h"
+#include "game/persistence/SaveLoadManager.h"
 #include "game/shell/GameSetup.h"
 #include "game/shell/StartUp.h"
 
@@ -41,6 +42,13 @@ int main(int argc, char** argv) {
         game::SetLaunchFile(options->files.front());
         if (options->scene.empty()) options->scene = "Start";
     }
-    if (options->headless) return eng::RunHeadlessFromOptions(*options);
+    if (options->headless) {
+        if (options->loadSave.empty()) return eng::RunHeadlessFromOptions(*options);
+        return eng::RunHeadlessFromOptions(*options, [&](eng::World& world, std::string& why) {
+            eng::io::Status loaded = game::LoadSaveAtStart(world, options->loadSave);
+            why = loaded.error();
+            return loaded.ok();
+        });
+    }
     return app::RunWindowed(*options);
 }

@@ -14,6 +14,7 @@
 #include "engine/runner/input_script.h"
 #include "engine/runner/options.h"
 #include "engine/scene/scene_manager.h"
+#include "game/persistence/SaveLoadManager.h"
 #include "game/shell/GameSetup.h"
 
 namespace app {
@@ -47,6 +48,12 @@ int RunWindowed(const eng::RunOptions& o) {
     if (!scenes.LoadSceneNow(scene, &error)) {
         std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(), error.c_str());
         return 3;
+    }
+    // A save that cannot be loaded leaves the map as it is: the player still gets to play.
+    if (!o.loadSave.empty()) {
+        eng::io::Status loaded = game::LoadSaveAtStart(world, o.loadSave);
+        if (!loaded)
+            std::fprintf(stderr, "trolleysim: %s; the map opens without it\n", loaded.error().c_str());
     }
     eng::InputScript script;
     if (!o.inputScript.empty()) {

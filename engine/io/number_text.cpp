@@ -38,14 +38,13 @@ std::string FormatInt(std::int32_t value) {
     return std::to_string(value);
 }
 
-std::string FormatFloat(float value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
+namespace {
 
-    // Seven correctly rounded significant digits, "d.dddddde+XX", independent of any locale.
-    char sci[32];
-    auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 6);
+// A finite, non-zero value in general format with `significant` correctly rounded digits.
+std::string FormatGeneral(float value, int significant) {
+    // "d.ddd...e+XX", independent of any locale.
+    char sci[48];
+    auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, significant - 1);
     std::string_view s(sci, static_cast<std::size_t>(res.ptr - sci));
 
     bool negative = s.front() == '-';
@@ -62,7 +61,7 @@ std::string FormatFloat(float value) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
     std::string out = negative ? "-" : "";
-    if (exponent >= -4 && exponent <= 6) {
+    if (exponent >= -4 && exponent < significant) {
         if (exponent < 0) {
             out += "0.";
             out.append(static_cast<std::size_t>(-exponent - 1), '0');
@@ -90,6 +89,32 @@ std::string FormatFloat(float value) {
         out += std::to_string(magnitude);
     }
     return out;
+}
+
+}  // namespace
+
+std::string FormatFloat(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
+    return FormatGeneral(value, 7);
+}
+
+std::string FormatFloatExact(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
+    std::string shortText = FormatGeneral(value, 7);
+    std::optional<float> back = ParseFloat(shortText);
+    if (back && *back == value) return shortText;
+    return FormatGeneral(value, 9);
+}
+
+std::optional<float> ParseFloatExact(std::string_view text) {
+    std::string_view t = Trim(text);
+    if (t == "INF") return std::numeric_limits<float>::infinity();
+    if (t == "-INF") return -std::numeric_limits<float>::infinity();
+    return ParseFloat(t);
 }
 
 std::optional<std::int32_t> ParseInt(std::string_view text) {

@@ -18,6 +18,13 @@ std::string FormatInt(std::int32_t value);
 // digits. Exact ties round to even. Specials: "NaN", "Infinity", "-Infinity"; negative zero is "-0".
 std::string FormatFloat(float value);
 
+// The form of floats in files that must give back the very same 32-bit value (saves): the 7-digit
+// general format when it reads back to the same value, otherwise 9 digits (always enough); specials
+// "NaN", "INF", "-INF", and "-0".
+std::string FormatFloatExact(float value);
+// Reads FormatFloatExact's text (and everything ParseFloat reads).
+std::optional<float> ParseFloatExact(std::string_view text);
+
 // Accepts leading and trailing white space (space, tab, LF, VT, FF, CR), one leading '+' or '-', and
 // decimal digits; nothing else. Values outside the 32-bit range do not parse.
 std::optional<std::int32_t> ParseInt(std::string_view text);

@@ -162,7 +162,60 @@ std::string LineAndColumn(std::string_view text, std::size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Copies an element and what is below it; false when the tree nests deeper than kMaxXmlDepth.
+bool CopyTree(const pugi::xml_node& from, XmlElement& to, int depth) {
+    if (depth > kMaxXmlDepth) return false;
+    to.name = from.name();
+    for (pugi::xml_attribute a = from.first_attribute(); a; a = a.next_attribute())
+        to.attributes.push_back({a.name(), a.value()});
+    for (pugi::xml_node c = from.first_child(); c; c = c.next_sibling()) {
+        switch (c.type()) {
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                to.text += c.value();
+                break;
+            case pugi::node_element:
+                to.children.emplace_back();
+                if (!CopyTree(c, to.children.back(), depth + 1)) return false;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+const XmlElement* XmlElement::Child(std::string_view childName) const {
+    for (const XmlElement& c : children)
+        if (c.name == childName) return &c;
+    return nullptr;
+}
+
+Result<XmlElement> ReadXmlTree(std::string_view utf8Document, std::size_t maxBytes) {
+    using R = Result<XmlElement>;
+    if (utf8Document.size() > maxBytes)
+        return R::Fail("the document is larger than " + std::to_string(maxBytes) + " bytes");
+    const std::string text = NormalizeLineEnds(utf8Document);
+    const unsigned flags =
+        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_doctype;
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
+    Fault fault;
+    if (!parsed) {
+        std::size_t at = parsed.offset < 0 ? 0 : static_cast<std::size_t>(parsed.offset);
+        fault.Note(at, parsed.description());
+    }
+    FindStructuralFaults(doc, fault);
+    if (fault.any()) return R::Fail(fault.message + " at " + LineAndColumn(text, fault.offset));
+    pugi::xml_node root = doc.document_element();
+    if (!root) return R::Fail("the document has no root element");
+    XmlElement tree;
+    if (!CopyTree(root, tree, 1))
+        return R::Fail("elements nest deeper than " + std::to_string(kMaxXmlDepth) + " levels");
+    return R::Ok(std::move(tree));
+}
 
 bool IsValidElementName(std::string_view name) {
     if (name.empty()) return false;

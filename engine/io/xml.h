@@ -86,6 +86,26 @@ struct XmlValueRead {
 
 XmlValueRead ReadValueElements(std::string_view utf8Document, std::size_t maxBytes = kDefaultMaxXmlBytes);
 
+// One element of a document read as a tree: its name (with its prefix, if any), its attributes, its
+// own text (character data and CDATA sections joined) and its child elements in document order.
+struct XmlElement {
+    std::string name;
+    std::vector<XmlValueElement> attributes;
+    std::string text;
+    std::vector<XmlElement> children;
+
+    // The first child of that name, or nullptr.
+    const XmlElement* Child(std::string_view childName) const;
+};
+
+// How deep a tree from outside may nest; deeper documents are refused rather than walked.
+inline constexpr int kMaxXmlDepth = 64;
+
+// Reads a whole document from outside as a tree, with the same guards as ReadValueElements (size
+// cap, no DTD and so no entities beyond the predefined five, one root, no attribute given twice)
+// plus the depth cap. Fails with where and why; nothing is kept of a faulty document.
+Result<XmlElement> ReadXmlTree(std::string_view utf8Document, std::size_t maxBytes = kDefaultMaxXmlBytes);
+
 // Bytes of an XML file to UTF-8 text: a byte-order mark selects the encoding; without one, the
 // first characters tell UTF-16 ("<" followed or preceded by a zero byte) from UTF-8.
 Result<std::string> DecodeXmlBytes(std::string_view bytes);

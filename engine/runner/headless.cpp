@@ -71,7 +71,7 @@ bool HeadlessRun::WriteDump(const std::string& path) const {
     return StateDump::Write(*world_, path);
 }
 
-int RunHeadlessFromOptions(const RunOptions& o) {
+int RunHeadlessFromOptions(const RunOptions& o, const SceneReadyHook& onSceneReady) {
     if (o.quiet) Log::SetEchoMinimum(LogLevel::Warning);
     if (o.seed) Random::Seed(*o.seed);
     // Headless means no sound card is touched (and no screen of ALSA complaints on machines without one).
@@ -88,6 +88,10 @@ int RunHeadlessFromOptions(const RunOptions& o) {
     if (!run.LoadScene(scene, &error)) {
         std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(), error.c_str());
         return 3;
+    }
+    if (onSceneReady && !onSceneReady(run.world(), error)) {
+        std::fprintf(stderr, "trolleysim: %s\n", error.c_str());
+        return 5;
     }
     const double seconds = o.seconds >= 0 ? o.seconds : 10.0;
     auto t0 = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #pragma once
 // A headless run: a world, a scene, timed input, as fast as the CPU allows. The app's --headless
 // mode and the scene-level tests both use it, so they run exactly the same code.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,7 +48,11 @@ private:
     float frameStep_ = 1.0f / 60.0f;
 };
 
+// Runs once the first scene has loaded, before its first frame (the game loads a save there);
+// false, with the reason in `error`, ends the run with a non-zero exit code.
+using SceneReadyHook = std::function<bool(World& world, std::string& error)>;
+
 // The whole --headless mode: returns the process exit code.
-int RunHeadlessFromOptions(const RunOptions& options);
+int RunHeadlessFromOptions(const RunOptions& options, const SceneReadyHook& onSceneReady = {});
 
 }  // namespace eng

@@ -41,6 +41,7 @@ const char* RunOptionsHelp() {
            "  --frame-step S        headless frame time in game seconds (default 1/60)\n"
            "  --input SCRIPT        timed input events (see README: input scripts)\n"
            "  --dump-state FILE     write the final state of the scene as JSON\n"
+           "  --load NAME           the map's save NAME is loaded as the scene opens (with --scene)\n"
            "  --data-dir DIR        the player's data folder (settings, statistics, saves, log)\n"
            "  --content-dir DIR     the game's content folder\n"
            "  --seed N              seed of the random source\n"
@@ -82,6 +83,8 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
             if (!value(o.inputScript)) return std::nullopt;
         } else if (a == "--dump-state") {
             if (!value(o.dumpState)) return std::nullopt;
+        } else if (a == "--load") {
+            if (!value(o.loadSave)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--content-dir") {

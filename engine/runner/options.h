@@ -15,6 +15,7 @@ struct RunOptions {
     float fixedStep = 0.02f;      // physics step in seconds
     float frameStep = 1.0f / 60;  // headless frame time in seconds of game time
     std::string inputScript;
+    std::string loadSave;  // a save of the first scene to load as it opens (the game says what that is)
     std::string dumpState;
     std::string dataDir;
     std::string contentDir;

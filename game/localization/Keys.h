@@ -128,6 +128,19 @@ inline constexpr std::string_view kHintToggle = "подсказкаскрыть"
 // Start scene: how a livery file opened with the game went
 inline constexpr std::string_view kLiveriesNotInstalled = "перекраскинеустановлены";
 
+// Save window
+inline constexpr std::string_view kSaveDamaged = "сохранениеповреждено";
+inline constexpr std::string_view kSaveNotWritten = "сохранениенезаписано";
+inline constexpr std::string_view kSaveWritten = "сохранениезаписано";
+inline constexpr std::string_view kSaveMissing = "сохранениененайдено";
+inline constexpr std::string_view kSaveLoaded = "сохранениезагружено";
+inline constexpr std::string_view kDeleteSaveQuestion = "вопросудалениясохранения";
+inline constexpr std::string_view kSaveNameEmpty = "имясохраненияпустое";
+inline constexpr std::string_view kSaveNameTooLong = "имясохранениядлинное";
+inline constexpr std::string_view kSaveNameCharacters = "имясохранениясимволы";
+inline constexpr std::string_view kSaveNameEdge = "имясохранениякрай";
+inline constexpr std::string_view kSaveNameReserved = "имясохранениязанято";
+
 // Every key above, for the table check.
 inline constexpr std::array kAllFixedKeys = {
     kKmh,
@@ -224,6 +237,17 @@ inline constexpr std::array kAllFixedKeys = {
     kHintPause,
     kHintToggle,
     kLiveriesNotInstalled,
+    kSaveDamaged,
+    kSaveNotWritten,
+    kSaveWritten,
+    kSaveMissing,
+    kSaveLoaded,
+    kDeleteSaveQuestion,
+    kSaveNameEmpty,
+    kSaveNameTooLong,
+    kSaveNameCharacters,
+    kSaveNameEdge,
+    kSaveNameReserved,
 };
 
 }  // namespace game::keys

@@ -18,6 +18,8 @@
 #include "game/cameras/Switcher.h"
 #include "game/liveries/Repaints.h"
 #include "game/localization/Registration.h"
+#include "game/persistence/SaveLoadManager.h"
+#include "game/persistence/Stats.h"
 #include "game/settings/CamGame.h"
 #include "game/settings/QualitySettingsMenu.h"
 #include "game/settings/Settings.h"
@@ -133,6 +135,8 @@ void SetupGame(const std::string& version) {
     eng::ComponentRegistry::AddModule(RegisterLogComponents);
     RegisterShellComponents();
     eng::ComponentRegistry::AddModule(RegisterLiveryComponents);
+    eng::ComponentRegistry::AddModule(RegisterSaveComponents);
+    eng::ComponentRegistry::AddModule(RegisterStatsComponents);
     RegisterStateDump();
     eng::AddSoundsToStateDump();
 }

@@ -71,8 +71,24 @@ void PauseMenu::Resume() {
 }
 
 void PauseMenu::ReloadList() {
+    // The sources already listed keep what was noted for them at the pause, so that they go on at
+    // resume; a new one (a vehicle a load placed while paused) is held like them and goes on too.
+    std::vector<eng::Ref<eng::AudioSource>> before = std::move(allAudioSources);
+    std::vector<float> volumes = std::move(initialAudioSourceVolumes);
     CollectSources();
-    initialAudioSourceVolumes.assign(allAudioSources.size(), 0.0f);
+    initialAudioSourceVolumes.clear();
+    for (auto& ref : allAudioSources) {
+        eng::AudioSource* s = ref.get();
+        float noted = 0.0f;
+        bool known = false;
+        for (std::size_t i = 0; i < before.size() && i < volumes.size(); ++i)
+            if (before[i].get() == s) noted = volumes[i], known = true;
+        if (!known && GameIsPaused && s) {
+            noted = s->volume();
+            if (s->isPlaying()) s->Pause();
+        }
+        initialAudioSourceVolumes.push_back(noted);
+    }
 }
 
 void PauseMenu::RestartScene() {

@@ -11,7 +11,9 @@
 #include "game/cameras/Switcher.h"
 #include "game/liveries/Repaints.h"
 #include "game/liveries/RepaintsManager.h"
+#include "game/persistence/SaveLoadManager.h"
 #include "game/persistence/StatisticSystem.h"
+#include "game/persistence/Stats.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
 #include "game/shell/DebugInfo.h"
@@ -316,6 +318,27 @@ void RegisterStateDump() {
                          {"vehicle", r->currentTroll},
                          {"options", r->options},
                          {"selected", r->selected}};
+    });
+    // The save window of the map and the saves it lists (a damaged one with the reason).
+    eng::StateDump::AddSection("saves", [](eng::World& w) {
+        SaveLoadManager* m = w.FindObjectOfType<SaveLoadManager>(true);
+        if (!m) return eng::Json(nullptr);
+        eng::Json list = eng::Json::array();
+        for (const SaveEntry& e : m->saves())
+            list.push_back(
+                {{"name", e.name}, {"damaged", e.damage.empty() ? eng::Json(nullptr) : eng::Json(e.damage)}});
+        return eng::Json{{"map", m->mapName},
+                         {"folder", SaveLoadManager::SaveFolder(m->mapName)},
+                         {"open", m->gameObject().activeInHierarchy()},
+                         {"deleteQuestionOpen", m->warnWindow && m->warnWindow->activeSelf()},
+                         {"message", m->message ? m->message->text : std::string()},
+                         {"list", list}};
+    });
+    // Play time counted in this run's scene (the store has the whole minutes and hours).
+    eng::StateDump::AddSection("playTime", [](eng::World& w) {
+        GameTimeStat* t = w.FindObjectOfType<GameTimeStat>();
+        if (!t) return eng::Json(nullptr);
+        return eng::Json{{"hour", t->hour}, {"minute", t->minute}, {"second", t->second}};
     });
 }
 

@@ -39,8 +39,11 @@ SceneResult SceneWriter::Write() {
         o["id"] = id;
         ids_.insert(id);
         // The pause menu hides the driving interface while it is open.
-        if (std::string(id) == "pause")
+        if (std::string(id) == "pause") {
             o["overrides"][""]["components"]["PauseMenu"]["inGameUI"]["ref"] = "hud";
+            // The save window keeps this map's saves in their own folder.
+            o["overrides"]["screenSaves"]["components"]["SaveLoadManager"]["mapName"] = city_.map;
+        }
         objects.push_back(std::move(o));
     }
     // The season marker the trees and the snow spray read.

@@ -25,9 +25,11 @@ TEMPLATES = os.path.join(ROOT, "content", "templates")
 MENU_SCREENS = [
     ("Settings", "настройки"),
     ("Liveries", "кнопкабиблиотекаперекрасок"),
+    ("Stats", "статистика"),
 ]
 PAUSE_SCREENS = [
     ("Settings", "настройки"),
+    ("Saves", "сохранения"),
 ]
 
 # The map chooser's rows: (scene, name key, description key). A map not in the scene list yet is
@@ -189,9 +191,92 @@ def pause_template():
     doc = canvas("pause", "PauseMenu", 50, [pause_button, panel, loading_indicator("mapLoading", True)], [
         {"type": "PauseMenu", "pauseMenuUI": {"ref": "pausePanel"}, "loading": {"ref": "mapLoading"},
          "pauseMap": {"ref": "pauseMap"}},
-        {"type": "MenuScreens", "container": {"ref": "pauseScreens"}, "home": {"ref": "pauseHome"}}])
+        {"type": "MenuScreens", "container": {"ref": "pauseScreens"}, "home": {"ref": "pauseHome"}},
+        # play time is time in a map; it stands still while paused (game time does)
+        {"type": "GameTimeStat"}])
     doc["_note"] = "made by tools/shellscenes/make_shell_scenes.py; every map instantiates it"
     return doc
+
+
+def save_screen_template():
+    """The save window of a map (a pause-menu screen): a name to save under, the map's saves, load,
+    delete after a question. Each map's instance of the pause menu sets SaveLoadManager.mapName."""
+    def row(name, key, method, r, oid=None, target="saves"):
+        return button(name, key, [call(target, "SaveLoadManager", method)], r, size=20, oid=oid)
+    field = {"id": "saveName", "name": "Name", "components": [
+        rect((0, 1), (0, 1), (0, 1), (380, 44), (24, -80)), {"type": "Image", "color": [0.16, 0.19, 0.26, 1]},
+        {"type": "InputField", "textComponent": {"ref": "saveNameText"}, "placeholder": {"ref": "saveNameHint"},
+         "characterLimit": 64}],
+        "children": [
+            {"id": "saveNameText", "name": "Text", "components": [
+                rect((0, 0), (1, 1), size=(-20, 0)),
+                {"type": "Text", "fontSize": 20, "color": [1, 1, 1, 1], "alignment": "MiddleLeft"}]},
+            label("имясохранения", 20, "MiddleLeft", (1, 1, 1, 0.45), "Hint", rect((0, 0), (1, 1), size=(-20, 0)))]}
+    field["children"][1]["id"] = "saveNameHint"
+    dropdown = {"id": "saveList", "name": "List", "components": [
+        rect((0, 1), (0, 1), (0, 1), (380, 44), (24, -150)), {"type": "Image", "color": [0.16, 0.19, 0.26, 1]},
+        {"type": "Dropdown", "captionText": {"ref": "saveListCaption"}, "itemHeight": 40,
+         "listColor": [0.12, 0.16, 0.24, 1], "itemColor": [0.12, 0.16, 0.24, 1],
+         "itemHighlightColor": [0.3, 0.38, 0.52, 1]}],
+        "children": [{"id": "saveListCaption", "name": "Caption", "components": [
+            rect((0, 0), (1, 1), size=(-24, 0)),
+            {"type": "Text", "fontSize": 20, "color": [1, 1, 1, 1], "alignment": "MiddleLeft"}]}]}
+    warn = {"id": "saveWarn", "name": "DeleteWarning", "active": False, "components": [
+        rect((0.5, 0.5), (0.5, 0.5), size=(520, 200)), {"type": "Image", "color": [0.1, 0.05, 0.05, 0.97]}],
+        "children": [
+            {"id": "saveWarnText", "name": "Question", "components": [
+                rect((0, 1), (1, 1), (0.5, 1), (-32, 100), (0, -16)),
+                {"type": "Text", "fontSize": 20, "color": [1, 1, 1, 1], "alignment": "UpperCenter"}]},
+            row("Delete", "кнопкаудалить", "ConfirmDeleteSave", rect((0, 0), (0, 0), (0, 0), (220, 48), (24, 20))),
+            row("Cancel", "кнопкаотмена", "InitializeSaveSystem", rect((1, 0), (1, 0), (1, 0), (220, 48), (-24, 20)))]}
+    window = {"id": "saveWindow", "name": "Window", "components": [
+        rect((0.5, 0.5), (0.5, 0.5), size=(640, 420)), {"type": "Image", "color": PANEL},
+        {"type": "WindowsUI"}],
+        "children": [
+            label("сохранения", 30, "UpperLeft", ACCENT, "Title", rect((0, 1), (1, 1), (0.5, 1), (-48, 44), (0, -16))),
+            field, row("Save", "сохранить", "Save", rect((1, 1), (1, 1), (1, 1), (200, 44), (-24, -80))),
+            dropdown, row("Load", "загрузить", "Load", rect((1, 1), (1, 1), (1, 1), (200, 44), (-24, -150)),
+                          oid="saveLoad"),
+            row("Delete", "кнопкаудалить", "DeleteSave", rect((1, 1), (1, 1), (1, 1), (200, 44), (-24, -206))),
+            {"id": "saveMessage", "name": "Message", "components": [
+                rect((0, 0), (1, 0), (0.5, 0), (-48, 110), (0, 84)),
+                {"type": "Text", "fontSize": 18, "color": [1, 1, 1, 0.9], "alignment": "UpperLeft"}]},
+            button("Close", "закрыть", [call("saves", "ScreenPanel", "Close")],
+                   rect((1, 0), (1, 0), (1, 0), (200, 48), (-24, 20)), size=20),
+            warn]}
+    models = [{"trollName": m, "trollTemplate": m} for m in MODELS]
+    return {"_note": "made by tools/shellscenes/make_shell_scenes.py", "id": "saves", "name": "Saves",
+            "components": [fill(), {"type": "ScreenPanel"},
+                           {"type": "SaveLoadManager", "models": models, "inputField": {"ref": "saveName", "component": "InputField"},
+                            "dropdown": {"ref": "saveList", "component": "Dropdown"},
+                            "loadButton": {"ref": "saveLoad", "component": "Button"}, "warnWindow": {"ref": "saveWarn"},
+                            "warnText": {"ref": "saveWarnText", "component": "Text"},
+                            "message": {"ref": "saveMessage", "component": "Text"}}],
+            "children": [window]}
+
+
+def stats_screen_template():
+    """The statistics screen of the main menu: one scrolled text, filled each time it opens."""
+    models = [{"trollName": m, "trollTemplate": m, "enabled": True} for m in MODELS]
+    view = {"id": "statsView", "name": "View", "components": [
+        rect((0, 0), (1, 1), (0.5, 1), (-80, -170), (0, -80)), {"type": "Image", "color": [0, 0, 0, 0.25]},
+        {"type": "ScrollRect", "content": {"ref": "statsContent"}, "horizontal": False}],
+        "children": [{"id": "statsContent", "name": "Content", "components": [
+            rect((0, 1), (1, 1), (0.5, 1), (0, 400), (0, 0))], "children": [
+            {"id": "statsText", "name": "Text", "components": [
+                rect((0, 0), (1, 1), size=(-24, -8)),
+                {"type": "Text", "fontSize": 22, "color": [0.94, 0.95, 0.98, 1], "alignment": "UpperLeft"}]}]}]}
+    return {"_note": "made by tools/shellscenes/make_shell_scenes.py", "id": "stats", "name": "Stats",
+            "components": [fill(), {"type": "ScreenPanel"}, {"type": "Image", "color": PANEL},
+                           {"type": "Stats", "text": {"ref": "statsText", "component": "Text"},
+                            "trolleybusProperties": models,
+                            "contentRect": {"ref": "statsContent", "component": "RectTransform"},
+                            "scrollRect": {"ref": "statsView", "component": "ScrollRect"}}],
+            "children": [
+                label("статистика", 34, "UpperLeft", ACCENT, "Title", rect((0, 1), (1, 1), (0.5, 1), (-80, 50), (0, -20))),
+                view,
+                button("Close", "назад", [call("stats", "ScreenPanel", "Close")],
+                       rect((1, 0), (1, 0), (1, 0), (240, 56), (-40, 24)))]}
 
 
 # ---------------------------------------------------------------- scenes
@@ -424,6 +509,8 @@ def write(path, doc, compact=False):
 def main():
     note = "made by tools/shellscenes/make_shell_scenes.py; edit that, not this file"
     write(os.path.join(TEMPLATES, "Fade.json"), fade_template())
+    write(os.path.join(TEMPLATES, "Screens", "Saves.json"), save_screen_template())
+    write(os.path.join(TEMPLATES, "Screens", "Stats.json"), stats_screen_template())
     write(os.path.join(TEMPLATES, "PauseMenu.json"), pause_template())
     for doc in (start_scene(), menu_scene(), depot_scene()):
         doc = {"_note": note, **doc}

@@ -737,7 +737,9 @@ def map_shell(hud_id, season):
     return [{"name": "MapProperties", "components": [{"type": "MapProperties", "season": season}]},
             {"template": "Fade", "id": "fade"},
             {"template": "PauseMenu", "id": "pause",
-             "overrides": {"": {"components": {"PauseMenu": {"inGameUI": {"ref": hud_id}}}}}}]
+             "overrides": {"": {"components": {"PauseMenu": {"inGameUI": {"ref": hud_id}}}},
+                           # the save window keeps this map's saves in their own folder
+                           "screenSaves": {"components": {"SaveLoadManager": {"mapName": "TestStreet"}}}}}]
 
 
 def main():

@@ -1,0 +1,227 @@
+// The save file: its exact layout, floats that come back bit for bit, a reader that takes what it
+// knows and refuses what is hostile, and the names a save may have.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "game/persistence/SaveData.h"
+
+namespace {
+
+using game::ObjectData;
+using game::SaveData;
+
+std::string Body(const std::string& objects) {
+    return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<SaveData xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">\n"
+           "  <FileVersion>2</FileVersion>\n" +
+           objects + "\n</SaveData>";
+}
+
+TEST(SaveFile, IsWrittenInTheGamesLayoutWithARouteLeftOutWhenThereIsNone) {
+    SaveData save;
+    save.FileVersion = game::saveVersion;
+    save.objects.push_back({"ZiU", {1.5f, 1, -20.25f}, {0, 0.5f, 0, 0.75f}, "Routes/Route 7", 12, "City"});
+    save.objects.push_back({"PAZ", {0, 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, ""});
+    auto bytes = game::WriteSaveFile(save);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const std::string want = Body(
+        "  <objects>\n"
+        "    <ObjectData>\n"
+        "      <name>ZiU</name>\n"
+        "      <position>\n        <x>1.5</x>\n        <y>1</y>\n        <z>-20.25</z>\n      </position>\n"
+        "      <rotation>\n        <x>0</x>\n        <y>0.5</y>\n        <z>0</z>\n        <w>0.75</w>\n"
+        "      </rotation>\n"
+        "      <pathToPathObject>Routes/Route 7</pathToPathObject>\n"
+        "      <currentWaypoint>12</currentWaypoint>\n"
+        "      <repaint>City</repaint>\n"
+        "    </ObjectData>\n"
+        "    <ObjectData>\n"
+        "      <name>PAZ</name>\n"
+        "      <position>\n        <x>0</x>\n        <y>0</y>\n        <z>0</z>\n      </position>\n"
+        "      <rotation>\n        <x>0</x>\n        <y>0</y>\n        <z>0</z>\n        <w>1</w>\n"
+        "      </rotation>\n"
+        "      <currentWaypoint>-1</currentWaypoint>\n"
+        "      <repaint />\n"
+        "    </ObjectData>\n"
+        "  </objects>");
+    EXPECT_EQ(bytes.value(), want);
+
+    SaveData empty;
+    empty.FileVersion = 2;
+    EXPECT_EQ(game::WriteSaveFile(empty).value(), Body("  <objects />"));
+}
+
+TEST(SaveFile, FloatsComeBackBitForBit) {
+    const float tricky[] = {0.1f,
+                            1.0f / 3,
+                            16777217.0f,
+                            123456.79f,
+                            1e-7f,
+                            -2.5e-38f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::nextafter(1.0f, 2.0f),
+                            -0.0f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    for (float v : tricky) {
+        SaveData save;
+        save.FileVersion = 2;
+        save.objects.push_back({"ZiU", {v, -v, v}, {v, v, v, v}, std::nullopt, -1, ""});
+        auto back = game::ReadSaveFile(game::WriteSaveFile(save).value());
+        ASSERT_TRUE(back) << back.error();
+        ASSERT_EQ(back.value().objects.size(), 1u);
+        const ObjectData& o = back.value().objects[0];
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(o.position.x), std::bit_cast<std::uint32_t>(v)) << v;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(o.position.y), std::bit_cast<std::uint32_t>(-v)) << v;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(o.rotation.w), std::bit_cast<std::uint32_t>(v)) << v;
+    }
+    SaveData nan;
+    nan.FileVersion = 2;
+    nan.objects.push_back({"ZiU", {std::nanf(""), 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, ""});
+    std::string text = game::WriteSaveFile(nan).value();
+    EXPECT_NE(text.find("<x>NaN</x>"), std::string::npos);
+    EXPECT_TRUE(std::isnan(game::ReadSaveFile(text).value().objects[0].position.x));
+}
+
+TEST(SaveFile, ReadingTakesElementsByNameSkipsUnknownOnesAndDefaultsMissingOnes) {
+    const std::string text =
+        "<SaveData><Extra><objects/></Extra><objects>"
+        "<Note>hello</Note>"
+        "<ObjectData><repaint>Wrap</repaint><name>UMZ</name><future>1</future>"
+        "<position><z>3</z><x>1</x></position><currentWaypoint> 7 </currentWaypoint></ObjectData>"
+        "<ObjectData/>"
+        "</objects><FileVersion>2</FileVersion></SaveData>";
+    auto read = game::ReadSaveFile(text);
+    ASSERT_TRUE(read) << read.error();
+    const SaveData& s = read.value();
+    EXPECT_EQ(s.FileVersion, 2);
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(s.objects[0].name, "UMZ");
+    EXPECT_EQ(s.objects[0].repaint, "Wrap");
+    EXPECT_EQ(s.objects[0].position.x, 1);
+    EXPECT_EQ(s.objects[0].position.y, 0);
+    EXPECT_EQ(s.objects[0].position.z, 3);
+    EXPECT_EQ(s.objects[0].currentWaypoint, 7);
+    EXPECT_FALSE(s.objects[0].pathToPathObject.has_value());
+    // Nothing given: every field at its default, the rotation all zero (the load refuses that pose).
+    EXPECT_EQ(s.objects[1].name, "");
+    EXPECT_EQ(s.objects[1].currentWaypoint, 0);
+    EXPECT_EQ(s.objects[1].rotation.w, 0);
+
+    auto noVersion = game::ReadSaveFile("<SaveData><objects/></SaveData>");
+    ASSERT_TRUE(noVersion);
+    EXPECT_EQ(noVersion.value().FileVersion, 0);
+    // UTF-16 files read as well as UTF-8 ones.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<SaveData><FileVersion>2</FileVersion></SaveData>")) utf16 += {c, '\0'};
+    auto wide = game::ReadSaveFile(utf16);
+    ASSERT_TRUE(wide) << wide.error();
+    EXPECT_EQ(wide.value().FileVersion, 2);
+}
+
+TEST(SaveFile, HostileOrDamagedFilesAreRefusedWithTheReason) {
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
+        "<SaveData><FileVersion>2</FileVersion><objects><ObjectData><name>&lol3;</name></ObjectData>"
+        "</objects></SaveData>";
+    std::string deep = "<SaveData>";
+    for (int i = 0; i < 200; ++i) deep += "<a>";
+    for (int i = 0; i < 200; ++i) deep += "</a>";
+    deep += "</SaveData>";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;  // part of the message
+    } cases[] = {
+        {"not XML", "this is not a save", ""},
+        {"a DTD", "<!DOCTYPE SaveData SYSTEM \"file:///etc/passwd\"><SaveData/>", "DTD"},
+        {"a billion laughs", laughs, "DTD"},
+        {"another root", "<Settings><FileVersion>2</FileVersion></Settings>", "SaveData"},
+        {"two roots", "<SaveData/><SaveData/>", "root"},
+        {"cut short", "<SaveData><FileVersion>2</FileVersion><objects><ObjectData><name>Zi", ""},
+        {"a word for a number",
+         "<SaveData><objects><ObjectData><position><x>far</x></position>"
+         "</ObjectData></objects></SaveData>",
+         "position x"},
+        {"a waypoint past 32 bits",
+         "<SaveData><objects><ObjectData><currentWaypoint>99999999999"
+         "</currentWaypoint></ObjectData></objects></SaveData>",
+         "currentWaypoint"},
+        {"nested without end", deep, "deeper"},
+        {"too large", "<SaveData>" + std::string(game::kMaxSaveBytes, ' ') + "</SaveData>", "larger"},
+        {"invalid UTF-8",
+         "<SaveData><objects><ObjectData><name>\xC3\x28</name></ObjectData></objects></SaveData>", ""},
+    };
+    for (const Case& c : cases) {
+        auto read = game::ReadSaveFile(c.bytes);
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_FALSE(read.error().empty()) << c.what;
+        EXPECT_NE(read.error().find(c.reason), std::string::npos) << c.what << ": " << read.error();
+    }
+}
+
+TEST(SaveNames, OnlySafeNamesPassAndEachRefusalHasItsReason) {
+    using F = game::SaveNameFault;
+    struct Case {
+        std::string name;
+        F fault;
+    } cases[] = {
+        {"Evening rush", F::None},
+        {"depot_2 (v1.5) + spare", F::None},
+        {"\xD0\x9C\xD0\xBE\xD0\xB9 \xD0\xBF\xD0\xB0\xD1\x80\xD0\xBA", F::None},  // "Мой парк"
+        {std::string(64, 'a'), F::None},
+        {"", F::Empty},
+        {std::string(65, 'a'), F::TooLong},
+        {std::string(300, 'x'), F::TooLong},
+        {std::string(64, 'a') + "\xD1\x8F", F::TooLong},  // 65 characters, one of them two bytes
+        {"../x", F::BadCharacter},
+        {"a/b", F::BadCharacter},
+        {"a\\b", F::BadCharacter},
+        {"C:x", F::BadCharacter},
+        {"what?", F::BadCharacter},
+        {"a*b", F::BadCharacter},
+        {"<b>", F::BadCharacter},
+        {"a|b", F::BadCharacter},
+        {"say \"hi\"", F::BadCharacter},
+        {"tab\there", F::BadCharacter},
+        {"line\nbreak", F::BadCharacter},
+        {std::string("nul\0byte", 8), F::BadCharacter},
+        {"bell\x07", F::BadCharacter},
+        {"del\x7F", F::BadCharacter},
+        {"c1\xC2\x85", F::BadCharacter},               // NEL
+        {"flip\xE2\x80\xAEtxt.exe", F::BadCharacter},  // right-to-left override
+        {"zero\xE2\x80\x8Bwidth", F::BadCharacter},    // zero-width space
+        {"bad\xFF utf8", F::BadCharacter},
+        {" lead", F::BadEdge},
+        {"trail ", F::BadEdge},
+        {".hidden", F::BadEdge},
+        {"dot.", F::BadEdge},
+        {".", F::BadEdge},
+        {"..", F::BadEdge},
+        {"CON", F::Reserved},
+        {"con", F::Reserved},
+        {"Nul.backup", F::Reserved},
+        {"COM1", F::Reserved},
+        {"lpt9", F::Reserved},
+        {"PRN", F::Reserved},
+        {"AUX", F::Reserved},
+        {"CONSOLE", F::None},
+        {"COM10", F::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(game::CheckSaveName(c.name), c.fault) << "\"" << c.name << "\"";
+        EXPECT_EQ(game::SaveNameFaultKey(c.fault).empty(), c.fault == F::None) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,447 @@
+// Saves on NSK: a save written in one run and loaded in a new one puts every vehicle back (model,
+// pose, route, waypoint, livery); the save window asks before deleting, refuses unsafe names with
+// the reason, never loses the old save to a failed write, and lists damaged or hostile files as
+// damaged while loading what it can.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/io/file_io.h"
+#include "engine/runner/headless.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "game/cameras/Switcher.h"
+#include "game/liveries/TrollRepaints.h"
+#include "game/localization/Keys.h"
+#include "game/localization/LocalizationManager.h"
+#include "game/persistence/FilePrefs.h"
+#include "game/persistence/SaveLoadManager.h"
+#include "game/persistence/StatisticSystem.h"
+#include "game/shell/MenuScreens.h"
+#include "game/shell/PauseMenu.h"
+#include "game/traffic/Path.h"
+#include "game/vehicle/Trolleybus.h"
+#include "tests/game_liveries/liveries_fixture.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Placed {
+    std::string name;
+    eng::Vector3 position;
+    eng::Quaternion rotation;
+    std::string route;  // hierarchy path, "" without one
+    int waypoint = -1;
+    std::string livery;
+};
+
+std::string FullPath(const eng::SceneObject& o) {
+    std::string p = o.name();
+    for (const eng::Transform* t = o.transform().parent(); t; t = t->parent())
+        p = t->gameObject().name() + "/" + p;
+    return p;
+}
+
+class NskSaves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before_ = eng::Paths::DataDir();
+        eng::Paths::SetDataDir(data_.path());
+        NewProcess();
+    }
+    void TearDown() override {
+        eng::io::SetAtomicWriteFaultForTests(eng::io::AtomicWriteFault::None);
+        run_.reset();
+        NewProcess();
+        eng::Paths::SetDataDir(before_);
+    }
+    static void NewProcess() {
+        game::FilePrefs::ReloadForTests();
+        game::StatisticSystem::ReloadForTests();
+    }
+    // A new run of the game on NSK; without frames when `frames` is 0 (what --load sees).
+    void Open(int frames = 2) {
+        run_.reset();
+        NewProcess();
+        run_ = std::make_unique<eng::HeadlessRun>();
+        std::string error;
+        ASSERT_TRUE(run_->LoadScene("NSK", &error)) << error;
+        if (frames > 0) run_->RunFrames(frames);
+        manager_ = world().FindObjectOfType<game::SaveLoadManager>(true);
+        switcher_ = world().FindObjectOfType<game::Switcher>();
+        ASSERT_TRUE(manager_ && switcher_);
+    }
+    eng::World& world() { return run_->world(); }
+    fs::path Folder() const { return data_.path() / "Saves" / "NSK"; }
+    static std::string L(std::string_view key) {
+        return game::LocalizationManager::Instance().GetLocalizedValue(key);
+    }
+    // Every vehicle below the switcher that is not on its way out, in hierarchy order.
+    std::vector<Placed> Vehicles() {
+        std::vector<Placed> out;
+        for (game::Trolleybus* t : switcher_->gameObject().GetComponentsInChildren<game::Trolleybus>(true)) {
+            if (t->gameObject().isDestroyed()) continue;
+            Placed p{
+                t->thisTrollRoot->name(),    t->transform().position(), t->transform().rotation(), "", -1,
+                t->trollRepaints.repaintName};
+            if (game::Path* r = t->path.get()) {
+                p.route = FullPath(r->gameObject());
+                p.waypoint = t->nextWaypoint;
+            }
+            out.push_back(p);
+        }
+        return out;
+    }
+    // Opens the pause menu's save window as a player does.
+    void OpenWindow() {
+        auto* pause = world().FindObjectOfType<game::PauseMenu>();
+        ASSERT_NE(pause, nullptr);
+        pause->Pause();
+        game::MenuScreens* host = game::MenuScreens::HostOf(&manager_->gameObject());
+        ASSERT_NE(host, nullptr);
+        host->Open("Saves");
+        run_->RunFrames(1);
+        ASSERT_TRUE(manager_->gameObject().activeInHierarchy());
+    }
+    // Log lines of that level holding `text`.
+    int Logged(eng::LogLevel level, std::string_view text) const {
+        int n = 0;
+        for (const auto& r : log_.lines) n += r.level == level && r.message.find(text) != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> Options() const { return manager_->dropdown->options; }
+    void Select(const std::string& name) {
+        for (std::size_t i = 0; i < manager_->saves().size(); ++i)
+            if (manager_->saves()[i].name == name)
+                manager_->dropdown->SetValueWithoutNotify(static_cast<int>(i));
+        ASSERT_EQ(manager_->saves()[static_cast<std::size_t>(manager_->dropdown->value())].name, name);
+    }
+    void Write(const std::string& file, const std::string& bytes) {
+        fs::create_directories(Folder());
+        liveries_test::WriteAll(Folder() / file, bytes);
+    }
+
+    trolleysim_test::TempDir data_;
+    fs::path before_;
+    std::unique_ptr<eng::HeadlessRun> run_;
+    game::SaveLoadManager* manager_ = nullptr;
+    game::Switcher* switcher_ = nullptr;
+    trolleysim_test::LogLines log_;
+};
+
+TEST_F(NskSaves, ASaveWrittenInOneRunPutsEveryVehicleBackInTheNext) {
+    Open();
+    ASSERT_GE(switcher_->count(), 13);
+    run_->Run(4);  // the route buses drive off and leave their first waypoints behind
+    // One bus wears a livery from the player's folder.
+    game::Trolleybus* painted = switcher_->trolls[3].get();
+    const std::string folder = painted->trollRepaints.folderName;
+    liveries_test::WriteAll(data_.path() / "Repaints" / folder / "Night shift.png",
+                            liveries_test::PngBytes(16, 8, {10, 200, 90, 255}));
+    painted->trollRepaints.ApplyLivery(
+        game::TrollRepaints::LoadTexture(data_.path() / "Repaints" / folder / "Night shift.png"));
+    painted->trollRepaints.repaintName = "Night shift";
+    const std::vector<Placed> saved = Vehicles();
+    int onRoutes = 0;
+    for (const Placed& p : saved) onRoutes += p.route.empty() ? 0 : 1;
+    ASSERT_GE(onRoutes, 3);
+    ASSERT_TRUE(manager_->SaveAs("Evening rush")) << "the save";
+    ASSERT_TRUE(fs::is_regular_file(Folder() / "Evening rush.xml"));
+
+    // The next start, with the save given on the command line: no frame has run yet.
+    Open(0);
+    const int repainted = game::StatisticSystem::GetInt("Repainted");
+    ASSERT_TRUE(game::LoadSaveAtStart(world(), "Evening rush"));
+    const std::vector<Placed> back = Vehicles();
+    ASSERT_EQ(back.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE("vehicle " + std::to_string(i) + " " + saved[i].name);
+        EXPECT_EQ(back[i].name, saved[i].name);
+        EXPECT_LT((back[i].position - saved[i].position).magnitude(), 0.01f);
+        EXPECT_GT(std::abs(eng::Quaternion::Dot(back[i].rotation, saved[i].rotation)), 0.99999f);
+        EXPECT_EQ(back[i].route, saved[i].route);
+        EXPECT_EQ(back[i].waypoint, saved[i].waypoint);
+        EXPECT_EQ(back[i].livery, saved[i].livery);
+    }
+    EXPECT_EQ(game::StatisticSystem::GetInt("Repainted"), repainted + 1);
+
+    // After the frame: the list holds exactly the restored vehicles and control went round from
+    // the first.
+    run_->RunFrames(1);
+    ASSERT_EQ(switcher_->count(), static_cast<int>(saved.size()));
+    int controlled = 0;
+    for (auto& r : switcher_->trolls) {
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->gameObject().isDestroyed());
+        controlled += r->activeControl ? 1 : 0;
+    }
+    EXPECT_EQ(controlled, 1);
+    EXPECT_EQ(switcher_->currentTroll, 1);
+    game::Trolleybus* repaintedBus = switcher_->trolls[3].get();
+    ASSERT_NE(repaintedBus->trollRepaints.shownLivery(), nullptr);
+    EXPECT_EQ(repaintedBus->trollRepaints.shownLivery()->width(), 16);
+}
+
+TEST_F(NskSaves, TheWindowListsSavesAndDeletesOnlyAfterTheQuestion) {
+    Open();
+    OpenWindow();
+    manager_->inputField->SetText("First");
+    manager_->Save();
+    manager_->inputField->SetText("Second");
+    manager_->Save();
+    EXPECT_EQ(Options(), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(manager_->message->text, L(game::keys::kSaveWritten) + " Second");
+
+    Select("First");
+    manager_->DeleteSave();
+    EXPECT_TRUE(manager_->warnWindow->activeSelf());
+    EXPECT_FALSE(manager_->loadButton->interactable);
+    EXPECT_FALSE(manager_->dropdown->interactable);
+    EXPECT_NE(manager_->warnText->text.find("'First'"), std::string::npos) << manager_->warnText->text;
+    EXPECT_TRUE(fs::exists(Folder() / "First.xml")) << "asked, not yet deleted";
+    // Cancelled: the list as it was.
+    manager_->InitializeSaveSystem();
+    EXPECT_FALSE(manager_->warnWindow->activeSelf());
+    EXPECT_TRUE(manager_->loadButton->interactable);
+    EXPECT_TRUE(fs::exists(Folder() / "First.xml"));
+
+    Select("First");
+    manager_->DeleteSave();
+    manager_->ConfirmDeleteSave();
+    EXPECT_FALSE(fs::exists(Folder() / "First.xml"));
+    EXPECT_TRUE(fs::exists(Folder() / "Second.xml"));
+    EXPECT_EQ(Options(), (std::vector<std::string>{"Second"}));
+    EXPECT_FALSE(manager_->warnWindow->activeSelf());
+    EXPECT_EQ(log_.Count(eng::LogLevel::Info, "Сохранение 'First' удалено"), 1);
+    // Saving over a name keeps one file, holding the later state.
+    const std::string earlier = liveries_test::ReadAll(Folder() / "Second.xml");
+    switcher_->trolls[0]->transform().SetPosition(switcher_->trolls[0]->transform().position() +
+                                                  eng::Vector3{0, 0, 5});
+    manager_->inputField->SetText("Second");
+    manager_->Save();
+    EXPECT_EQ(Options(), (std::vector<std::string>{"Second"}));
+    EXPECT_NE(liveries_test::ReadAll(Folder() / "Second.xml"), earlier);
+}
+
+TEST_F(NskSaves, UnsafeNamesAreRefusedWithTheirReasonAndWriteNothing) {
+    Open();
+    OpenWindow();
+    struct Case {
+        std::string name;
+        std::string_view key;
+    } cases[] = {
+        {"../x", game::keys::kSaveNameCharacters},
+        {"", game::keys::kSaveNameEmpty},
+        {std::string(300, 'n'), game::keys::kSaveNameTooLong},
+        {"tab\tand\x01", game::keys::kSaveNameCharacters},
+        {"CON", game::keys::kSaveNameReserved},
+        {"ends with a dot.", game::keys::kSaveNameEdge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(manager_->SaveAs(c.name));
+        EXPECT_EQ(manager_->message->text, L(c.key));
+        EXPECT_NE(L(c.key), "") << "a message the player can read";
+        EXPECT_TRUE(manager_->loadButton->interactable) << "the window stays usable";
+    }
+    // The window's field: what the player types goes through the same check.
+    manager_->inputField->SetText("../x");
+    manager_->Save();
+    EXPECT_EQ(manager_->message->text, L(game::keys::kSaveNameCharacters));
+    std::vector<std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(data_.path()))
+        if (e.path().extension() == ".xml" && e.path().filename() != "Settings.xml" &&
+            e.path().filename() != "Statistic.xml")
+            written.push_back(e.path().string());
+    EXPECT_TRUE(written.empty()) << written.front();
+    EXPECT_TRUE(Options().empty());
+}
+
+TEST_F(NskSaves, AWriteCutShortLeavesTheOldSaveWhole) {
+    Open();
+    OpenWindow();
+    ASSERT_TRUE(manager_->SaveAs("Keep"));
+    const std::string old = liveries_test::ReadAll(Folder() / "Keep.xml");
+    switcher_->trolls[0]->transform().SetPosition({1, 2, 3});
+    using F = eng::io::AtomicWriteFault;
+    for (F fault : {F::CreateTemp, F::WriteData, F::Sync, F::Rename}) {
+        eng::io::SetAtomicWriteFaultForTests(fault);
+        EXPECT_FALSE(manager_->SaveAs("Keep"));
+        eng::io::SetAtomicWriteFaultForTests(F::None);
+        EXPECT_EQ(liveries_test::ReadAll(Folder() / "Keep.xml"), old);
+        EXPECT_EQ(manager_->message->text.rfind(L(game::keys::kSaveNotWritten), 0), 0u)
+            << manager_->message->text;
+    }
+    // What a kill between writing and renaming leaves: a half-written file beside the save. It is
+    // no save of the list, and the next save clears it.
+    liveries_test::WriteAll(Folder() / ".Keep.xml.tmp-a1b2c3", old.substr(0, old.size() / 2));
+    manager_->InitializeSaveSystem();
+    EXPECT_EQ(Options(), (std::vector<std::string>{"Keep"}));
+    ASSERT_TRUE(manager_->SaveAs("Keep"));
+    EXPECT_FALSE(fs::exists(Folder() / ".Keep.xml.tmp-a1b2c3"));
+    EXPECT_NE(liveries_test::ReadAll(Folder() / "Keep.xml"), old);
+}
+
+TEST_F(NskSaves, DamagedAndHostileSavesAreListedAsDamagedAndLoadWhatTheyCan) {
+    const std::string good =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" "
+        "encoding=\"utf-8\"?><SaveData><FileVersion>2</FileVersion><objects>"
+        "<ObjectData><name>NoSuchModel</name><position><x>0</x><y>1</y><z>0</z></position>"
+        "<rotation><x>0</x><y>0</y><z>0</z><w>1</w></rotation><currentWaypoint>-1</currentWaypoint>"
+        "<repaint/></ObjectData>"
+        "<ObjectData><name>ZiU</name><position><x>30</x><y>1</y><z>40</z></position>"
+        "<rotation><x>0</x><y>0</y><z>0</z><w>0</w></rotation><currentWaypoint>-1</currentWaypoint>"
+        "<repaint/></ObjectData>"
+        "<ObjectData><name>PAZ</name><position><x>3</x><y>1.5</y><z>-7</z></position>"
+        "<rotation><x>0</x><y>0</y><z>0</z><w>1</w></rotation>"
+        "<pathToPathObject>Nowhere/At all</pathToPathObject><currentWaypoint>5</currentWaypoint>"
+        "<repaint>Deleted since</repaint></ObjectData></objects></SaveData>";
+    Write("Unknown model.xml", good);
+    Write("Not xml.xml", "\x89PNG this is a picture renamed");
+    Write("Dtd.xml",
+          "<!DOCTYPE SaveData SYSTEM \"/etc/passwd\"><SaveData><FileVersion>2</FileVersion></SaveData>");
+    Write("Laughs.xml",
+          "<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+          "<SaveData><FileVersion>2</FileVersion><objects><ObjectData><name>&b;</name></ObjectData>"
+          "</objects></SaveData>");
+    Write("Old version.xml", "<SaveData><FileVersion>1</FileVersion><objects/></SaveData>");
+    Write("No version.xml", "<SaveData><objects/></SaveData>");
+    Write("notes.txt", "not a save");
+    Open();
+    OpenWindow();
+    const std::string damaged = " (" + L(game::keys::kSaveDamaged) + ")";
+    EXPECT_EQ(Options(), (std::vector<std::string>{"Dtd" + damaged, "Laughs" + damaged, "Not xml" + damaged,
+                                                   "Unknown model"}));
+    EXPECT_EQ(Logged(eng::LogLevel::Error, "Ошибка при чтении сохранения "), 3);
+
+    const int before = switcher_->count();
+    for (const char* name : {"Dtd", "Laughs", "Not xml"}) {
+        Select(name);
+        manager_->Load();
+        run_->RunFrames(1);
+        EXPECT_EQ(switcher_->count(), before) << name << ": the map stays as it was";
+        EXPECT_EQ(manager_->message->text, L(game::keys::kSaveDamaged) + ": " + name);
+    }
+    // Deleting a damaged save works as for any other.
+    Select("Not xml");
+    manager_->DeleteSave();
+    manager_->ConfirmDeleteSave();
+    EXPECT_FALSE(fs::exists(Folder() / "Not xml.xml"));
+
+    const int repainted = game::StatisticSystem::GetInt("Repainted");
+    Select("Unknown model");
+    manager_->Load();
+    run_->RunFrames(1);
+    // The unknown model and the pose that is no pose are skipped; the PAZ stands without a route
+    // and in its own look.
+    ASSERT_EQ(switcher_->count(), 1);
+    game::Trolleybus* paz = switcher_->trolls[0].get();
+    EXPECT_EQ(paz->thisTrollRoot->name(), "PAZ");
+    EXPECT_LT((paz->transform().position() - eng::Vector3{3, 1.5f, -7}).magnitude(), 0.05f);
+    EXPECT_FALSE(paz->path);
+    EXPECT_EQ(paz->nextWaypoint, -1);
+    EXPECT_EQ(paz->trollRepaints.repaintName, "");
+    EXPECT_EQ(paz->trollRepaints.shownLivery(), nullptr);
+    EXPECT_EQ(game::StatisticSystem::GetInt("Repainted"), repainted);
+    EXPECT_TRUE(paz->activeControl);
+    EXPECT_GE(Logged(eng::LogLevel::Warning, "NoSuchModel"), 1);
+
+    // A save that vanished between listing and loading: said so, the map untouched.
+    fs::remove(Folder() / "Unknown model.xml");
+    Select("Unknown model");
+    manager_->Load();
+    run_->RunFrames(1);
+    EXPECT_EQ(switcher_->count(), 1);
+    EXPECT_EQ(Logged(eng::LogLevel::Error, "Файл сохранения не найден! Путь к файлу: "), 1);
+    EXPECT_FALSE(game::LoadSaveAtStart(world(), "Laughs"));
+    EXPECT_FALSE(game::LoadSaveAtStart(world(), "Never saved"));
+}
+
+}  // namespace
+
+namespace {
+
+struct Ran {
+    int exitCode = -1;
+    std::string err;  // standard error
+};
+
+// The game as a player starts it, on the data folder given.
+Ran RunGame(const std::string& args, const fs::path& data) {
+    const std::string game = std::string(TROLLEYSIM_BINARY_DIR) + "/app/trolleysim";
+    const fs::path err = data / "stderr.txt";
+    const std::string command = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + game +
+                                " --quiet --data-dir '" + data.string() + "' " + args + " 2>'" +
+                                err.string() + "' >/dev/null";
+    Ran r;
+    const int status = std::system(command.c_str());
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = liveries_test::ReadAll(err);
+    return r;
+}
+
+// Two vehicles: a ZiU on a route that does not exist (it stands without one) and a PAZ.
+const char* const kTwoVehicles =
+    "<SaveData><FileVersion>2</FileVersion><objects>"
+    "<ObjectData><name>ZiU</name><position><x>10</x><y>1</y><z>20</z></position>"
+    "<rotation><x>0</x><y>0</y><z>0</z><w>1</w></rotation><currentWaypoint>-1</currentWaypoint>"
+    "<repaint/></ObjectData>"
+    "<ObjectData><name>PAZ</name><position><x>30</x><y>1</y><z>20</z></position>"
+    "<rotation><x>0</x><y>0.7071068</y><z>0</z><w>0.7071068</w></rotation><currentWaypoint>-1</"
+    "currentWaypoint>"
+    "<repaint/></ObjectData></objects></SaveData>";
+
+TEST(NskSaveOnTheCommandLine, LoadsTheSaveHeadlessAndInTheWindowOrSaysWhyNot) {
+    trolleysim_test::TempDir data;
+    fs::create_directories(data.path() / "Saves" / "NSK");
+    liveries_test::WriteAll(data.path() / "Saves" / "NSK" / "Two.xml", kTwoVehicles);
+    liveries_test::WriteAll(data.path() / "Saves" / "NSK" / "Broken.xml", "<SaveData><objects>");
+    const fs::path dump = data.path() / "state.json";
+
+    Ran ok = RunGame("--headless --scene NSK --seconds 0.2 --load Two --dump-state '" + dump.string() + "'",
+                     data.path());
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    eng::Json d = eng::Json::parse(liveries_test::ReadAll(dump), nullptr, false);
+    ASSERT_TRUE(d.is_object());
+    ASSERT_EQ(d["control"]["trolls"].size(), 2u) << d["control"].dump();
+    EXPECT_EQ(d["control"]["trolls"][0], "ZiU");
+    EXPECT_EQ(d["control"]["trolls"][1], "PAZ");
+
+    Ran missing = RunGame("--headless --scene NSK --seconds 0.2 --load Nothing", data.path());
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.err.find("no save \"Nothing\""), std::string::npos) << missing.err;
+    Ran broken = RunGame("--headless --scene NSK --seconds 0.2 --load Broken", data.path());
+    EXPECT_NE(broken.exitCode, 0);
+    EXPECT_NE(broken.err.find("damaged"), std::string::npos) << broken.err;
+
+    // The window: the save loads the same way; one that cannot load leaves the map as it is.
+    fs::remove(dump);
+    Ran window = RunGame(
+        "--scene NSK --frames 4 --size 320x240 --load Two --dump-state '" + dump.string() + "'", data.path());
+    ASSERT_EQ(window.exitCode, 0) << window.err;
+    d = eng::Json::parse(liveries_test::ReadAll(dump), nullptr, false);
+    EXPECT_EQ(d["control"]["trolls"].size(), 2u);
+    fs::remove(dump);
+    Ran windowBroken =
+        RunGame("--scene NSK --frames 4 --size 320x240 --load Broken --dump-state '" + dump.string() + "'",
+                data.path());
+    ASSERT_EQ(windowBroken.exitCode, 0) << windowBroken.err;
+    EXPECT_NE(windowBroken.err.find("the map opens without it"), std::string::npos) << windowBroken.err;
+    d = eng::Json::parse(liveries_test::ReadAll(dump), nullptr, false);
+    EXPECT_GE(d["control"]["trolls"].size(), 13u);
+}
+
+}  // namespace
