@@ -319,7 +319,8 @@ void RegisterStateDump() {
                          {"options", r->options},
                          {"selected", r->selected}};
     });
-    // The save window of the map and the saves it lists (a damaged one with the reason).
+    // The save window of the map and the saves it lists (a damaged one with the reason); the folder
+    // is left out, being a path of this machine.
     eng::StateDump::AddSection("saves", [](eng::World& w) {
         SaveLoadManager* m = w.FindObjectOfType<SaveLoadManager>(true);
         if (!m) return eng::Json(nullptr);
@@ -328,7 +329,6 @@ void RegisterStateDump() {
             list.push_back(
                 {{"name", e.name}, {"damaged", e.damage.empty() ? eng::Json(nullptr) : eng::Json(e.damage)}});
         return eng::Json{{"map", m->mapName},
-                         {"folder", SaveLoadManager::SaveFolder(m->mapName)},
                          {"open", m->gameObject().activeInHierarchy()},
                          {"deleteQuestionOpen", m->warnWindow && m->warnWindow->activeSelf()},
                          {"message", m->message ? m->message->text : std::string()},
