@@ -2,13 +2,14 @@
 // written and read again unchanged (so a loaded save can always be saved again as it was).
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "engine/io/result.h"
 #include "fuzz/fuzz_support.h"
 #include "game/persistence/SaveData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes = fuzz::AsText(data, size);
+    const std::string_view bytes = fuzz::AsText(data, size);
     // The same bytes as a save's name: the check must hold up to anything typed.
     (void)game::CheckSaveName(bytes);
     eng::io::Result<game::SaveData> save = game::ReadSaveFile(bytes);
