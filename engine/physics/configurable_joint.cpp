@@ -139,6 +139,9 @@ void Impl::RemoveJoint(ConfigurableJoint& j) {
     JointRec* r = j.rec_;
     if (!r) return;
     if (r->constraint) dyn.removeConstraint(r->constraint.get());
+    // What the joint held goes its own way now.
+    if (r->a) Wake(*r->a);
+    if (r->b) Wake(*r->b);
     j.rec_ = nullptr;
     size_t i = r->index;
     if (i + 1 != joints.size()) {
@@ -152,6 +155,8 @@ void Impl::DropJointsOf(BodyRec& b) {
     for (auto& j : joints) {
         if (j->a != &b && j->b != &b) continue;
         if (j->constraint) dyn.removeConstraint(j->constraint.get());
+        if (j->a && j->a != &b) Wake(*j->a);
+        if (j->b && j->b != &b) Wake(*j->b);
         j->constraint.reset();
         j->a = j->b = nullptr;
         j->valid = false;
@@ -170,6 +175,9 @@ void Impl::SyncJoints() {
         if (r.valid && cfg == r.built && r.a == a && r.b == b) continue;
         if (r.constraint) dyn.removeConstraint(r.constraint.get());
         r.constraint.reset();
+        // Bodies joined, parted or joined anew move together from this step on, asleep or not.
+        for (BodyRec* woken : {r.a, r.b, a, b})
+            if (woken) Wake(*woken);
         r.a = a;
         r.b = b;
         r.valid = true;
@@ -256,6 +264,7 @@ void Impl::ProjectJoints() {
         t.setOrigin(t.getOrigin() - shift);
         moved.setWorldTransform(t);
         moved.setInterpolationWorldTransform(t);
+        moved.activate();
         dyn.updateSingleAabb(&moved);
     }
 }

@@ -11,6 +11,12 @@
 //      bodies, figures, colliders of nested bodies) follows
 //   5. trigger pairs are found; exits, then enters, then stays are delivered
 //
+// A dynamic body that has stood still for two seconds falls asleep: it is left out of the step (no
+// wheel rays, no contacts with what is still, no write-back, its boxes not touched) until something
+// wakes it: a moving body touching it, a force, a velocity or a teleport given to it, a joint built
+// or dropped on it, its wheels given another motor, brake or steering input, a static collider
+// under it moved or removed, the gravity or the layer matrix changed.
+//
 // The transforms of bodies and colliders are watched: each move lists the transform with its world
 // (Transform::SetWatcher), so the physics re-reads exactly what moved and nothing else. Queries
 // first take in every such move made since the last one — of any body or collider, a dynamic body
@@ -117,6 +123,8 @@ public:
 
     // ---- counters (tests, tools) ----
     int bodyCount() const;
+    // Dynamic bodies asleep now (see Rigidbody::IsSleeping).
+    int sleepingBodyCount() const;
     int colliderCount() const;
     long long stepCount() const;
     // Bodies and colliders re-read so far because their transforms had moved since the physics last

@@ -24,6 +24,11 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
     return a->owner->LayersCollide(a->comp->gameObject().layer(), b->comp->gameObject().layer());
 }
 
+// A body slower than this (and turning slower) for two seconds falls asleep. Low enough that a bus
+// creeping away from a stop never does; Bullet's own defaults (0.8 m/s, 1 rad/s) would.
+constexpr btScalar kSleepLinearSpeed = 0.05f;
+constexpr btScalar kSleepAngularSpeed = 0.05f;
+
 float DampingFromDrag(float drag) {
     // Bullet scales velocity by (1 - d)^dt each step; the field is a rate per second.
     if (!(drag > 0)) return 0;
@@ -126,8 +131,14 @@ void Impl::Step(float dt) {
     ProjectJoints();  // a joint built with its anchors apart closes the gap by moving, not by a jerk
     ResolveLooseWheels();
     inSimulation = true;
-    for (auto& b : bodies)
-        if (!b->wheels.empty() && b->inWorld) StepWheels(*b, dt);
+    for (auto& b : bodies) {
+        if (b->wheels.empty() || !b->inWorld) continue;
+        if (b->asleep()) {
+            if (!WheelInputsChanged(*b)) continue;  // parked: its wheels hold it as they did
+            Wake(*b);
+        }
+        StepWheels(*b, dt);
+    }
     for (auto& b : bodies)
         if (b->dynamic()) b->prevPose = b->TransformPose();
     dyn.stepSimulation(dt, 0, dt);
@@ -212,6 +223,7 @@ void Impl::TeleportBody(BodyRec& b, const btTransform& transformPose) {
         b.body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     }
     b.currPose = b.prevPose = transformPose;
+    Wake(b);
     if (b.inWorld) dyn.updateSingleAabb(b.body.get());
     for (ColliderRec* c : b.colliders) {
         c->pose = transformPose * c->bodyLocal;
@@ -275,9 +287,47 @@ void Impl::SyncCollider(ColliderRec& c) {
     }
     PlaceQuery(c);
     if (c.sim) {
+        // What rested on it or stood where it now is must take the change in.
+        WakeBodiesOn(c);
         c.sim->setWorldTransform(c.pose);
+        btVector3 mn, mx;
+        c.sim->getCollisionShape()->getAabb(c.pose, mn, mx);
+        WakeBodiesIn(mn, mx);
         dyn.updateSingleAabb(c.sim.get());
     }
+}
+
+void Impl::WakeBodiesIn(const btVector3& min, const btVector3& max) {
+    struct Waker : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (o && !o->isStaticOrKinematicObject() && !o->isActive()) o->activate();
+            return true;
+        }
+    } waker;
+    simBroadphase.aabbTest(min, max, waker);
+}
+
+void Impl::WakeBodiesOn(const ColliderRec& r) {
+    if (!r.sim) return;
+    btVector3 mn, mx;
+    r.sim->getCollisionShape()->getAabb(r.sim->getWorldTransform(), mn, mx);
+    WakeBodiesIn(mn, mx);
+    // Wheels stand on it by their rays, well clear of the box of their body.
+    for (auto& b : bodies) {
+        if (!b->asleep()) continue;
+        for (WheelCollider* w : b->wheels)
+            if (w->hit_.collider == r.comp) {
+                Wake(*b);
+                break;
+            }
+    }
+}
+
+int Impl::sleepingBodyCount() const {
+    int n = 0;
+    for (const auto& b : bodies) n += b->asleep() ? 1 : 0;
+    return n;
 }
 
 void Impl::WriteBack() {
@@ -285,7 +335,8 @@ void Impl::WriteBack() {
     order.reserve(bodies.size());
     bool nested = false;
     for (auto& b : bodies) {
-        if (!b->dynamic() || !b->inWorld) continue;
+        // A sleeping body did not move: its transform and colliders are where the step left them.
+        if (!b->dynamic() || !b->inWorld || b->asleep()) continue;
         int d = Depth(*b->transform);
         nested |= d > 0;
         order.emplace_back(d, b.get());
@@ -322,7 +373,8 @@ void Impl::ShowInterpolated(float alpha) {
     if (!interpolationEnabled) return;
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     for (auto& b : bodies) {
-        if (!b->dynamic() || !b->inWorld || b->comp->interpolation() != RigidbodyInterpolation::Interpolate)
+        if (!b->dynamic() || !b->inWorld || b->asleep() ||
+            b->comp->interpolation() != RigidbodyInterpolation::Interpolate)
             continue;
         std::uint64_t v = b->transform->poseVersion();
         if (v != b->lastVersion && !(b->showing && v == b->shownVersion)) continue;  // moved by hand
@@ -378,6 +430,9 @@ void Impl::SetLayerCollision(int a, int b, bool collide) {
     if (was && !collide)
         for (int i = 0; i < simDispatcher.getNumManifolds(); ++i)
             simDispatcher.getManifoldByIndexInternal(i)->clearManifold();
+    // Bodies resting on what they no longer meet, or apart from what they now meet, look again.
+    if (was != collide)
+        for (auto& body : bodies) Wake(*body);
 }
 
 // ---------------------------------------------------------------- colliders
@@ -544,6 +599,7 @@ void Impl::Detach(ColliderRec& r) {
         r.inQuery = false;
     }
     if (r.sim) {
+        if (!shuttingDown) WakeBodiesOn(r);  // nothing rests on what is gone
         dyn.removeCollisionObject(r.sim.get());
         r.sim.reset();
     }
@@ -721,7 +777,14 @@ void Impl::AddBodyToWorld(BodyRec& b) {
         group = btBroadphaseProxy::DefaultFilter;
         mask = btBroadphaseProxy::AllFilter;
     }
-    body.setActivationState(DISABLE_DEACTIVATION);
+    if (b.kinematic) {
+        // Moved by hand at any time: never asleep, so that it always pushes what it meets.
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body.forceActivationState(ACTIVE_TAG);
+        body.setDeactivationTime(0);
+        body.setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
+    }
     dyn.addRigidBody(&body, group, mask);
     b.inWorld = true;
     ApplyBodySettings(b);
@@ -761,6 +824,7 @@ void Impl::SetCom(BodyRec& b, const btVector3& com) {
     btTransform w = tp * Translation(com);
     b.body->setWorldTransform(w);
     b.body->setInterpolationWorldTransform(w);
+    Wake(b);
     if (b.inWorld) dyn.updateSingleAabb(b.body.get());
 }
 
@@ -792,6 +856,8 @@ void Impl::UpdateMass(BodyRec& b) {
     btVector3 inertia;
     b.compound->calculateLocalInertia(m, inertia);
     inertia.setMax(btVector3(m, m, m) * btScalar(1e-4));
+    const btVector3 oldInertia = b.body->getLocalInertia();
+    if (b.body->getInvMass() != 1 / m || (oldInertia - inertia).length2() > btScalar(1e-12) * m * m) Wake(b);
     b.body->setMassProps(m, inertia);
     b.body->updateInertiaTensor();
 }
@@ -819,7 +885,10 @@ Vector3 PhysicsWorld::gravity() const {
 void PhysicsWorld::SetGravity(Vector3 g) {
     impl_->gravity = g;
     impl_->dyn.setGravity(physics_detail::Bt(g));
-    for (auto& b : impl_->bodies) impl_->ApplyBodySettings(*b);
+    for (auto& b : impl_->bodies) {
+        impl_->ApplyBodySettings(*b);
+        Impl::Wake(*b);
+    }
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
@@ -861,6 +930,9 @@ void PhysicsWorld::SyncTransforms() {
 
 int PhysicsWorld::bodyCount() const {
     return static_cast<int>(impl_->bodies.size());
+}
+int PhysicsWorld::sleepingBodyCount() const {
+    return impl_->sleepingBodyCount();
 }
 int PhysicsWorld::colliderCount() const {
     return static_cast<int>(impl_->colliders.size());

@@ -61,7 +61,10 @@ void Rigidbody::SetAngularDrag(float d) {
 void Rigidbody::SetUseGravity(bool on) {
     useGravity_ = on;
     if (rec_)
-        if (Impl* impl = ImplOf(*this)) impl->ApplyBodySettings(*rec_);
+        if (Impl* impl = ImplOf(*this)) {
+            impl->ApplyBodySettings(*rec_);
+            Impl::Wake(*rec_);
+        }
 }
 
 void Rigidbody::SetIsKinematic(bool on) {
@@ -107,8 +110,10 @@ void Rigidbody::SetVelocity(Vector3 v) {
     if (!v.isFinite()) return;
     if (!rec_)
         pendingVelocity_ = v;
-    else if (rec_->dynamic())
+    else if (rec_->dynamic() && Bt(v) != rec_->body->getLinearVelocity()) {
         rec_->body->setLinearVelocity(Bt(v));
+        Impl::Wake(*rec_);
+    }
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -120,8 +125,10 @@ void Rigidbody::SetAngularVelocity(Vector3 w) {
     if (!w.isFinite()) return;
     if (!rec_)
         pendingAngularVelocity_ = w;
-    else if (rec_->dynamic())
+    else if (rec_->dynamic() && Bt(w) != rec_->body->getAngularVelocity()) {
         rec_->body->setAngularVelocity(Bt(w));
+        Impl::Wake(*rec_);
+    }
 }
 
 Vector3 Rigidbody::GetPointVelocity(Vector3 p) const {
@@ -139,6 +146,7 @@ Quaternion Rigidbody::rotation() const {
 
 void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     if (!Movable(rec_) || !f.isFinite()) return;
+    if (f != Vector3{}) Impl::Wake(*rec_);
     btRigidBody& b = *rec_->body;
     switch (mode) {
         case ForceMode::Force:
@@ -162,6 +170,7 @@ void Rigidbody::AddRelativeForce(Vector3 f, ForceMode mode) {
 
 void Rigidbody::AddForceAtPosition(Vector3 f, Vector3 p, ForceMode mode) {
     if (!Movable(rec_) || !f.isFinite() || !p.isFinite()) return;
+    if (f != Vector3{}) Impl::Wake(*rec_);
     btRigidBody& b = *rec_->body;
     btVector3 rel = Bt(p) - b.getCenterOfMassPosition();
     switch (mode) {
@@ -182,6 +191,7 @@ void Rigidbody::AddForceAtPosition(Vector3 f, Vector3 p, ForceMode mode) {
 
 void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
     if (!Movable(rec_) || !t.isFinite()) return;
+    if (t != Vector3{}) Impl::Wake(*rec_);
     btRigidBody& b = *rec_->body;
     switch (mode) {
         case ForceMode::Force:
@@ -201,6 +211,14 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
 
 void Rigidbody::AddRelativeTorque(Vector3 t, ForceMode mode) {
     AddTorque(rotation() * t, mode);
+}
+
+bool Rigidbody::IsSleeping() const {
+    return rec_ && rec_->asleep();
+}
+
+void Rigidbody::WakeUp() {
+    if (rec_) Impl::Wake(*rec_);
 }
 
 void Rigidbody::MovePosition(Vector3 p) {

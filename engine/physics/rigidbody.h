@@ -62,6 +62,12 @@ public:
     void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
     void AddRelativeTorque(Vector3 localTorque, ForceMode mode = ForceMode::Force);
 
+    // Whether the body is asleep: it stood still long enough and nothing has woken it since (see
+    // PhysicsWorld). A kinematic or disabled body never sleeps.
+    bool IsSleeping() const;
+    // Wakes it now; it falls asleep again after standing still as long once more.
+    void WakeUp();
+
     // Moves a kinematic body over the next step, so that it pushes what it meets; a dynamic body is
     // teleported. Setting the transform instead always teleports.
     void MovePosition(Vector3 p);

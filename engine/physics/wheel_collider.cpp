@@ -86,18 +86,20 @@ void Impl::AddWheel(WheelCollider& w) {
     if (w.registered_) return;
     w.registered_ = true;
     w.body_ = FindBodyFor(w.transform(), nullptr);
-    if (w.body_)
+    if (w.body_) {
         w.body_->wheels.push_back(&w);
-    else
+        Wake(*w.body_);
+    } else
         looseWheels.push_back(&w);
 }
 
 void Impl::RemoveWheel(WheelCollider& w) {
     if (!w.registered_) return;
     w.registered_ = false;
-    if (w.body_)
+    if (w.body_) {
         std::erase(w.body_->wheels, &w);
-    else
+        Wake(*w.body_);  // it stood on that wheel
+    } else
         std::erase(looseWheels, &w);
     w.body_ = nullptr;
     w.grounded_ = false;
@@ -140,6 +142,14 @@ struct WheelRow {
 
 }  // namespace
 
+bool Impl::WheelInputsChanged(const BodyRec& b) const {
+    for (const WheelCollider* w : b.wheels)
+        if (w->steerAngle != w->steppedSteer_ || w->motorTorque != w->steppedMotor_ ||
+            w->brakeTorque != w->steppedBrake_)
+            return true;
+    return false;
+}
+
 void Impl::StepWheels(BodyRec& b, float dt) {
     static thread_local std::vector<WheelRow> rows;
     rows.clear();
@@ -158,6 +168,9 @@ void Impl::StepWheels(BodyRec& b, float dt) {
 
     for (WheelCollider* wc : b.wheels) {
         WheelCollider& w = *wc;
+        w.steppedSteer_ = w.steerAngle;
+        w.steppedMotor_ = w.motorTorque;
+        w.steppedBrake_ = w.brakeTorque;
         Transform& t = w.transform();
         const float radius = std::max(w.radius, 0.01f);
         const float travel = std::max(w.suspensionDistance, 0.0f);
@@ -297,6 +310,7 @@ void Impl::StepWheels(BodyRec& b, float dt) {
             body.applyImpulse(impulse, row.r);
             body.applyForce(f0, row.r);
             if (row.ground) {
+                row.ground->activate();  // a body driven on is pushed, asleep or not
                 btVector3 rg = row.point - row.ground->getCenterOfMassPosition();
                 row.ground->applyImpulse(-impulse, rg);
                 row.ground->applyForce(-f0, rg);

@@ -126,6 +126,8 @@ private:
     float spinAngle_ = 0;        // degrees
     float angularVelocity_ = 0;  // rad/s
     WheelHit hit_{};
+    // The inputs of the last step the wheel took part in (a sleeping body wakes when they change).
+    float steppedSteer_ = 0, steppedMotor_ = 0, steppedBrake_ = 0;
 };
 
 }  // namespace eng

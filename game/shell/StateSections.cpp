@@ -59,6 +59,7 @@ eng::Json VehicleState(Trolleybus& t) {
     j["position"] = Vec(tr.position());
     j["heading"] = tr.eulerAngles().y;
     j["speed"] = t.carRigidbody ? t.carRigidbody->velocity().magnitude() : 0.0f;
+    j["sleeping"] = t.carRigidbody && t.carRigidbody->IsSleeping();
     j["AI"] = t.AI;
     j["activeControl"] = t.activeControl;
     j["isOn"] = t.isOn;

@@ -132,6 +132,8 @@ struct BodyRec {
     // The pose of the body's transform as simulated.
     btTransform TransformPose() const { return body->getWorldTransform() * Translation(-com); }
     bool dynamic() const { return !kinematic; }
+    // A dynamic body at rest long enough is left out of the step until something wakes it.
+    bool asleep() const { return dynamic() && inWorld && !body->isActive(); }
 };
 
 // What a joint was built from; a change rebuilds it.
@@ -265,12 +267,24 @@ struct Impl {
     void SetKinematic(BodyRec& b, bool on);
     void TeleportBody(BodyRec& b, const btTransform& transformPose);
     void SetCom(BodyRec& b, const btVector3& com);
+    // Wakes a sleeping body (a force, a velocity, a teleport, a joint, a changed wheel input).
+    static void Wake(BodyRec& b) {
+        if (b.dynamic()) b.body->activate();
+    }
+    // Wakes every body whose box meets this one (a static collider moved or went away under it).
+    void WakeBodiesIn(const btVector3& min, const btVector3& max);
+    // Wakes the bodies resting on a static collider: touching its box or standing on it by a wheel.
+    void WakeBodiesOn(const ColliderRec& r);
+    int sleepingBodyCount() const;
 
     // ---- wheels (wheel_collider.cpp) ----
     void AddWheel(WheelCollider& w);
     void RemoveWheel(WheelCollider& w);
     void ResolveLooseWheels();
     void StepWheels(BodyRec& b, float dt);
+    // A sleeping body whose wheels were given another motor, brake or steering than they last had
+    // wakes; one whose wheels keep theirs stays asleep.
+    bool WheelInputsChanged(const BodyRec& b) const;
 
     // ---- joints (configurable_joint.cpp) ----
     void AddJoint(ConfigurableJoint& j);
