@@ -120,6 +120,16 @@ public:
     // The point of the collider nearest to `point`: the point itself when it is inside a box, sphere
     // or capsule; the nearest surface point of a mesh. A collider not in the world gives `point`.
     Vector3 ClosestPoint(const Collider& collider, Vector3 point);
+    // Every collider whose bounding box meets the box about the sphere, in the order they were
+    // enabled: all OverlapSphere(center, radius) could give and more, found without exact tests.
+    std::vector<Collider*> CollidersNear(Vector3 center, float radius);
+    // Whether one collider is among those OverlapSphere(center, radius) would give (any layer, the
+    // global trigger setting): the same exact test, without the search.
+    bool OverlapsSphere(const Collider& collider, Vector3 center, float radius);
+    // Grows whenever a collider not on a body is added, removed, moved or reshaped, or the global
+    // trigger setting changes: what a query found among still colliders holds while it stays.
+    // Takes in transform moves first, as a query does.
+    std::uint64_t staticVersion();
 
     // ---- counters (tests, tools) ----
     int bodyCount() const;
@@ -178,6 +188,9 @@ public:
     }
     static Vector3 ClosestPoint(const Collider& collider, Vector3 point) {
         return world().ClosestPoint(collider, point);
+    }
+    static bool OverlapsSphere(const Collider& collider, Vector3 center, float radius) {
+        return world().OverlapsSphere(collider, center, radius);
     }
     static void IgnoreLayerCollision(int a, int b, bool ignore = true) {
         world().IgnoreLayerCollision(a, b, ignore);

@@ -286,6 +286,7 @@ void Impl::SyncCollider(ColliderRec& c) {
         return;
     }
     PlaceQuery(c);
+    ++staticVersion;
     if (c.sim) {
         // What rested on it or stood where it now is must take the change in.
         WakeBodiesOn(c);
@@ -568,6 +569,7 @@ void Impl::Attach(ColliderRec& r) {
                               (r.mover() ? 0 : btCollisionObject::CF_STATIC_OBJECT));
     qworld.addCollisionObject(&r.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     r.inQuery = true;
+    if (!r.body) ++staticVersion;
     if (r.body) r.body->colliders.push_back(&r);
     if (r.trigger || r.geom.kind == Kind::Character) return;
     if (r.body) {
@@ -597,6 +599,7 @@ void Impl::Detach(ColliderRec& r) {
     if (r.inQuery) {
         qworld.removeCollisionObject(&r.query);
         r.inQuery = false;
+        if (!r.body) ++staticVersion;
     }
     if (r.sim) {
         if (!shuttingDown) WakeBodiesOn(r);  // nothing rests on what is gone
@@ -904,6 +907,7 @@ bool PhysicsWorld::queriesHitTriggers() const {
     return impl_->queriesHitTriggers;
 }
 void PhysicsWorld::SetQueriesHitTriggers(bool on) {
+    if (impl_->queriesHitTriggers != on) ++impl_->staticVersion;
     impl_->queriesHitTriggers = on;
 }
 bool PhysicsWorld::interpolationEnabled() const {

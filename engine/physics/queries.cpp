@@ -147,13 +147,13 @@ std::vector<Collider*> Impl::OverlapSphere(const btVector3& c, float r, const Qu
     AabbCollector cb;
     queryBroadphase.aabbTest(mn, mx, cb);
     std::vector<ColliderRec*> hits;
-    for (ColliderRec* rec : cb.found) {
-        if (!Accepts(*rec, f)) continue;
-        bool overlap =
-            rec->convex() ? geo::Overlap(probe, geo::ProbeOf(*rec)) : geo::MeshOverlaps(*rec, probe);
-        if (overlap) hits.push_back(rec);
-    }
+    for (ColliderRec* rec : cb.found)
+        if (Accepts(*rec, f) && Overlaps(*rec, probe)) hits.push_back(rec);
     return Names(hits);
+}
+
+bool Impl::Overlaps(const ColliderRec& r, const geo::Probe& probe) {
+    return r.convex() ? geo::Overlap(probe, geo::ProbeOf(r)) : geo::MeshOverlaps(r, probe);
 }
 
 std::vector<Collider*> Impl::OverlapBox(const btTransform& pose, const btVector3& he, const QueryFilter& f) {
@@ -163,12 +163,8 @@ std::vector<Collider*> Impl::OverlapBox(const btTransform& pose, const btVector3
     AabbCollector cb;
     queryBroadphase.aabbTest(mn, mx, cb);
     std::vector<ColliderRec*> hits;
-    for (ColliderRec* rec : cb.found) {
-        if (!Accepts(*rec, f)) continue;
-        bool overlap =
-            rec->convex() ? geo::Overlap(probe, geo::ProbeOf(*rec)) : geo::MeshOverlaps(*rec, probe);
-        if (overlap) hits.push_back(rec);
-    }
+    for (ColliderRec* rec : cb.found)
+        if (Accepts(*rec, f) && Overlaps(*rec, probe)) hits.push_back(rec);
     return Names(hits);
 }
 
@@ -247,6 +243,30 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExte
     impl_->SyncForQuery();
     return impl_->OverlapBox(physics_detail::Pose(center, orientation.normalized()), Bt(halfExtents),
                              impl_->Filter(mask, t));
+}
+
+std::vector<Collider*> PhysicsWorld::CollidersNear(Vector3 center, float radius) {
+    impl_->SyncForQuery();
+    if (!(radius >= 0)) return {};
+    btVector3 mn, mx;
+    physics_detail::geo::ProbeAabb(physics_detail::geo::SphereProbe(Bt(center), radius), mn, mx);
+    physics_detail::AabbCollector cb;
+    impl_->queryBroadphase.aabbTest(mn, mx, cb);
+    std::erase_if(cb.found, [](const physics_detail::ColliderRec* r) { return !r->comp; });
+    return physics_detail::Names(cb.found);
+}
+
+bool PhysicsWorld::OverlapsSphere(const Collider& collider, Vector3 center, float radius) {
+    impl_->SyncForQuery();
+    physics_detail::ColliderRec* r = Impl::RecOf(collider);
+    if (!r || r->owner != impl_.get() || !r->inQuery || !(radius >= 0)) return false;
+    if (!impl_->Accepts(*r, impl_->Filter(kAllLayers, QueryTriggerInteraction::UseGlobal))) return false;
+    return Impl::Overlaps(*r, physics_detail::geo::SphereProbe(Bt(center), radius));
+}
+
+std::uint64_t PhysicsWorld::staticVersion() {
+    impl_->SyncForQuery();
+    return impl_->staticVersion;
 }
 
 Vector3 PhysicsWorld::ClosestPoint(const Collider& collider, Vector3 point) {

@@ -54,9 +54,7 @@ int Shtanga::PairSide(eng::Vector3 wirePoint) const {
         if (side.sqrMagnitude() < 1e-6f) return 0;
         side = side.normalized();
         auto partnerWireAt = [&](eng::Vector3 probe) {
-            for (eng::Collider* c : eng::Physics::OverlapSphere(probe, kPairProbeRadius))
-                if (c->gameObject().CompareTag(partner->wireTag)) return true;
-            return false;
+            return !nearTip_.Find(probe, kPairProbeRadius, partner->wireTag, false).empty();
         };
         // The pair's other wire hangs 0.4 to 1 m away.
         if (partnerWireAt(wirePoint + side * kPairProbeOffset)) return 1;
@@ -76,8 +74,7 @@ eng::Collider* Shtanga::NearestWire(float r, std::vector<eng::Ref<eng::Collider>
         float distance;
     };
     std::vector<Candidate> found;
-    for (eng::Collider* c : eng::Physics::OverlapSphere(tip, r)) {
-        if (!c->gameObject().CompareTag(wireTag)) continue;
+    for (eng::Collider* c : nearTip_.Find(tip, r, wireTag)) {
         eng::Vector3 p = eng::Physics::ClosestPoint(*c, tip);
         found.push_back({c, p, eng::Vector3::Distance(origin, p)});
     }

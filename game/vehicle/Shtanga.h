@@ -8,6 +8,7 @@
 #include "engine/core/task.h"
 #include "engine/physics/collider.h"
 #include "engine/render/effects.h"
+#include "game/vehicle/WireNeighbourhood.h"
 
 namespace game {
 
@@ -43,6 +44,7 @@ public:
     // -1 when it is only on the far side (the oncoming lane's pair, which hangs the other way round),
     // 0 when there is none or no partner to tell by.
     int PairSide(eng::Vector3 wirePoint) const;
+    const WireNeighbourhood& wiresNearTip() const { return nearTip_; }
 
     void Start() override;
     void FixedUpdate() override;
@@ -69,6 +71,8 @@ private:
     // vehicle's way) wins over any other: the oncoming lane's pair lies the other way round.
     eng::Collider* NearestWire(float r, std::vector<eng::Ref<eng::Collider>>* all, eng::Vector3* aim);
     void Aim(eng::Vector3 target);
+    // The wires about the tip, searched anew only when the tip has left them behind.
+    mutable WireNeighbourhood nearTip_;
 };
 
 // On the pole tip: makes the tip a small kinematic sphere that trigger volumes (wire switches) notice.

@@ -65,6 +65,9 @@ struct Geom {
 struct BodyRec;
 struct ColliderRec;
 struct Impl;
+namespace geo {
+struct Probe;
+}
 
 // What the physics keeps on a transform it watches: the body and the colliders on that object.
 struct WatchRec {
@@ -220,6 +223,7 @@ struct Impl {
     bool shuttingDown = false;
     bool inSimulation = false;
     long long steps = 0;
+    std::uint64_t staticVersion = 1;  // see PhysicsWorld::staticVersion
     Vector3 gravity{0, -9.81f, 0};
 
     std::vector<PairState> pairs;            // sorted by (idA, idB)
@@ -306,6 +310,8 @@ struct Impl {
     std::vector<Collider*> OverlapSphere(const btVector3& c, float r, const QueryFilter& f);
     std::vector<Collider*> OverlapBox(const btTransform& pose, const btVector3& he, const QueryFilter& f);
     btVector3 ClosestPoint(const ColliderRec& r, const btVector3& p) const;
+    // The exact test of OverlapSphere and OverlapBox for one collider.
+    static bool Overlaps(const ColliderRec& r, const geo::Probe& probe);
     // Nearest solid collider along a segment for a wheel of `self` (layer `layer`).
     bool WheelRay(const btVector3& from, const btVector3& to, const BodyRec* self, int layer,
                   btVector3& point, btVector3& normal, float& fraction, ColliderRec*& hitRec);

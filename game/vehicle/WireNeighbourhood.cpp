@@ -1,0 +1,39 @@
+#include "game/vehicle/WireNeighbourhood.h"
+
+#include "engine/physics/physics.h"
+
+namespace game {
+
+bool WireNeighbourhood::Holds(eng::Vector3 center, float radius) const {
+    return reach_ >= 0 && version_ == eng::Physics::world().staticVersion() &&
+           eng::Vector3::Distance(center, centre_) + radius <= reach_;
+}
+
+std::vector<eng::Collider*> WireNeighbourhood::Find(eng::Vector3 center, float radius, const std::string& tag,
+                                                    bool refresh) {
+    std::vector<eng::Collider*> out;
+    if (!Holds(center, radius)) {
+        if (!refresh) {
+            for (eng::Collider* c : eng::Physics::OverlapSphere(center, radius))
+                if (!c->attachedRigidbody() && c->gameObject().CompareTag(tag)) out.push_back(c);
+            return out;
+        }
+        // The bounding boxes about the wide sphere hold every box a direct search of a sphere
+        // inside it looks at; the exact test below then gives what it gives, in the same order.
+        ++searches_;
+        centre_ = center;
+        reach_ = radius + kMargin;
+        version_ = eng::Physics::world().staticVersion();
+        still_.clear();
+        for (eng::Collider* c : eng::Physics::world().CollidersNear(centre_, reach_))
+            if (!c->attachedRigidbody()) still_.emplace_back(c);
+    }
+    for (const eng::Ref<eng::Collider>& ref : still_) {
+        eng::Collider* c = ref.get();
+        if (c && c->gameObject().CompareTag(tag) && eng::Physics::OverlapsSphere(*c, center, radius))
+            out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace game

@@ -1,0 +1,86 @@
+// The wires about a pole's tip: what the reused neighbourhood gives must be what a fresh search
+// gives, step after step, while wires are added, moved and removed around it.
+#include "game/vehicle/WireNeighbourhood.h"
+
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_components.h"
+#include "tests/game_vehicle/vehicle_fixture.h"
+
+namespace vt {
+namespace {
+
+class WireNeighbourhoodTest : public VehicleTest {
+protected:
+    eng::BoxCollider* Wire(const std::string& name, eng::Vector3 centre, const char* tag = "WirePlus") {
+        eng::SceneObject* o = world().CreateObject(name);
+        o->SetTag(tag);
+        o->transform().SetPosition(centre);
+        auto* box = o->AddComponent<eng::BoxCollider>();
+        box->SetSize({0.04f, 0.04f, 8});  // 8 m of wire along Z
+        return box;
+    }
+    // What the search without a neighbourhood gives.
+    static std::vector<eng::Collider*> Direct(eng::Vector3 c, float r, const std::string& tag) {
+        std::vector<eng::Collider*> out;
+        for (eng::Collider* col : eng::Physics::OverlapSphere(c, r))
+            if (col->gameObject().CompareTag(tag)) out.push_back(col);
+        return out;
+    }
+};
+
+TEST_F(WireNeighbourhoodTest, GivesWhatAFreshSearchGivesWhileWiresChangeAroundIt) {
+    // Wires every metre across X, each 8 m long, staggered along Z; both polarities.
+    std::vector<eng::BoxCollider*> wires;
+    for (int i = 0; i < 12; ++i)
+        wires.push_back(Wire("wire " + std::to_string(i), {i * 0.5f, 5, (i % 3) * 6.0f},
+                             i % 2 ? "WireMinus" : "WirePlus"));
+    // A solid box with the tag on a body: never a wire to the neighbourhood.
+    eng::SceneObject* carried = world().CreateObject("carried");
+    carried->SetTag("WirePlus");
+    carried->transform().SetPosition({9, 5, 9});
+    carried->AddComponent<eng::BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
+    carried->AddComponent<eng::Rigidbody>()->SetIsKinematic(true);
+    world().Frame(0.02f);
+
+    game::WireNeighbourhood near;
+    struct Change {
+        int step;
+        const char* what;
+    };
+    // The tip walks diagonally across the field; at some steps the wires around it change.
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE(step);
+        const eng::Vector3 tip{step * 0.05f, 5.1f, step * 0.1f};
+        if (step == 30) Wire("added", tip + eng::Vector3{0.1f, 0, 0});
+        if (step == 50) wires[3]->transform().SetPosition(tip + eng::Vector3{0, 0.1f, 0});
+        if (step == 70) world().Destroy(&wires[4]->gameObject());
+        if (step == 90) world().Destroy(&wires[3]->gameObject());
+        for (float r : {0.2f, 1.0f, 3.0f})
+            for (const char* tag : {"WirePlus", "WireMinus"}) {
+                std::vector<eng::Collider*> want = Direct(tip, r, tag);
+                if (tag == std::string("WirePlus"))
+                    std::erase(want, carried->GetComponent<eng::BoxCollider>());
+                EXPECT_EQ(near.Find(tip, r, tag), want) << "radius " << r << " " << tag;
+                // Probes beside the tip that do not fit are answered directly, the neighbourhood kept.
+                EXPECT_EQ(near.Find(tip + eng::Vector3{0.65f, 0, 0}, 0.45f, tag, false),
+                          Direct(tip + eng::Vector3{0.65f, 0, 0}, 0.45f, tag));
+            }
+        world().Frame(0.02f);
+    }
+    // Reused, not searched anew every time: the three radii take turns, yet far fewer searches
+    // than the 720 calls with a refresh.
+    EXPECT_LT(near.searches(), 400);
+}
+
+TEST_F(WireNeighbourhoodTest, OnePoleOnItsWireSearchesOnceInAWhile) {
+    Wire("wire", {0, 5, 0});
+    world().Frame(0.02f);
+    game::WireNeighbourhood near;
+    // 0.2 m a step along the wire, the pace of a bus at 10 m/s: 3 m in 15 steps.
+    for (int step = 0; step < 15; ++step)
+        ASSERT_EQ(near.Find({0, 5.05f, -3 + step * 0.2f}, 0.2f, "WirePlus").size(), 1u);
+    EXPECT_LE(near.searches(), 2);
+}
+
+}  // namespace
+}  // namespace vt
