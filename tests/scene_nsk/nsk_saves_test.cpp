@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -234,6 +235,28 @@ TEST_F(NskSaves, TheWindowListsSavesAndDeletesOnlyAfterTheQuestion) {
     manager_->Save();
     EXPECT_EQ(Options(), (std::vector<std::string>{"Second"}));
     EXPECT_NE(liveries_test::ReadAll(Folder() / "Second.xml"), earlier);
+}
+
+TEST_F(NskSaves, ALoadWhilePausedKeepsTheMapsSoundsHeldAndLetsThemGoOnAtResume) {
+    Open();
+    // A sound of the map that is no vehicle's: held by the pause, it must go on after it.
+    auto* ambience = world().CreateObject("Ambience")->AddComponent<eng::AudioSource>();
+    ambience->SetClip("sounds/ambience.wav");
+    ambience->SetLoop(true);
+    ambience->SetVolume(0.5f);
+    ambience->Play();
+    ASSERT_TRUE(manager_->SaveAs("Here"));
+    OpenWindow();
+    ASSERT_TRUE(ambience->isPaused());
+    manager_->Load();
+    run_->RunFrames(2);
+    auto* pause = world().FindObjectOfType<game::PauseMenu>();
+    // Nothing of the restored vehicles plays while the game is paused.
+    for (eng::AudioSource* s : switcher_->gameObject().GetComponentsInChildren<eng::AudioSource>())
+        EXPECT_FALSE(s->isPlaying()) << s->gameObject().name();
+    pause->Resume();
+    run_->RunFrames(2);
+    EXPECT_TRUE(ambience->isPlaying());
 }
 
 TEST_F(NskSaves, UnsafeNamesAreRefusedWithTheirReasonAndWriteNothing) {
