@@ -20,6 +20,7 @@ std::vector<KeyBinding> Defaults() {
         {"LeftBlinker", Key::Alpha1},
         {"RightBlinker", Key::Alpha2},
         {"Hazard", Key::Alpha3},
+        {"Towing", Key::Y},
         {"Pause", Key::Escape},
     };
     std::vector<KeyBinding> out;

@@ -93,7 +93,8 @@ void Switcher::GiveControlTo(int index) {
 
 bool Switcher::Towed(int index) const {
     Trolleybus* t = trolls[static_cast<size_t>(index)].get();
-    return t && IsBeingTowed(t->thisTrollRoot ? t->thisTrollRoot.get() : &t->gameObject());
+    return t && (IsBeingTowed(t->thisTrollRoot ? t->thisTrollRoot.get() : &t->gameObject()) ||
+                 t->DrivenByLeader());
 }
 
 void Switcher::Step(int direction) {
@@ -101,8 +102,9 @@ void Switcher::Step(int direction) {
     int n = count();
     int i = currentTroll < 0 || currentTroll >= n ? 0 : currentTroll;
     i = ((i + direction) % n + n) % n;
-    // A vehicle on the tow bar is driven by its tow truck: pass over it.
-    if (Towed(i)) i = ((i + direction) % n + n) % n;
+    // A vehicle on the tow bar is driven by its tow truck, the second car of a train by the first:
+    // pass over them.
+    for (int k = 1; k < n && Towed(i); ++k) i = ((i + direction) % n + n) % n;
     GiveControlTo(i);
 }
 

@@ -46,6 +46,7 @@ public:
 private:
     void ResolveIndex();
     void Step(int direction);
+    // On a tow bar, or the second car of a train: driven by another vehicle, never taken over.
     bool Towed(int index) const;
     void GiveControlTo(int index);
 };

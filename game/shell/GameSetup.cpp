@@ -57,8 +57,10 @@
 #include "game/vehicle/Mirror.h"
 #include "game/vehicle/PoleSpring.h"
 #include "game/vehicle/RouteBoard.h"
+#include "game/vehicle/Sections.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
+#include "game/vehicle/Towing.h"
 #include "game/vehicle/TrollVolume.h"
 #include "game/vehicle/Trolleybus.h"
 
@@ -74,6 +76,11 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Anchor>("Anchor");
     ComponentRegistry::Register<Strelka>("Strelka");
     ComponentRegistry::Register<BotBrake>("BotBrake");
+    ComponentRegistry::Register<KTG>("KTG");
+    ComponentRegistry::Register<Towed>("Towed");
+    ComponentRegistry::Register<TowTrigger>("TowTrigger");
+    ComponentRegistry::Register<Pricep>("Pricep");
+    ComponentRegistry::Register<CME>("CME");
     ComponentRegistry::Register<Waypoint>("Waypoint");
     ComponentRegistry::Register<Path>("Path");
     ComponentRegistry::Register<WaypointContainer>("WaypointContainer");

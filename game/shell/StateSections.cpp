@@ -1,6 +1,7 @@
 // The state dump of a running scene: one array per kind of thing the game has.
 #include "engine/core/state_dump.h"
 #include "engine/core/world.h"
+#include "engine/physics/configurable_joint.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/ui/text.h"
@@ -28,8 +29,10 @@
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/CabWheel.h"
 #include "game/vehicle/RouteBoard.h"
+#include "game/vehicle/Sections.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
+#include "game/vehicle/Towing.h"
 #include "game/vehicle/TrollVolume.h"
 #include "game/vehicle/Trolleybus.h"
 
@@ -49,6 +52,77 @@ bool GroupLit(const std::vector<eng::Ref<eng::SceneObject>>& group) {
     for (auto& o : group)
         if (o && o->activeSelf()) return true;
     return false;
+}
+
+// A body running behind its vehicle: how fast it goes and what its first wheel is told.
+eng::Json SectionState(const eng::SceneObject& o, const eng::WheelCollider* wheel) {
+    const auto* rb = o.GetComponent<eng::Rigidbody>();
+    eng::Json j{{"name", o.name()},
+                {"position", Vec(o.transform().position())},
+                {"speed", rb ? rb->velocity().magnitude() : 0.0f}};
+    if (wheel) {
+        j["steerAngle"] = wheel->steerAngle;
+        j["brakeTorque"] = wheel->brakeTorque;
+        j["motorTorque"] = wheel->motorTorque;
+    }
+    return j;
+}
+
+// Towing, the rear sections and the train of a vehicle: what is coupled to what, where the joint
+// holds each side and how far apart the two anchors are.
+void CouplingState(Trolleybus& t, eng::Json& j) {
+    eng::SceneObject& o = t.gameObject();
+    j["maxSpeed"] = t.trollMove.maxSpeed;
+    if (KTG* k = o.GetComponent<KTG>()) {
+        eng::Json tow{
+            {"isTowing", k->isTowing},
+            {"towedTroll", k->towedTroll ? eng::Json(k->towedTroll->gameObject().name()) : eng::Json()},
+            {"marker", k->cylinder.get() != nullptr},
+            {"towBar", k->scepka && k->scepka->activeSelf()},
+            {"joint", k->joint.get() != nullptr}};
+        eng::Vector3 a, b;
+        if (k->JointAnchors(a, b)) {
+            tow["anchor"] = Vec(a);
+            tow["connectedAnchor"] = Vec(b);
+            tow["separation"] = eng::Vector3::Distance(a, b);
+        }
+        j["towing"] = std::move(tow);
+    }
+    if (Towed* tw = o.GetComponent<Towed>())
+        j["towed"] = {{"active", tw->active},
+                      {"tyagach", tw->tyagach ? eng::Json(tw->tyagach->gameObject().name()) : eng::Json()}};
+    eng::Json sections = eng::Json::array();
+    for (Pricep* p : o.GetComponentsInChildren<Pricep>(true)) {
+        eng::Json s = SectionState(p->gameObject(), p->Wheels.empty() ? nullptr : p->Wheels.front().get());
+        if (const auto* joint = p->gameObject().GetComponent<eng::ConfigurableJoint>()) {
+            const eng::Vector3 a = p->transform().TransformPoint(joint->anchor);
+            s["anchor"] = Vec(a);
+            if (p->trollAnchor) s["trollAnchor"] = Vec(p->trollAnchor->position());
+            s["turn"] = eng::Quaternion::Angle(o.transform().rotation(), p->transform().rotation());
+        }
+        sections.push_back(std::move(s));
+    }
+    for (CME* c : o.world().FindObjectsOfType<CME>()) {
+        if (c->trolleybus.get() != &t) continue;
+        const eng::WheelCollider* w = nullptr;
+        for (auto& axis : c->axes)
+            if (axis.steering && !axis.wheels.empty()) w = axis.wheels.front().get();
+        eng::Json s = SectionState(c->gameObject(), w);
+        s["isBraking"] = c->isBraking;
+        s["steeringInput"] = c->steeringInput;
+        s["gap"] = eng::Vector3::Distance(c->transform().position(), o.transform().position());
+        // The coupling is a joint of the leading car's that holds this one.
+        for (const auto* joint : o.GetComponents<eng::ConfigurableJoint>()) {
+            if (!c->carRigidbody || joint->connectedBody.get() != c->carRigidbody) continue;
+            const eng::Vector3 a = o.transform().TransformPoint(joint->anchor);
+            const eng::Vector3 b = c->transform().TransformPoint(joint->connectedAnchor);
+            s["anchor"] = Vec(a);
+            s["connectedAnchor"] = Vec(b);
+            s["separation"] = eng::Vector3::Distance(a, b);
+        }
+        sections.push_back(std::move(s));
+    }
+    if (!sections.empty()) j["sections"] = std::move(sections);
 }
 
 eng::Json VehicleState(Trolleybus& t) {
@@ -110,6 +184,7 @@ eng::Json VehicleState(Trolleybus& t) {
     j["repaintName"] = t.trollRepaints.repaintName;
     const eng::Texture2D* livery = t.trollRepaints.shownLivery();
     j["livery"] = livery ? eng::Json(livery->name) : eng::Json(nullptr);
+    CouplingState(t, j);
     return j;
 }
 

@@ -1,20 +1,16 @@
 #include "game/traffic/BlinkerActivator.h"
 
-#include <typeindex>
-
-#include "engine/scene/registry.h"
 #include "game/traffic/Path.h"
 #include "game/vehicle/BotBrake.h"
+#include "game/vehicle/Towing.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
 
 bool IsBeingTowed(const eng::SceneObject* root) {
     if (!root) return false;
-    const eng::ComponentRegistry::Entry* towed = eng::ComponentRegistry::Find("Towed");
-    if (!towed) return false;
-    for (auto& c : root->components())
-        if (std::type_index(typeid(*c)) == towed->type && c->isActiveAndEnabled()) return true;
+    for (const Towed* t : root->GetComponents<Towed>())
+        if (t->active) return true;
     return false;
 }
 

@@ -29,8 +29,7 @@ public:
     }
 };
 
-// The vehicle's root object carries an active towing link (the tow component is looked up by its
-// registered name, so this works before and after towing exists).
+// The vehicle on this root object is on a tow bar now (its Towed is active).
 bool IsBeingTowed(const eng::SceneObject* root);
 
 }  // namespace game

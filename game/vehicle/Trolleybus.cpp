@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "game/traffic/Path.h"
 #include "game/vehicle/Battery.h"
+#include "game/vehicle/Sections.h"
 #include "game/vehicle/Shtanga.h"
 
 namespace game {
@@ -33,6 +34,11 @@ bool Trolleybus::ShtangiIsConnected() const {
 bool Trolleybus::HasBattery() const {
     eng::SceneObject* root = thisTrollRoot.get();
     return (root && root->GetComponent<Battery>()) || GetComponent<Battery>();
+}
+
+bool Trolleybus::DrivenByLeader() const {
+    const CME* c = GetComponent<CME>();
+    return c && c->trolleybus;
 }
 
 void Trolleybus::StartRoute() {
@@ -70,7 +76,7 @@ void Trolleybus::OnEnable() {
 }
 
 void Trolleybus::FixedUpdate() {
-    if (!carRigidbody) return;
+    if (!carRigidbody || DrivenByLeader()) return;
     trollSounds.FixedUpdateSounds(*carRigidbody);
     trollAI.Brain(*carRigidbody);
     trollMove.MoveTroll(*carRigidbody);

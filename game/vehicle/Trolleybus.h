@@ -58,6 +58,9 @@ public:
     void StartRoute();
     // The vehicle runs on a traction battery (its root carries a Battery component).
     bool HasBattery() const;
+    // The rear car of a train: the leading car drives its wheels (a CME on this object), so its own
+    // drive train, driver and motor sound stand aside.
+    bool DrivenByLeader() const;
     // Shows this vehicle's views while it is under control (its current one, unless one is on) and
     // hides them otherwise; the switcher calls it so the views move in the same frame as control.
     void UpdateViews();

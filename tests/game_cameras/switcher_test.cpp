@@ -9,6 +9,7 @@
 #include "engine/scene/registry.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/vehicle/Towing.h"
 #include "tests/game_cameras/cameras_fixture.h"
 
 namespace ct {
@@ -252,20 +253,13 @@ TEST_F(PanelTest, TheVehicleUnderControlDrivesItsModelsNeedleAndReadout) {
     EXPECT_EQ(panels[0].label->text.substr(0, 3), "36 ") << "the ZiU's panel is left as it was";
 }
 
-// What the tow truck puts on the vehicle it tows, as the switcher sees it: a live component
-// registered as "Towed".
-class TowLink : public eng::Component {
-public:
-    template <class V>
-    void Reflect(V&) {}
-};
-
 struct TowCase {
     const char* name;
-    int towed;  // index of the towed vehicle of four
+    int towed;  // index of the towable vehicle of four
     int from;
     bool back;
     int expected;
+    bool onTowBar = true;  // its Towed is active: the tow truck pulls it
 };
 void PrintTo(const TowCase& c, std::ostream* os) {
     *os << c.name;
@@ -273,15 +267,13 @@ void PrintTo(const TowCase& c, std::ostream* os) {
 class SwitcherTow : public CameraTest, public ::testing::WithParamInterface<TowCase> {};
 
 TEST_P(SwitcherTow, PassesOverAVehicleBeingTowed) {
-    if (!eng::ComponentRegistry::Find("Towed")) eng::ComponentRegistry::Register<TowLink>("Towed");
-    const eng::ComponentRegistry::Entry* towed = eng::ComponentRegistry::Find("Towed");
-    ASSERT_NE(towed, nullptr);
     const TowCase& c = GetParam();
     MakeFleet({"ZiU", "ELAZ", "PAZ", "UMZ"}, c.from);
     Wake();
     Frames(2);
-    std::unique_ptr<eng::Component> link = towed->create();
-    buses[static_cast<size_t>(c.towed)].root->AttachComponent(std::move(link));
+    // Every towable vehicle carries a Towed; only one on the tow bar is passed over.
+    auto* link = buses[static_cast<size_t>(c.towed)].root->AddComponent<game::Towed>();
+    link->active = c.onTowBar;
     if (c.back)
         ShiftTab();
     else
@@ -294,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Switcher, SwitcherTow,
                                            TowCase{"FirstIsTowedWrapping", 0, 3, false, 1},
                                            TowCase{"BackToTheLastTowed", 3, 0, true, 2},
                                            TowCase{"BackPastTheFirstTowed", 0, 1, true, 3},
-                                           TowCase{"TowedOneElsewhere", 3, 0, false, 1}),
+                                           TowCase{"TowedOneElsewhere", 3, 0, false, 1},
+                                           TowCase{"TowableButFree", 1, 0, false, 1, false}),
                          [](const ::testing::TestParamInfo<TowCase>& i) {
                              return std::string(i.param.name);
                          });

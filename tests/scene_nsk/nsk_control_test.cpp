@@ -49,9 +49,15 @@ TEST_F(NskControl, TabWalksTheWholeFleetWithItsViewsAndPanels) {
     auto* panels = world().FindObjectOfType<game::InMapSpeedometers>();
     ASSERT_NE(panels, nullptr);
     const int first = switcher_->currentTroll;
-    for (int k = 1; k <= n; ++k) {
+    // The second car of a train is driven by its first: Tab passes over it.
+    int drivable = 0, passedOver = 0;
+    for (auto& r : switcher_->trolls) (r->DrivenByLeader() ? passedOver : drivable) += 1;
+    EXPECT_GE(passedOver, 1) << "NSK runs a train";
+    int want = first;
+    for (int k = 1; k <= drivable; ++k) {
         Tap(eng::Key::Tab);
-        const int want = (first + k) % n;
+        do want = (want + 1) % n;
+        while (switcher_->trolls[static_cast<size_t>(want)]->DrivenByLeader());
         ASSERT_EQ(switcher_->currentTroll, want);
         game::Trolleybus* t = switcher_->current();
         ASSERT_NE(t, nullptr);

@@ -253,10 +253,13 @@ protected:
         double bestGap = 1e9;
         for (auto& o : doc["objects"]) {
             if (o.value("name", "") == "SpawnZone") {
-                // Depot vehicles stay; the AI ones would only be in the way.
+                // Depot vehicles stay; the AI ones (and the second cars of their trains, which
+                // carry components of their own) would only be in the way.
                 eng::Json kept = eng::Json::array();
                 for (auto& v : o["children"])
-                    if (!v["overrides"][""]["components"]["Trolleybus"].value("AI", false)) kept.push_back(v);
+                    if (!v["overrides"][""]["components"]["Trolleybus"].value("AI", false) &&
+                        !v.contains("components"))
+                        kept.push_back(v);
                 o["children"] = kept;
             }
             if (o.value("name", "") != "Routes") continue;

@@ -469,10 +469,15 @@ City ParseCity(const std::string& text, const std::string& file) {
         v.track = r.Int("track", v.track);
         v.slot = r.Int("slot", v.slot);
         v.control = r.Bool("control", false);
+        v.broken = r.Bool("broken", false);
+        v.train = r.String("train", "");
         r.Done();
         if (v.route.empty() == v.depot.empty())
             r.Fail("a vehicle is either on a \"route\" or in a \"depot\"");
         if (!NamesAVehicle(v.model)) r.Fail(NotAVehicleName(v.model));
+        if (v.broken && v.depot.empty()) r.Fail("only a vehicle in a depot can stand \"broken\"");
+        if (!v.train.empty() && v.route.empty()) r.Fail("a \"train\" runs on a route");
+        if (!v.train.empty() && !NamesAVehicle(v.train)) r.Fail(NotAVehicleName(v.train));
         city.vehicles.push_back(v);
     }
     const Json& stops = top.Array("stops");

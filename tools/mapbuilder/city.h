@@ -90,6 +90,8 @@ struct VehicleDesc {
     std::string depot;         // or parked in this depot ...
     int track = 1, slot = 0;   // ... on this track (1 = leftmost facing the gate), slot 0 at the front
     bool control = false;      // the one vehicle under the player's control
+    bool broken = false;       // broken down in the depot: waits for the tow truck, never on a route
+    std::string train;         // on a route: the model of a second vehicle coupled behind it
     std::string where;
 };
 

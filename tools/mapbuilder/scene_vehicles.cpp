@@ -1,4 +1,8 @@
 // Routes, depots and the vehicles placed on them.
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/json_parse.h"
 #include "tools/mapbuilder/scene_writer.h"
 
 namespace mapbuilder::writer {
@@ -120,6 +124,95 @@ Json SceneWriter::Depots() {
     return root;
 }
 
+namespace {
+// The cars of a train: their faces this far apart, the coupling half way; every template's root
+// stands this far behind its front face.
+constexpr double kTrainGap = 1.2;
+constexpr double kFrontOfRoot = 1.3;
+constexpr double kCouplerHeight = -0.45;  // below the root, at the tow points
+}  // namespace
+
+SceneWriter::TemplateFacts SceneWriter::FactsOf(const std::string& model) const {
+    TemplateFacts f;
+    if (opt_.templatesDir.empty()) return f;
+    std::ifstream in(std::filesystem::path(opt_.templatesDir) / (model + ".json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    Json doc;
+    std::string error;
+    if (!in || !eng::ParseJsonText(text.str(), doc, error, /*comments=*/true))
+        throw BuildError(city_.file + ": template \"" + model + "\" cannot be read for a train: " + error);
+    double rear = 0;
+    for (const Json& c : doc.value("components", Json::array())) {
+        const std::string type = c.value("type", "");
+        if (type == "BoxCollider" && !c.value("isTrigger", false) && c.contains("center") &&
+            c.contains("size"))
+            rear = std::max(rear, c["center"][2].get<double>() + c["size"][2].get<double>() / 2);
+        if (type == "Trolleybus") {
+            if (c.contains("com")) f.com = c["com"];
+            const Json move = c.value("trollMove", Json::object());
+            f.axes = move.value("axes", Json::array());
+            f.brakeTorque = move.value("brakeTorque", f.brakeTorque);
+        }
+    }
+    if (rear > 0) f.rearFace = rear;
+    return f;
+}
+
+Json SceneWriter::TrainCar(const std::string& leadId, const std::string& id, const std::string& label,
+                           const std::string& model, const TemplateFacts& lead, Vec2 p, Vec2 heading,
+                           const Placed& zone) {
+    const TemplateFacts own = FactsOf(model);
+    // The car's own controller stands aside: the leading car drives it through the CME.
+    Json tb{{"AI", false}, {"activeControl", false}, {"thisTrolleybusCanRunOnRoutes", false}};
+    Json o = Instance(id, label, model, p, heading, zone, tb);
+    o["overrides"][""]["components"]["BotBrake"] = Json{{"isTrailer", true}};
+    Json axes = Json::array();
+    for (Json axis : own.axes) {
+        for (Json& w : axis["wheels"]) w["ref"] = id + "/" + w["ref"].get<std::string>();
+        axes.push_back(axis);
+    }
+    Json cme{{"type", "CME"},
+             {"trolleybus", Json{{"ref", leadId}, {"component", "Trolleybus"}}},
+             {"axes", axes},
+             {"trollAnchor", Ref(leadId + "_coupler")},
+             {"com", own.com},
+             {"brakeTorque", own.brakeTorque},
+             {"audioSource", Json{{"ref", id + "/motorSound"}, {"component", "AudioSource"}}}};
+    o["components"] = Json::array({cme});
+    return o;
+}
+
+// The joint on the leading car of a train that holds the second car by its front, half way across
+// the gap (on the leading car, so that the projection moves the car that follows).
+Json SceneWriter::TrainJoint(const std::string& carId, const TemplateFacts& lead) const {
+    return Json{{"type", "ConfigurableJoint"},
+                {"connectedBody", Json{{"ref", carId}, {"component", "Rigidbody"}}},
+                {"anchor", Json::array({0, kCouplerHeight, Mm(lead.rearFace + kTrainGap / 2)})},
+                {"autoConfigureConnectedAnchor", false},
+                {"connectedAnchor", Json::array({0, kCouplerHeight, -(kFrontOfRoot + kTrainGap / 2)})},
+                {"xMotion", "Locked"},
+                {"yMotion", "Locked"},
+                {"zMotion", "Locked"},
+                {"angularXMotion", "Limited"},
+                {"angularYMotion", "Limited"},
+                {"angularZMotion", "Limited"},
+                {"lowAngularXLimit", Json{{"limit", -8}}},
+                {"highAngularXLimit", Json{{"limit", 8}}},
+                {"angularYLimit", Json{{"limit", 50}}},
+                {"angularZLimit", Json{{"limit", 5}}},
+                {"projectionMode", "PositionAndRotation"}};
+}
+
+// The point of the leading car of a train that the second car steers by.
+static Json Coupler(const std::string& id, double rearFace) {
+    Json c;
+    c["id"] = id;
+    c["name"] = "TrainCoupler";
+    c["position"] = Json::array({0, kCouplerHeight, Mm(rearFace + kTrainGap / 2)});
+    return c;
+}
+
 std::string SceneWriter::Model(const VehicleDesc& v) {
     if (opt_.templatesDir.empty()) return v.model;
     std::filesystem::path p = std::filesystem::path(opt_.templatesDir) / (v.model + ".json");
@@ -181,6 +274,8 @@ Json SceneWriter::Vehicles() {
         Json tb;
         Vec2 p, heading;
         std::string label;
+        TemplateFacts lead;
+        double trainOffset = 0;
         if (!v.depot.empty()) {
             const DepotDesc* d = nullptr;
             for (const DepotDesc& dd : city_.depots)
@@ -195,6 +290,11 @@ Json SceneWriter::Vehicles() {
             label = d->name + " track " + std::to_string(v.track) + " slot " + std::to_string(v.slot);
             tb["AI"] = false;
             tb["activeControl"] = v.control;
+            if (v.broken) {
+                // It waits for the tow truck: the route menu never sends it out.
+                label += ", broken down";
+                tb["thisTrolleybusCanRunOnRoutes"] = false;
+            }
         } else {
             const RoutePlan* plan = nullptr;
             for (const RoutePlan& r : net_.routes)
@@ -203,7 +303,11 @@ Json SceneWriter::Vehicles() {
             int k = seenOnRoute[v.route]++;
             double total = PathLength(plan->lane);
             double want = v.at ? *v.at : total * (k + 0.5) / perRoute[v.route];
-            if (!RoutePlace(*plan, want, placed, &p, &heading))
+            if (!v.train.empty()) {
+                lead = FactsOf(model);
+                trainOffset = lead.rearFace + kTrainGap + kFrontOfRoot;
+            }
+            if (!RoutePlace(*plan, want, placed, &p, &heading, trainOffset))
                 throw BuildError(city_.file + ": " + v.where +
                                  ": no free straight place under the wires near " + Fmt(want, 0) +
                                  " m along route \"" + v.route + "\"");
@@ -223,8 +327,24 @@ Json SceneWriter::Vehicles() {
             ++controlled;
             controlIndex = index - 1;
         }
-        AddChild(root, Instance(Id("bus" + std::to_string(index)), label, model, p, heading, zone, tb));
+        const std::string id = Id("bus" + std::to_string(index));
+        Json instance = Instance(id, label, model, p, heading, zone, tb);
+        if (!v.train.empty()) {
+            instance["children"] = Json::array({Coupler(Id(id + "_coupler"), lead.rearFace)});
+            instance["components"] = Json::array({TrainJoint(id + "_car2", lead)});
+        }
+        AddChild(root, std::move(instance));
         ++result_.stats.vehicles;
+        if (!v.train.empty()) {
+            const Vec2 rearAt = p - heading * trainOffset;
+            for (const Placed& o : placed)
+                if (o.where != v.where && Overlap(footprint(o.p, o.heading), footprint(rearAt, heading), 0.5))
+                    throw BuildError(city_.file + ": " + v.where + ": its train car stands on " + o.where);
+            placed.push_back({rearAt, heading, v.where + " train car"});
+            AddChild(root, TrainCar(id, Id(id + "_car2"), label + ", second car", v.train, lead, rearAt,
+                                    heading, zone));
+            ++result_.stats.vehicles;
+        }
     }
     if (controlled != 1)
         throw BuildError(city_.file + ": vehicles: exactly one vehicle has \"control\": true (found " +
@@ -239,7 +359,7 @@ Json SceneWriter::Vehicles() {
 // body and nobody within 25 m. The vehicle stands on the waypoint itself, so the AI's first target
 // (the nearest waypoint) is already reached and it drives on to the next one.
 bool SceneWriter::RoutePlace(const RoutePlan& plan, double want, const std::vector<Placed>& placed, Vec2* p,
-                             Vec2* heading) {
+                             Vec2* heading, double behind) {
     const std::vector<double>& wps = routeWaypoints_.at(plan.name);
     double total = PathLength(plan.lane);
     want = std::fmod(std::fmod(want, total) + total, total);
@@ -247,11 +367,11 @@ bool SceneWriter::RoutePlace(const RoutePlan& plan, double want, const std::vect
     while (start < wps.size() && wps[start] < want) ++start;
     for (size_t n = 0; n < wps.size(); ++n) {
         double s = wps[(start + n) % wps.size()];
-        bool ok = s > 16 && s < total - 4;
+        bool ok = s > 16 + behind && s < total - 4;
         for (const RoutePlan::Unwired& u : plan.unwired)
             ok = ok && !(s > u.from - 20 && s < u.to + 20) &&
                  !(s + total > u.from - 20 && s + total < u.to + 20);
-        for (double q = s - 14; q <= s + 4 && ok; q += 1) ok = PointAt(plan.lane, q).radius == 0;
+        for (double q = s - 14 - behind; q <= s + 4 && ok; q += 1) ok = PointAt(plan.lane, q).radius == 0;
         Sample at = PointAt(plan.lane, s);
         for (const Placed& o : placed) ok = ok && Distance(o.p, at.p) >= 25;
         if (!ok) continue;

@@ -333,8 +333,24 @@ private:
     Json Instance(const std::string& id, const std::string& label, const std::string& model, Vec2 p,
                   Vec2 heading, const Placed& zone, Json trolleybus);
     Json Vehicles();
+    // `behind`: metres of straight lane needed behind the usual body length (a train's second car).
     bool RoutePlace(const RoutePlan& plan, double want, const std::vector<Placed>& placed, Vec2* p,
-                    Vec2* heading);
+                    Vec2* heading, double behind = 0);
+    // What a train needs of a vehicle template: where its rear face is, its centre of mass and its
+    // axles (body frame, the template's own ids).
+    struct TemplateFacts {
+        double rearFace = 10.5;
+        Json com = Json::array({0, 0, 4});
+        Json axes = Json::array();
+        double brakeTorque = 5000;
+    };
+    TemplateFacts FactsOf(const std::string& model) const;
+    // The second car of a train behind `lead` (instance id), coupled to it by a joint and driven by
+    // its CME.
+    Json TrainCar(const std::string& leadId, const std::string& id, const std::string& label,
+                  const std::string& model, const TemplateFacts& lead, Vec2 p, Vec2 heading,
+                  const Placed& zone);
+    Json TrainJoint(const std::string& carId, const TemplateFacts& lead) const;
 
     // ------------------------------------------------------------------ scene_buildings.cpp
     struct EdgeBox {

@@ -95,6 +95,8 @@ struct Model {
 
 // The gap between the two bodies of an articulated model, bridged by the bellows.
 constexpr double kJointGap = 0.7;
+// The tow truck's bar, from its hitch back to the towed vehicle's tow point.
+constexpr double kTowBarLength = 2.4;
 // The root's offset from the front face and from the road.
 constexpr double kRootBehindFront = 1.3;
 constexpr double kRootHeight = 1.0;

@@ -86,6 +86,7 @@ public:
         AddComponent(root, J{{"type", "BotBrake"}, {"troll", RefTo("root")}});
         if (m_.battery > 0) AddComponent(root, J{{"type", "Battery"}, {"batteryCapacity", m_.battery}});
         AddComponent(root, TrolleybusComponent());
+        AddComponent(root, m_.towTruck.present ? KtgComponent() : TowedComponent());
 
         J trailer = m_.articulated.present ? Trailer() : J();
         AddChild(root, BodyObject("body", false));
@@ -105,6 +106,11 @@ public:
             J coupling = Object("coupling", "Coupling");
             coupling["position"] = At(m_.articulated.joint, kRootHeight, 0);
             AddChild(root, coupling);
+            // What the rear section's wheels steer by: the front body's last axle, which the joint
+            // swings sideways in the rear section's frame as the bus turns.
+            J aim = Object("trailerAim", "TrailerAim");
+            aim["position"] = At(m_.axles[m_.FrontAxleCount() - 1], kRootHeight, 0);
+            AddChild(root, aim);
             AddChild(root, std::move(trailer));
         }
         return root;
@@ -732,10 +738,13 @@ private:
 
     // ---- towing: every model can be towed by its front; the tow truck also carries its own gear
     void Towing(J& root) const {
+        // The trigger stands a little proud of the front face, so that the probe meets it before the
+        // body's own box.
         J trig = Object("towTrigger", "TowTrigger");
         trig["tag"] = "TowTrigger";
-        trig["position"] = At(0.25, kRootHeight, 0);
+        trig["position"] = At(0.22, kRootHeight, 0);
         AddComponent(trig, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(1.2, 0.8, 0.5)}});
+        AddComponent(trig, J{{"type", "TowTrigger"}});
         AddChild(root, trig);
         J point = Object("towPoint", "TowPoint");
         point["position"] = At(-0.05, 0.55, 0);
@@ -752,8 +761,32 @@ private:
         J bar = Object("towBar", "TowBar");
         bar["active"] = false;
         bar["position"] = At(L + 0.05, 0.55, 0);
-        AddChild(bar, Primitive("BarMesh", BoxShape(0.12, 0.12, 2.4), Plain(kDark), Vec(0, 0, 1.2)));
+        AddChild(bar, Primitive("BarMesh", BoxShape(0.12, 0.12, kTowBarLength), Plain(kDark),
+                                Vec(0, 0, kTowBarLength / 2)));
         AddChild(root, bar);
+    }
+
+    // The tow truck's coupling gear; every other model can be towed by it.
+    J TowedComponent() const {
+        return J{{"type", "Towed"},
+                 {"botBrake", RefTo("root", "BotBrake")},
+                 {"connectedAnchor", At(-0.05, 0.55, 0)}};
+    }
+    J KtgComponent() const {
+        const double L = m_.length;
+        return J{
+            {"type", "KTG"},
+            {"scepka", RefTo("towBar")},
+            {"trigger", RefTo("towProbe")},
+            // The far end of the bar, where the towed vehicle's tow point is held.
+            {"jointAnchor", At(L + 0.05 + kTowBarLength, 0.55, 0)},
+            // A green post in the gap the probe looks into, while a vehicle is in reach.
+            {"position", At(L + 1.2, 1.6, 0)},
+            {"height", 2.4},
+            {"radius", 0.12},
+            {"triggerMaterial",
+             J{{"name", "TowMarker"}, {"color", Col({0.2, 0.85, 0.3})}, {"emission", Col({0.1, 0.6, 0.2})}}},
+            {"towingSpeed", 4}};
     }
 
     // ---- what makes the shape recognisable beyond the shell
@@ -952,6 +985,31 @@ private:
     }
 
     // ---- the rear section of an articulated model
+    // Its axle steers by the sideways offset of the front body's last axle (a metres ahead of the
+    // joint) in its own frame. In a steady turn of radius R that offset is about a(a+b)/R, with b
+    // the rear axle behind the joint; the axle runs in the front body's track when it turns by
+    // b/(2R): the gain is the ratio of the two.
+    double TrailerSteerGain() const {
+        const double a = m_.articulated.joint - m_.axles[m_.FrontAxleCount() - 1];
+        const double b = m_.axles.back() - m_.articulated.joint;
+        return std::round(180 / M_PI * b / (2 * a * (a + b)) * 10) / 10;
+    }
+    J PricepComponent() const {
+        J wheels = J::array();
+        for (int a = m_.FrontAxleCount(); a < static_cast<int>(m_.axles.size()); ++a)
+            for (const char* side : {"L", "R"}) wheels.push_back(RefTo(WheelId(a) + side, "WheelCollider"));
+        // The rear axle brakes its own share of the section's mass at the service deceleration.
+        const double brake =
+            std::round(m_.brakeDecel * m_.articulated.trailerMass * m_.wheelRadius / 2 / 100) * 100;
+        return J{{"type", "Pricep"},
+                 {"trolleybus", RefTo("root", "Trolleybus")},
+                 {"Wheels", wheels},
+                 {"trollAnchor", RefTo("trailerAim")},
+                 {"maxSteeringAngle", R4(TrailerSteerGain())},
+                 {"brakeTorque", R4(brake)},
+                 {"bellows", RefTo("bellows")}};
+    }
+
     J Trailer() const {
         const double start = m_.TrailerBodyStart(), L = m_.length, c = m_.clearance, H = m_.height;
         J tr = Object("trailer", "Trailer");
@@ -978,11 +1036,13 @@ private:
                            {"highAngularXLimit", J{{"limit", 8}}},
                            {"angularYLimit", J{{"limit", 45}}},
                            {"angularZLimit", J{{"limit", 5}}}});
+        AddComponent(tr, PricepComponent());
         AddChild(tr, BodyObject("trailerBody", true));
         for (int a = m_.FrontAxleCount(); a < static_cast<int>(m_.axles.size()); ++a) Wheels(tr, a);
-        // The bellows over the gap between the sections.
+        // The bellows over the gap between the sections, turned half way between them.
         J bellows = Primitive("Bellows", BoxShape(m_.width - 0.14, H - c - 0.3, kJointGap + 0.3),
                               Plain(kDark, 0.2), At(m_.articulated.joint, (c + H) / 2 - 0.05, 0, true));
+        bellows["id"] = "bellows";
         for (double dz : {-0.24, 0.0, 0.24})
             AddChild(bellows, Primitive("Fold", BoxShape(m_.width - 0.08, H - c - 0.26, 0.05),
                                         Plain({0.2, 0.2, 0.21}, 0.2), Vec(0, 0, dz)));
