@@ -15,9 +15,7 @@ namespace {
 // The probe starts this far behind the truck's probe point and looks this far further.
 constexpr float kProbeOffset = 2.0f;
 constexpr float kProbeLength = 1.0f;
-// How the towed vehicle follows: its steering per metre of the truck's sideways offset, and its
-// share of the truck's throttle.
-constexpr float kFollowSteering = -0.25f;
+// The towed vehicle's share of the truck's throttle.
 constexpr float kThrottleShare = 1.0f / 5.0f;
 
 bool TowKeyDown() {
@@ -49,6 +47,9 @@ void KTG::Update() {
         }
     }
     if (troll->activeControl && TowKeyDown()) SwitchTowing();
+    // The bar runs from the hitch, where the joint pivots, along the towed bus to its tow point.
+    if (joint && scepka)
+        if (Towed* towed = towedTroll.get()) scepka->transform().SetRotation(towed->transform().rotation());
 }
 
 // The ray behind the truck: a TowTrigger of a vehicle that can be towed puts that vehicle in reach.
@@ -257,7 +258,7 @@ void Towed::FixedUpdate() {
     t->motorInput = truck->motorInput * kThrottleShare;
     eng::Vector3 at = truck->transform().position();
     at.y = transform().position().y;
-    t->steeringInput = kFollowSteering * transform().InverseTransformPoint(at).x;
+    t->steeringInput = -followSteering * transform().InverseTransformPoint(at).x;
     for (auto& s : t->shtangi)
         if (Shtanga* pole = s.get()) pole->_contact = false;
     if (carRigidbody) {

@@ -86,6 +86,9 @@ public:
     eng::Ref<Trolleybus> tyagach;  // the towing vehicle
     eng::Ref<BotBrake> botBrake;
     eng::Vector3 connectedAnchor;  // the joint's anchor on this vehicle, body frame
+    // Steering demand per metre the truck stands to the side (towards it): how sharply the bus's
+    // front wheels follow depends on its wheelbase and where the joint holds it.
+    float followSteering = 0.25f;
     eng::Rigidbody* carRigidbody = nullptr;
     eng::Vector3 com;
 
@@ -99,6 +102,7 @@ public:
     void Reflect(V& v) {
         v("botBrake", botBrake);
         v("connectedAnchor", connectedAnchor);
+        v("followSteering", followSteering);
     }
 };
 

@@ -97,6 +97,8 @@ struct Model {
 constexpr double kJointGap = 0.7;
 // The tow truck's bar, from its hitch back to the towed vehicle's tow point.
 constexpr double kTowBarLength = 2.4;
+// The tow truck's root to its hitch, m (the "KTG-1" of the table).
+constexpr double kTruckRootToHitch = 8.25;
 // The root's offset from the front face and from the road.
 constexpr double kRootBehindFront = 1.3;
 constexpr double kRootHeight = 1.0;

@@ -766,11 +766,24 @@ private:
         AddChild(root, bar);
     }
 
-    // The tow truck's coupling gear; every other model can be towed by it.
+    // The tow truck's coupling gear; every other model can be towed by it. The joint pivots at the
+    // truck's hitch and holds the towed bus a bar's length ahead of its tow point: a pivot at the far
+    // end of a bar fixed to the truck would swing the bus's nose sideways with every turn of the
+    // truck, and the bus's front tyres would hold the truck from turning.
     J TowedComponent() const {
         return J{{"type", "Towed"},
                  {"botBrake", RefTo("root", "BotBrake")},
-                 {"connectedAnchor", At(-0.05, 0.55, 0)}};
+                 {"connectedAnchor", At(-0.05 - kTowBarLength, 0.55, 0)},
+                 {"followSteering", R4(FollowSteering())}};
+    }
+    // The towed bus turns about its rear axle, held at the joint d metres ahead of it: its front
+    // wheels roll without sliding when they turn by (wheelbase / d) times the angle between the two
+    // vehicles, which puts the truck's root about kTruckRootToHitch times that angle to the side.
+    double FollowSteering() const {
+        const double rear = m_.axles[m_.FrontAxleCount() - 1], wheelbase = rear - m_.axles[0];
+        const double d = rear + 0.05 + kTowBarLength;
+        const double degreesPerMetre = wheelbase / d * 180 / M_PI / kTruckRootToHitch;
+        return std::round(degreesPerMetre / t_.steer * 1000) / 1000;
     }
     J KtgComponent() const {
         const double L = m_.length;
@@ -778,8 +791,7 @@ private:
             {"type", "KTG"},
             {"scepka", RefTo("towBar")},
             {"trigger", RefTo("towProbe")},
-            // The far end of the bar, where the towed vehicle's tow point is held.
-            {"jointAnchor", At(L + 0.05 + kTowBarLength, 0.55, 0)},
+            {"jointAnchor", At(L + 0.05, 0.55, 0)},
             // A green post in the gap the probe looks into, while a vehicle is in reach.
             {"position", At(L + 1.2, 1.6, 0)},
             {"height", 2.4},
