@@ -25,6 +25,7 @@
 #include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
+#include "game/ui/MirrorsUI.h"
 #include "game/ui/PauseMap.h"
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/CabWheel.h"
@@ -308,6 +309,28 @@ void RegisterStateDump() {
         j["touch"] = {{"horizontal", MobileCameraControl::GetTouchInput("Horizontal")},
                       {"vertical", MobileCameraControl::GetTouchInput("Vertical")},
                       {"zoom", MobileCameraControl::GetZoom()}};
+        return j;
+    });
+    eng::StateDump::AddSection("mirrors", [](eng::World& w) {
+        eng::Json j = {{"enabled", TrollMirrors::Enabled()}};
+        eng::Json inUse = eng::Json::array();
+        for (Trolleybus* t : w.FindObjectsOfType<Trolleybus>()) {
+            const TrollMirrors& m = t->trollMirrors;
+            const eng::SceneObject* assembly = m.mirrors.get();
+            if (!assembly || !assembly->activeSelf()) continue;
+            const Mirror* mirror = assembly->GetComponent<Mirror>();
+            const eng::Camera* left = m.left.get();
+            inUse.push_back({{"vehicle", t->gameObject().name()},
+                             {"mode", mirror ? eng::EnumNames<Mirror::FrameRateMode>::names[static_cast<int>(
+                                                   mirror->currentMode)]
+                                             : ""},
+                             {"refreshes", mirror ? mirror->refreshes() : 0},
+                             {"leftRenders", left ? left->renderCount() : 0},
+                             {"leftTarget", left && left->targetTexture ? left->targetTexture->name : ""}});
+        }
+        j["inUse"] = std::move(inUse);
+        if (MirrorsUI* ui = w.FindObjectOfType<MirrorsUI>(true))
+            j["overlayShown"] = ui->mirrors && ui->mirrors->activeSelf();
         return j;
     });
     eng::StateDump::AddSection("stops", [](eng::World& w) {

@@ -1,5 +1,8 @@
 #include "game/vehicle/Mirror.h"
 
+#include <algorithm>
+
+#include "engine/core/world.h"
 #include "engine/render/material.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/vehicle/Trolleybus.h"
@@ -48,18 +51,23 @@ void Mirror::ApplyMode() {
 }
 
 eng::Task Mirror::Refresh() {
+    double next = world().time().time;
     for (;;) {
         // A camera without a picture to draw into would draw over the screen: left alone.
         for (auto& c : cameras)
             if (eng::Camera* cam = c.get(); cam && cam->targetTexture) cam->Render();
         ++refreshes_;
-        co_await eng::WaitSeconds{1.0f / frameRates[static_cast<size_t>(currentMode)]};
+        // On a fixed schedule, so the chosen rate is the rate drawn (a wait of one period after each
+        // picture would lose a frame every time); a late frame starts the schedule again.
+        const double now = world().time().time;
+        next = std::max(next + 1.0 / frameRates[static_cast<size_t>(currentMode)], now);
+        co_await eng::WaitUntilTime{next};
         if (currentMode == FrameRateMode::Realtime) {
             for (auto& c : cameras)
                 if (eng::Camera* cam = c.get()) cam->SetEnabled(true);
             co_await eng::WaitWhile{[this] { return currentMode == FrameRateMode::Realtime; }};
+            next = world().time().time;
         }
-        co_await eng::NextFrame{};
     }
 }
 

@@ -179,7 +179,7 @@ def hud():
             {"type": "DragHandler"},
             {"type": "MobileUISwitcher"},
             {"type": "MobileControlsUI", "elements": [{"ref": "hudManualControls"}],
-             "switchButton": {"ref": "hudNext", "component": "Button"}}] + LIVERY_OPENER,
+             "switchButton": {"ref": "hudNext", "component": "Button"}}] + LIVERY_OPENER + MIRRORS_UI,
         "children": [camera_area()] + [
             {"id": "hudStatus", "name": "Status", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
@@ -190,8 +190,33 @@ def hud():
                  "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
                 {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
         ] + language_buttons() + [mobile_controls()] + speedometer_panels() + status_panel() +
-        [free_camera_panel()] + livery_window(),
+        [free_camera_panel()] + livery_window() + [mirror_overlay()],
     }
+
+
+def mirror_overlay():
+    """The two mirror pictures at the sides of the cab view, shown only there (MirrorsUI)."""
+    def glass(side):
+        left = side == "Left"
+        x = 0 if left else 1
+        return {"name": side + "Mirror", "components": [
+            {"type": "RectTransform", "anchorMin": [x, 0.6], "anchorMax": [x, 0.6], "pivot": [x, 0.5],
+             "sizeDelta": [256, 192], "anchoredPosition": [16 if left else -16, 0]},
+            {"type": "Image", "color": [0.05, 0.05, 0.06, 1], "raycastTarget": False}],
+            # a mirror shows the camera's picture turned left to right: flipped about its middle
+            "children": [{"id": "hudMirror" + side, "name": "Picture", "scale": [-1, 1, 1], "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                 "sizeDelta": [-8, -8]},
+                {"type": "Image", "raycastTarget": False}]}]}
+    return {"id": "hudMirrors", "name": "Mirrors", "active": False, "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
+        "children": [glass("Left"), glass("Right")]}
+
+
+# On the always active HUD: it shows and hides the overlay.
+MIRRORS_UI = [{"type": "MirrorsUI", "mirrors": {"ref": "hudMirrors"},
+               "leftImage": {"ref": "hudMirrorLeft", "component": "Image"},
+               "rightImage": {"ref": "hudMirrorRight", "component": "Image"}}]
 
 
 # The livery window of the driven model (R or its button top right), with its opener on the HUD.

@@ -232,7 +232,10 @@ private:
                                    {"contactors", "sounds/contactor.wav"}}},
                  {"trollDoors", doors},
                  {"trollLights", lights},
-                 {"trollRepaints", J{{"meshes", liveryMeshes}, {"folderName", m_.name}}}};
+                 {"trollRepaints", J{{"meshes", liveryMeshes}, {"folderName", m_.name}}},
+                 {"trollMirrors", J{{"left", RefTo("mirrorCameraLeft", "Camera")},
+                                    {"right", RefTo("mirrorCameraRight", "Camera")},
+                                    {"mirrors", RefTo("mirrors")}}}};
     }
 
     // Door leaves, front to back: two leaves hinged at the doorway's edges, or one for a narrow door.
@@ -842,27 +845,63 @@ private:
 
     void Mirrors(J& root) const {
         const double H = m_.height, W = m_.width;
+        // The working part: a camera looking back past each glass and the glass showing its picture,
+        // switched on only on the vehicle under control.
+        J assembly = Object("mirrors", "Mirrors");
+        assembly["active"] = false;
+        AddComponent(assembly, J{{"type", "Mirror"}});
         for (int side : {1, -1}) {
-            J mirror = Object("", side > 0 ? "MirrorLeft" : "MirrorRight");
+            const bool left = side > 0;
+            J mirror = Object("", left ? "MirrorLeft" : "MirrorRight");
+            J at, glass;  // the mirror's place on the body, the glass's middle from there
+            double glassW = 0, glassH = 0;
             if (m_.mirrors == "horn") {
                 // Curved arms from the roof corners, the glasses hanging ahead of the windscreen.
                 const double y = H - 0.25;
-                mirror["position"] = At(FaceS(y) - 0.05, y, side * (W / 2 - 0.12));
+                at = At(FaceS(y) - 0.05, y, side * (W / 2 - 0.12));
                 AddChild(mirror,
                          Primitive("Arm", BoxShape(0.05, 0.05, 0.55), Plain(kDark), Vec(0, 0, -0.27)));
                 AddChild(mirror,
                          Primitive("Drop", BoxShape(0.05, 0.5, 0.05), Plain(kDark), Vec(0, -0.25, -0.52)));
-                AddChild(mirror, Primitive("Glass", BoxShape(0.26, 0.36, 0.06), Plain(kDark, 0.9),
-                                           Vec(side * 0.05, -0.62, -0.55)));
+                glass = Vec(side * 0.05, -0.62, -0.55);
+                glassW = 0.26, glassH = 0.36;
+                AddChild(mirror, Primitive("Glass", BoxShape(glassW, glassH, 0.06), Plain(kDark, 0.9), glass));
             } else {
-                mirror["position"] = At(0.05, H - 0.75, side * (W / 2 + 0.12));
+                at = At(0.05, H - 0.75, side * (W / 2 + 0.12));
                 AddChild(mirror, Primitive("Arm", BoxShape(0.26, 0.04, 0.04), Plain(kDark),
                                            Vec(-side * 0.1, 0.2, 0)));
-                AddChild(mirror,
-                         Primitive("Glass", BoxShape(0.05, 0.32, 0.2), Plain(kDark, 0.9), Vec(0, 0, 0)));
+                // The glass faces back, towards the driver's eyes.
+                glass = Vec(0, 0, 0);
+                glassW = 0.2, glassH = 0.32;
+                AddChild(mirror, Primitive("Glass", BoxShape(glassW, glassH, 0.05), Plain(kDark, 0.9), glass));
             }
+            mirror["position"] = at;
             AddChild(root, mirror);
+
+            auto sum = [&](int i, double extra) { return at[i].get<double>() + glass[i].get<double>() + extra; };
+            J cam = Object(left ? "mirrorCameraLeft" : "mirrorCameraRight",
+                           left ? "MirrorCameraLeft" : "MirrorCameraRight");
+            cam["position"] = Vec(sum(0, side * 0.06), sum(1, 0), sum(2, 0.08));
+            // Looking back (the body's +z) and a little outwards and down, as a driver sets them.
+            cam["rotation"] = J{{"euler", Vec(3, side * 9, 0)}};
+            AddComponent(cam, J{{"type", "Camera"},
+                                {"fieldOfView", 32},
+                                {"nearClipPlane", 0.2},
+                                {"farClipPlane", 150},
+                                {"depth", -10}});
+            AddChild(assembly, cam);
+            // The picture on the glass's back face; flipped left to right as a mirror shows it.
+            J pic = Primitive(left ? "GlassPictureLeft" : "GlassPictureRight",
+                              J{{"primitive", "Quad"}, {"size", Vec(glassW - 0.02, glassH - 0.02, 1)}},
+                              J{{"shader", "Unlit/Texture"},
+                                {"renderTexture", left ? "MirrorLeft" : "MirrorRight"},
+                                {"textureScale", J::array({-1, 1})},
+                                {"textureOffset", J::array({1, 0})}},
+                              Vec(sum(0, 0), sum(1, 0), sum(2, m_.mirrors == "horn" ? 0.031 : 0.026)), false);
+            pic["rotation"] = J{{"euler", Vec(0, 180, 0)}};
+            AddChild(assembly, pic);
         }
+        AddChild(root, assembly);
     }
 
     // A peak over the windscreen, the old streamliners' brow.
