@@ -320,13 +320,14 @@ void RegisterStateDump() {
             if (!assembly || !assembly->activeSelf()) continue;
             const Mirror* mirror = assembly->GetComponent<Mirror>();
             const eng::Camera* left = m.left.get();
-            inUse.push_back({{"vehicle", t->gameObject().name()},
-                             {"mode", mirror ? eng::EnumNames<Mirror::FrameRateMode>::names[static_cast<int>(
-                                                   mirror->currentMode)]
-                                             : ""},
-                             {"refreshes", mirror ? mirror->refreshes() : 0},
-                             {"leftRenders", left ? left->renderCount() : 0},
-                             {"leftTarget", left && left->targetTexture ? left->targetTexture->name : ""}});
+            inUse.push_back(
+                {{"vehicle", t->gameObject().name()},
+                 {"mode",
+                  mirror ? eng::EnumNames<Mirror::FrameRateMode>::names[static_cast<int>(mirror->currentMode)]
+                         : ""},
+                 {"refreshes", mirror ? mirror->refreshes() : 0},
+                 {"leftRenders", left ? left->renderCount() : 0},
+                 {"leftTarget", left && left->targetTexture ? left->targetTexture->name : ""}});
         }
         j["inUse"] = std::move(inUse);
         if (MirrorsUI* ui = w.FindObjectOfType<MirrorsUI>(true))

@@ -8,7 +8,7 @@
 
 namespace game {
 
-void MirrorsUI::Awake() {
+void MirrorsUI::Start() {
     if (!switcher) switcher = world().FindObjectOfType<Switcher>();
     if (eng::Image* i = leftImage.get()) i->texture = eng::RenderAssets::RenderTextureNamed(mirrorLeft).get();
     if (eng::Image* i = rightImage.get())

@@ -28,7 +28,7 @@ public:
         v("mirrorRight", mirrorRight);
     }
 
-    void Awake() override;
+    void Start() override;
     void FixedUpdate() override;
 };
 

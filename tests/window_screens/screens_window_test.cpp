@@ -1,5 +1,5 @@
 // Screens drawn by the renderer in a real (hidden) window: the city picture under the pause map with
-// the markers standing on it where the vehicles are.
+// the markers standing on it where the vehicles are, and the mirrors showing what is behind the bus.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,8 @@
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
 #include "engine/platform/window.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene_manager.h"
@@ -215,6 +217,64 @@ TEST_F(ScreensWindow, PauseMapMarkersStandOnTheCityPictureWhereTheVehiclesAre) {
     for (size_t i = 0; i < px.size(); i += 97)
         differ += std::abs(px[i].r - px[0].r) + std::abs(px[i].g - px[0].g) > 30;
     EXPECT_GT(differ, static_cast<int>(px.size() / 97 / 10));
+}
+
+// ---- mirrors
+
+TEST_F(ScreensWindow, TheMirrorsShowARedWallBehindTheBusOnTheGlassAndInTheCabOverlay) {
+    game::FilePrefs::SetInt("Mirrors", 1);
+    game::FilePrefs::SetInt("MirrorsFrequncy", 3);
+    Load("NSK");
+    Frames(5);
+    auto* switcher = world_->FindObjectOfType<game::Switcher>();
+    ASSERT_TRUE(switcher);
+    game::Trolleybus* bus = switcher->current();
+    ASSERT_TRUE(bus && bus->cameras.size() > 1);
+    // A wide red wall 14 m behind the bus (its +z is the back), facing it.
+    const eng::Transform& root = bus->thisTrollRoot ? bus->thisTrollRoot->transform() : bus->transform();
+    eng::SceneObject* wall = eng::CreatePrimitive(*world_, eng::PrimitiveType::Box, "RedWall");
+    wall->transform().SetPositionAndRotation(root.TransformPoint({0, 2, 14}), root.rotation());
+    wall->transform().SetLocalScale({16, 8, 0.5f});
+    auto red = std::make_shared<eng::Material>(eng::Shader::Find("Unlit/Color"));
+    red->SetColor({1, 0, 0, 1});
+    wall->GetComponent<eng::MeshRenderer>()->SetSharedMaterial(red);
+    for (auto& c : bus->cameras)
+        if (c) c->SetEnabled(false);
+    bus->camIndex = 1;
+    bus->cameras[1]->SetEnabled(true);
+    Frames(40);
+
+    for (const auto* picture : {bus->trollMirrors.mirrorLeft.get(), bus->trollMirrors.mirrorRight.get()}) {
+        ASSERT_TRUE(picture && picture->IsCreated());
+        const std::vector<eng::Color32> px = picture->ReadPixels();
+        int redCount = 0;
+        for (const eng::Color32& c : px) redCount += Reddish(c);
+        EXPECT_GT(redCount, static_cast<int>(px.size() / 5)) << "the wall fills much of each mirror";
+    }
+    auto shot = eng::Screenshot::Read();
+    ASSERT_TRUE(shot);
+    Save(*shot, "mirrors");
+    // The overlay: left and right of the cab view, at 60 % of the height (1:1 with the 1280 x 720
+    // layout it was made for).
+    int left = 0, right = 0;
+    for (int y = 432 - 80; y < 432 + 80; y += 4)
+        for (int x = 30; x < 260; x += 4) {
+            left += Reddish(shot->GetPixel32(x, y));
+            right += Reddish(shot->GetPixel32(kWidth - 1 - x, y));
+        }
+    EXPECT_GT(left, 200) << "the left mirror on screen";
+    EXPECT_GT(right, 200);
+    // Without the cab view the overlay goes, and nothing red is left where it was.
+    bus->cameras[1]->SetEnabled(false);
+    bus->cameras[0]->SetEnabled(true);
+    bus->camIndex = 0;
+    world_->Destroy(wall);
+    Frames(5);
+    shot = eng::Screenshot::Read();
+    int after = 0;
+    for (int y = 432 - 80; y < 432 + 80; y += 4)
+        for (int x = 30; x < 260; x += 4) after += Reddish(shot->GetPixel32(x, y));
+    EXPECT_LT(after, 20);
 }
 
 }  // namespace

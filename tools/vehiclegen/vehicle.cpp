@@ -865,7 +865,8 @@ private:
                          Primitive("Drop", BoxShape(0.05, 0.5, 0.05), Plain(kDark), Vec(0, -0.25, -0.52)));
                 glass = Vec(side * 0.05, -0.62, -0.55);
                 glassW = 0.26, glassH = 0.36;
-                AddChild(mirror, Primitive("Glass", BoxShape(glassW, glassH, 0.06), Plain(kDark, 0.9), glass));
+                AddChild(mirror,
+                         Primitive("Glass", BoxShape(glassW, glassH, 0.06), Plain(kDark, 0.9), glass));
             } else {
                 at = At(0.05, H - 0.75, side * (W / 2 + 0.12));
                 AddChild(mirror, Primitive("Arm", BoxShape(0.26, 0.04, 0.04), Plain(kDark),
@@ -873,12 +874,15 @@ private:
                 // The glass faces back, towards the driver's eyes.
                 glass = Vec(0, 0, 0);
                 glassW = 0.2, glassH = 0.32;
-                AddChild(mirror, Primitive("Glass", BoxShape(glassW, glassH, 0.05), Plain(kDark, 0.9), glass));
+                AddChild(mirror,
+                         Primitive("Glass", BoxShape(glassW, glassH, 0.05), Plain(kDark, 0.9), glass));
             }
             mirror["position"] = at;
             AddChild(root, mirror);
 
-            auto sum = [&](int i, double extra) { return at[i].get<double>() + glass[i].get<double>() + extra; };
+            auto sum = [&](int i, double extra) {
+                return at[i].get<double>() + glass[i].get<double>() + extra;
+            };
             J cam = Object(left ? "mirrorCameraLeft" : "mirrorCameraRight",
                            left ? "MirrorCameraLeft" : "MirrorCameraRight");
             cam["position"] = Vec(sum(0, side * 0.06), sum(1, 0), sum(2, 0.08));

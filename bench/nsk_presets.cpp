@@ -1,0 +1,123 @@
+// The cost of a frame of NSK in the window, at 1280 x 720 on whatever renderer the machine has (the
+// software rasteriser in CI), for every quality preset of the graphics menu, without and with the
+// rear-view mirrors (two extra views of the city drawn at the mirrors' rate; "Realtime" draws them
+// every frame). The driven bus stands in the depot in its cab view, where the mirror overlay shows.
+//
+//   build/release/bench/bench_nsk_presets                       every preset, mirrors off and at 15/s
+//   build/release/bench/bench_nsk_presets --benchmark_filter=Mirrors
+//
+// Counters: fps, draw calls per frame, mirror pictures drawn per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/world.h"
+#include "engine/platform/window.h"
+#include "engine/render/quality.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_manager.h"
+#include "game/cameras/Switcher.h"
+#include "game/persistence/FilePrefs.h"
+#include "game/shell/GameSetup.h"
+#include "game/vehicle/Trolleybus.h"
+
+namespace {
+
+eng::Window* TheWindow(std::string* error) {
+    static std::unique_ptr<eng::Window> window;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        game::SetupGame("bench");
+        eng::Log::SetEchoMinimum(eng::LogLevel::Error);
+        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
+        eng::Paths::SetContentDir(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content");
+        char pattern[] = "/tmp/bench_presets_XXXXXX";
+        if (char* d = mkdtemp(pattern)) eng::Paths::SetDataDir(d);
+        eng::WindowOptions o;
+        o.width = 1280;
+        o.height = 720;
+        o.hidden = true;
+        o.vsync = 0;
+        window = eng::Window::Create(o, error);
+    }
+    return window.get();
+}
+
+// range(0): the quality level (0 "Very Low" .. 5 "Ultra"); range(1): -1 mirrors off, otherwise the
+// mirror rate mode (0 Economy 5/s, 1 Medium 15/s, 2 High 30/s, 3 Realtime every frame).
+void BM_NskFrame(benchmark::State& state) {
+    std::string error;
+    eng::Window* win = TheWindow(&error);
+    if (!win) {
+        state.SkipWithError(("no OpenGL window: " + error).c_str());
+        return;
+    }
+    const int mirrors = static_cast<int>(state.range(1));
+    game::FilePrefs::SetInt("Mirrors", mirrors >= 0 ? 1 : 0);
+    game::FilePrefs::SetInt("MirrorsFrequncy", mirrors >= 0 ? mirrors : 0);
+    eng::QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
+    auto world = std::make_unique<eng::World>();
+    if (!eng::SceneManager::Of(*world).LoadSceneNow("NSK", &error)) {
+        state.SkipWithError(("NSK does not load: " + error).c_str());
+        return;
+    }
+    for (int i = 0; i < 30; ++i) world->Frame(1.0f / 60);  // past the fade, uploads done
+    auto* switcher = world->FindObjectOfType<game::Switcher>();
+    game::Trolleybus* bus = switcher ? switcher->current() : nullptr;
+    if (bus && bus->cameras.size() > 1) {
+        // The cab view, where a driver uses the mirrors.
+        for (auto& c : bus->cameras)
+            if (c) c->SetEnabled(false);
+        bus->camIndex = 1;
+        bus->cameras[1]->SetEnabled(true);
+    }
+    for (int i = 0; i < 5; ++i) world->Frame(1.0f / 60), win->Present();
+    const long long mirrorBefore = bus && bus->trollMirrors.left ? bus->trollMirrors.left->renderCount() : 0;
+    for (auto _ : state) {
+        world->Frame(1.0f / 60);
+        win->Present();  // waits for the rasteriser, so the time is the whole frame
+    }
+    const long long mirrorAfter = bus && bus->trollMirrors.left ? bus->trollMirrors.left->renderCount() : 0;
+    const eng::RenderStats& s = world->GetSubsystem<eng::Renderer>().stats();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = s.drawCalls;
+    // Per game second (frames are 1/60 s of game time each).
+    state.counters["mirror_pictures_per_s"] =
+        static_cast<double>(mirrorAfter - mirrorBefore) * 60.0 / static_cast<double>(state.iterations());
+    state.SetLabel(eng::QualitySettings::names()[static_cast<size_t>(state.range(0))] +
+                   (mirrors < 0 ? std::string(", no mirrors") : ", mirrors mode " + std::to_string(mirrors)));
+    world.reset();
+    eng::QualitySettings::Reset();
+}
+
+void Presets(benchmark::internal::Benchmark* b) {
+    for (int level = 0; level < 6; ++level)
+        for (int mirrors : {-1, 1}) b->Args({level, mirrors});
+}
+void MirrorRates(benchmark::internal::Benchmark* b) {
+    for (int mirrors : {-1, 0, 1, 2, 3}) b->Args({2, mirrors});
+}
+
+}  // namespace
+
+BENCHMARK(BM_NskFrame)
+    ->Name("NskPresets")
+    ->Apply(Presets)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_NskFrame)
+    ->Name("NskMirrors")
+    ->Apply(MirrorRates)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
