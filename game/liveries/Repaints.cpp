@@ -9,6 +9,7 @@
 #include "engine/scene/registry.h"
 #include "engine/ui/ui.h"
 #include "game/cameras/Switcher.h"
+#include "game/liveries/Depo.h"
 #include "game/liveries/LiveryFolders.h"
 #include "game/liveries/RepaintsManager.h"
 #include "game/liveries/TreeManager.h"
@@ -224,6 +225,9 @@ void RegisterLiveryComponents() {
     eng::ComponentRegistry::Register<TreeManager>("TreeManager");
     eng::ComponentRegistry::Register<Tree>("Tree");
     eng::ComponentRegistry::Register<SnowTroll>("SnowTroll");
+    eng::ComponentRegistry::Register<Depo>("Depo");
+    eng::UiMethods::Register<Depo>("Depo", "Switch", &Depo::Switch);
+    eng::UiMethods::Register<Depo>("Depo", "OnOffMusic", &Depo::OnOffMusic);
     eng::ComponentRegistry::Register<RepaintPreviewItem>("RepaintPreviewItem");
     eng::UiMethods::Register<RepaintsManager>("RepaintsManager", "ReloadRepaintsList",
                                               &RepaintsManager::ReloadRepaintsList);

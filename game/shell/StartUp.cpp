@@ -60,6 +60,7 @@ const ImportReport& LastImport() {
 
 void FirstStart::Start() {
     CheckRepaintsFolders();
+    InstallShippedLiveries();
     CheskSavesFolders();
     GetResolution();
 }
@@ -68,6 +69,37 @@ void FirstStart::CheckRepaintsFolders() {
     const fs::path root = LiveryRoot(eng::Paths::DataDir());
     MakeFolder(root);
     for (std::string_view model : LiveryModelFolders()) MakeFolder(root / model);
+}
+
+bool FirstStart::InstallShippedLiveries() {
+    if (FilePrefs::GetInt(kShippedLiveriesKey, 0) != 0) return true;  // once: a livery deleted stays deleted
+    const fs::path root = LiveryRoot(eng::Paths::DataDir());
+    bool ok = true;
+    int copied = 0;
+    for (std::string_view model : LiveryModelFolders()) {
+        const fs::path from = eng::Paths::ContentDir() / "liveries" / std::string(model) / "repaints";
+        for (const fs::path& file : ListLiveryFiles(from)) {
+            const fs::path to = root / std::string(model) / file.filename();
+            std::error_code ec;
+            if (fs::exists(to, ec)) continue;  // the player's own file of that name is kept
+            // Through a temporary name, so a crash never leaves half a picture among the liveries.
+            const fs::path part = to.string() + ".part";
+            fs::copy_file(file, part, fs::copy_options::overwrite_existing, ec);
+            if (!ec) fs::rename(part, to, ec);
+            if (ec) {
+                std::error_code ignored;
+                fs::remove(part, ignored);
+                eng::Log::Error("Не удалось скопировать раскраску " + file.string() + ": " + ec.message());
+                ok = false;
+                continue;
+            }
+            ++copied;
+        }
+    }
+    // Marked only when every livery is in place, so a failed copy is tried again next start.
+    if (ok) FilePrefs::SetInt(kShippedLiveriesKey, 1);
+    if (copied > 0) eng::Log::Info("Установлено раскрасок из игры: " + std::to_string(copied));
+    return ok;
 }
 
 void FirstStart::CheskSavesFolders() {

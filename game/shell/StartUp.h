@@ -41,6 +41,11 @@ public:
 
     // Each step runs on its own: a folder that cannot be made is logged and the others still are.
     static void CheckRepaintsFolders();
+    // Copies the liveries the game ships (content/liveries/<model>/repaints) into the player's livery
+    // folders, once: never over a file of the player's, and a livery the player deletes later stays
+    // deleted. False (logged) when a copy failed; the next start tries again.
+    static bool InstallShippedLiveries();
+    static constexpr const char* kShippedLiveriesKey = "ShippedRepaintsInstalled";
     static void CheskSavesFolders();
     static void GetResolution();
 

@@ -10,6 +10,7 @@
 #include "game/cameras/InMapSpeedometers.h"
 #include "game/cameras/MobileCameraControl.h"
 #include "game/cameras/Switcher.h"
+#include "game/liveries/Depo.h"
 #include "game/liveries/Repaints.h"
 #include "game/liveries/RepaintsManager.h"
 #include "game/persistence/SaveLoadManager.h"
@@ -310,6 +311,22 @@ void RegisterStateDump() {
                       {"vertical", MobileCameraControl::GetTouchInput("Vertical")},
                       {"zoom", MobileCameraControl::GetZoom()}};
         return j;
+    });
+    eng::StateDump::AddSection("depot", [](eng::World& w) {
+        Depo* d = w.FindObjectOfType<Depo>();
+        if (!d) return eng::Json();
+        const eng::SceneObject* cam = d->cameraTransform.get();
+        const eng::AudioSource* music = d->music.get();
+        return eng::Json{{"index", d->trollIndex},
+                         {"models", d->trollDepoInfo.size()},
+                         {"shown", d->spawnedTroll ? d->spawnedTroll->name() : ""},
+                         {"facts", d->text ? d->text->text : ""},
+                         {"liveries", d->repaintOptions()},
+                         {"rotationSpeed", d->rotationSpeed},
+                         {"cameraDistance", d->dist},
+                         {"camera", cam ? Vec(cam->transform().position()) : eng::Json()},
+                         {"musicPlaying", music && music->isPlaying() && !music->isPaused()},
+                         {"loadingShown", d->loadingAnim && d->loadingAnim->activeSelf()}};
     });
     eng::StateDump::AddSection("mirrors", [](eng::World& w) {
         eng::Json j = {{"enabled", TrollMirrors::Enabled()}};

@@ -50,6 +50,47 @@ TEST_F(ShellTest, FirstStartMakesEveryFolderAgainAndKeepsWhatIsThere) {
     EXPECT_TRUE(fs::is_empty(repaints / "PAZ"));
 }
 
+TEST_F(ShellTest, TheShippedLiveriesReachThePlayerOnceAndNeverOverHisOwn) {
+    const fs::path repaints = data_.path() / "Repaints";
+    fs::create_directories(repaints / "ZiU");
+    std::ofstream(repaints / "ZiU" / "city.png") << "mine";
+    // A model "folder" that is a file: its copies fail and are tried again at the next start.
+    fs::create_directories(repaints);
+    std::ofstream(repaints / "UMZ") << "not a folder";
+    Load("Start");
+    int shipped = 0;
+    for (std::string_view model : game::LiveryModelFolders()) {
+        const auto files =
+            game::ListLiveryFiles(shelltest::kContent / "liveries" / std::string(model) / "repaints");
+        EXPECT_GE(files.size(), 3u) << model;
+        if (model == "UMZ") continue;
+        for (const fs::path& f : files) {
+            EXPECT_TRUE(fs::is_regular_file(repaints / model / f.filename())) << model << "/" << f.filename();
+            ++shipped;
+        }
+        EXPECT_EQ(game::ListLiveryFiles(repaints / model).size(), files.size()) << "no half-copied leftovers";
+    }
+    EXPECT_GE(shipped, 36);
+    std::ifstream mine(repaints / "ZiU" / "city.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine")
+        << "the player's own file is kept";
+    EXPECT_EQ(game::FilePrefs::GetInt(game::FirstStart::kShippedLiveriesKey, 0), 0) << "UMZ failed";
+
+    fs::remove(repaints / "UMZ");
+    fs::remove(repaints / "PAZ" / "advert.png");
+    game::FirstStart::CheckRepaintsFolders();
+    EXPECT_TRUE(game::FirstStart::InstallShippedLiveries());
+    EXPECT_EQ(game::ListLiveryFiles(repaints / "UMZ").size(), 3u) << "tried again and done";
+    EXPECT_EQ(game::FilePrefs::GetInt(game::FirstStart::kShippedLiveriesKey, 0), 1);
+    EXPECT_TRUE(fs::exists(repaints / "PAZ" / "advert.png"))
+        << "until the first complete install, what is missing is copied";
+
+    // Once installed, a livery the player deletes stays deleted.
+    fs::remove(repaints / "ELAZ" / "city.png");
+    EXPECT_TRUE(game::FirstStart::InstallShippedLiveries());
+    EXPECT_FALSE(fs::exists(repaints / "ELAZ" / "city.png"));
+}
+
 TEST(IntroClip, TheShippedClipDecodesWithItsSound) {
     eng::OggTheoraReader clip;
     std::string error;

@@ -3,7 +3,7 @@
 
   content/scenes/Start.json          the start scene (folders, intro, start screen, file import)
   content/scenes/Menu.json           the main menu: map chooser, menu screens, quit
-  content/scenes/Depot.json          the depot: every model standing in a row
+  content/scenes/Depot.json          the depot: one model at a time on a turntable in a lit hall
   content/templates/Fade.json        the full-screen fade every scene has
   content/templates/PauseMenu.json   the pause menu every map has (instantiated by the map makers)
 
@@ -14,6 +14,7 @@ or PAUSE_SCREENS below, make content/templates/Screens/<Name>.json (see game/she
 and run this again: python3 tools/shellscenes/make_shell_scenes.py
 """
 import json
+import math
 import os
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -473,26 +474,130 @@ def menu_scene():
     return {"scene": "Menu", "objects": objs}
 
 
+def model_facts():
+    """Length, width, top speed (km/h) and battery of every model, from the vehicle table."""
+    path = os.path.join(ROOT, "content", "vehicles", "models.json")
+    with open(path, encoding="utf-8") as f:
+        text = "\n".join(line for line in f.read().split("\n") if not line.lstrip().startswith("//"))
+    table = json.loads(text)
+    defaults = table["defaults"]
+    facts = {}
+    for m in table["models"]:
+        e = {**defaults, **m}
+        facts[e["name"]] = {"length": e["length"], "width": e["width"], "height": e["height"],
+                            "kmh": round(e["maxSpeed"] * 3.6), "battery": "battery" in e}
+    return facts
+
+
+def camera_band(rx, rz, y0, y1, segments=48):
+    """The invisible surface the depot camera rides on: an upright elliptic band round the turntable
+    (both faces, so a ray from inside finds it)."""
+    verts, tris = [], []
+    for i in range(segments):
+        a = 2 * math.pi * i / segments
+        x, z = round(rx * math.sin(a), 3), round(rz * math.cos(a), 3)
+        verts += [[x, y0, z], [x, y1, z]]
+    for i in range(segments):
+        a0, a1, b0, b1 = 2 * i, 2 * i + 1, 2 * ((i + 1) % segments), 2 * ((i + 1) % segments) + 1
+        tris += [a0, b0, b1, a0, b1, a1, a0, b1, b0, a0, a1, b1]
+    return {"type": "MeshCollider", "vertices": verts, "triangles": tris}
+
+
+def depot_hall():
+    """A lit hall: floor, three walls with windows high up, roof beams, lamps and the turntable."""
+    def box(name, size, pos, color, collider=False, shadows=True):
+        comps = [{"type": "MeshFilter", "mesh": {"primitive": "Box", "size": list(size)}},
+                 {"type": "MeshRenderer", "materials": [{"color": list(color), "glossiness": 0.2}]}]
+        if not shadows:
+            comps[1]["castShadows"] = False
+        if collider:
+            comps.insert(0, {"type": "BoxCollider", "size": list(size)})
+        return {"name": name, "position": list(pos), "components": comps}
+    wall = (0.62, 0.58, 0.5)
+    objs = [box("Floor", (60, 1, 60), (0, -0.5, 0), (0.36, 0.37, 0.38), collider=True),
+            box("BackWall", (60, 12, 0.6), (0, 6, 30), wall), box("LeftWall", (0.6, 12, 60), (30, 6, 0), wall),
+            box("RightWall", (0.6, 12, 60), (-30, 6, 0), wall), box("FrontWall", (60, 12, 0.6), (0, 6, -30), wall),
+            {"name": "Turntable", "position": [0, 0.06, 0], "components": [
+                {"type": "MeshFilter", "mesh": {"primitive": "Cylinder", "radius": 9, "height": 0.12, "segments": 48}},
+                {"type": "MeshRenderer", "materials": [{"color": [0.22, 0.22, 0.24], "glossiness": 0.5}]}]},
+            # the yellow edge shows round the disc, below its top
+            {"name": "TurntableRing", "position": [0, 0.04, 0], "components": [
+                {"type": "MeshFilter", "mesh": {"primitive": "Cylinder", "radius": 9.3, "height": 0.08, "segments": 48}},
+                {"type": "MeshRenderer", "materials": [{"color": [0.85, 0.6, 0.12]}]}]}]
+    for i, x in enumerate((-20, -10, 0, 10, 20)):
+        objs.append(box("Beam%d" % i, (0.4, 0.6, 60), (x, 11.5, 0), (0.3, 0.3, 0.32)))
+    for i, x in enumerate((-24, 24)):
+        objs.append(box("Stripe%d" % i, (0.2, 0.02, 50), (x / 2, 0.01, 0), (0.85, 0.75, 0.2), shadows=False))
+    # hall lamps, warm, over the turntable
+    for i, (x, z) in enumerate(((-8, -8), (8, -8), (-8, 8), (8, 8))):
+        objs.append({"name": "Lamp%d" % i, "position": [x, 9, z], "components": [
+            {"type": "Light", "lightType": "Point", "range": 22, "intensity": 1.2, "color": [1, 0.92, 0.8]}]})
+    return objs
+
+
 def depot_scene():
-    spacing = 5.0
-    first = -spacing * (len(MODELS) - 1) / 2
-    vehicles = []
-    for i, model in enumerate(MODELS):
-        vehicles.append({"template": model, "id": "model%d" % i, "name": model,
-                         "position": [first + i * spacing, 1.0, 0],
-                         "overrides": {"": {"components": {"Trolleybus": {"AI": False, "activeControl": False}}}}})
-    floor = {"name": "Floor", "position": [0, -0.5, 0], "components": [
-        {"type": "BoxCollider", "size": [120, 1, 60]},
-        {"type": "MeshFilter", "mesh": {"primitive": "Box", "size": [120, 1, 60]}},
-        {"type": "MeshRenderer", "materials": [{"color": [0.32, 0.33, 0.35]}]}]}
+    facts = model_facts()
+    rows = []
+    for model in MODELS:
+        f = facts[model]
+        rows.append({"trollName": model, "trollTemplate": model, "offset": [0, 1.0, 0],
+                     "size": [f["width"], f["height"], f["length"]], "maxSpeed": f["kmh"],
+                     "AX": "есть" if f["battery"] else "нет"})
+    repaint_rows = [{"trollName": m, "folderName": m, "canBeRepainted": True} for m in MODELS]
+    depo = {"id": "depo", "name": "Depo", "components": [
+        {"type": "Depo", "trollDepoInfo": rows, "text": {"ref": "depoFacts"},
+         "speedSlider": {"ref": "depoSpeed"}, "repaintsDropdown": {"ref": "depoLiveries"},
+         "targetCollider": {"ref": "cameraBand", "component": "MeshCollider"},
+         "cameraTransform": {"ref": "depotCamera"}, "cameraPivot": {"ref": "cameraPivot"},
+         "repaints": {"ref": "repaintRows", "component": "Repaints"}, "loadingAnim": {"ref": "depotLoading"},
+         "music": {"ref": "depotMusic", "component": "AudioSource"}}]}
+    band = {"id": "cameraBand", "name": "CameraBand", "components": [camera_band(13, 16, 2.0, 5.0)]}
+    pivot = {"id": "cameraPivot", "name": "CameraPivot", "position": [0, 3.2, 0]}
+    cam = camera("Camera", (0, 3.2, -16), (0, 0, 0), (0.12, 0.12, 0.14))
+    cam["id"] = "depotCamera"
+    music = {"id": "depotMusic", "name": "Music", "components": [
+        {"type": "AudioSource", "clip": "sounds/depot_music.wav", "loop": True, "playOnAwake": True, "volume": 0.6},
+        {"type": "TrollVolume", "volumeType": "DepoMusic"}]}
+    # only its rows are read: which models take liveries and where they are
+    rows_holder = {"id": "repaintRows", "name": "RepaintRows", "active": False, "components": [
+        {"type": "Repaints", "repaintProperties": repaint_rows}]}
     back = button("Back", "назад", [call("back", "Scenes", "NextScene")],
                   rect((0, 1), (0, 1), (0, 1), (220, 52), (24, -24)), oid="back",
                   extra=[{"type": "Scenes", "_sceneNumber": scene_number("Menu"), "waitTimer": 0.6,
                           "nextSceneIsMenu": True}])
     title = label("депо", 36, "UpperCenter", ACCENT, "Title", rect((0.5, 1), (0.5, 1), (0.5, 1), (600, 50), (0, -24)))
+    facts_panel = {"name": "Facts", "components": [
+        rect((0, 0), (0, 0), (0, 0), (460, 300), (24, 24)), {"type": "Image", "color": PANEL}],
+        "children": [
+            {"id": "depoFacts", "name": "Text", "components": [
+                rect((0, 1), (1, 1), (0.5, 1), (-32, 120), (0, -14)),
+                {"type": "Text", "fontSize": 20, "color": [1, 1, 1, 1], "alignment": "UpperLeft"}]},
+            label("скоростькамеры", 16, "MiddleLeft", (0.85, 0.87, 0.9, 1), "SpeedLabel",
+                  rect((0, 1), (0, 1), (0, 1), (300, 24), (16, -142))),
+            slider("depoSpeed", "Speed", rect((0, 1), (0, 1), (0, 1), (420, 22), (16, -170)), 1, 20, 5),
+            {"id": "depoLiveries", "name": "Liveries", "components": [
+                rect((0, 1), (0, 1), (0, 1), (300, 44), (16, -206)), {"type": "Image", "color": BUTTON},
+                {"type": "Dropdown", "captionText": {"ref": "depoLiveriesCaption"}, "itemHeight": 36,
+                 "listColor": [0.12, 0.16, 0.24, 1], "itemColor": [0.12, 0.16, 0.24, 1],
+                 "itemHighlightColor": [0.3, 0.38, 0.52, 1]}],
+             "children": [{"id": "depoLiveriesCaption", "name": "Caption", "components": [
+                 rect((0, 0), (1, 1), size=(-24, 0)), {"type": "Text", "fontSize": 20, "color": [1, 1, 1, 1],
+                                                       "alignment": "MiddleLeft"}]}]},
+            button("Music", "музыка", [call("depo", "Depo", "OnOffMusic")],
+                   rect((0, 1), (0, 1), (0, 1), (120, 44), (324, -206)), size=18)]}
+    def step(name, text_, value, x):
+        c = call("depo", "Depo", "Switch", mode="Int")
+        c["intArgument"] = value
+        return {"name": name, "components": [
+            rect((0.5, 0), (0.5, 0), (0.5, 0), (90, 64), (x, 24)), {"type": "Image", "color": BUTTON},
+            {"type": "Button", "onClick": {"calls": [c]}}], "children": [label(None, 34, text=text_)]}
     ui = canvas("ui", "DepotUI", 10, [{"id": "depotHome", "name": "DepotHome", "components": [
-        fill(), {"type": "ScreenPanel"}], "children": [back, title]}], [{"type": "Lang"}])
-    objs = sky() + [floor, camera("Camera", (0, 9, -42), (12, 0, 0))] + vehicles + [ui] + services()
+        fill(), {"type": "ScreenPanel"}], "children": [back, title, facts_panel, step("Previous", "◀", -1, -70),
+                                                      step("Next", "▶", 1, 70),
+                                                      loading_indicator("depotLoading", True)]}], [{"type": "Lang"}])
+    sun = sky()
+    sun[0]["components"][0]["intensity"] = 0.7
+    objs = sun + depot_hall() + [band, pivot, cam, music, rows_holder, depo, ui] + services()
     return {"scene": "Depot", "objects": objs}
 
 
