@@ -142,6 +142,10 @@ void Repaints::Choose(int option) {
     ApplyRepaint();
 }
 
+void Repaints::OnDisable() {
+    CloseWindow();
+}
+
 void Repaints::CloseWindow() {
     textures.clear();
     options.clear();

@@ -49,6 +49,8 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    // However the window closes (its close button, the R key), its pictures go with it.
+    void OnDisable() override;
 
     void ReloadList();
     // Applies the selected option to the vehicle under control.

@@ -8,6 +8,8 @@ namespace game {
 
 void WindowsUI::Awake() {
     dragHandler = world().FindObjectOfType<DragHandler>(true);
+    // Taken at once too: a window opened this frame may be grabbed before it starts.
+    _transform = GetComponent<eng::RectTransform>();
 }
 
 void WindowsUI::Start() {

@@ -13,13 +13,16 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
+#include "engine/input/input.h"
 #include "engine/runner/headless.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/liveries/Repaints.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
+#include "game/ui/WindowsUI.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_liveries/liveries_fixture.h"
 #include "tests/support/log_lines.h"
@@ -206,6 +209,52 @@ TEST_F(Liveries, PicturesAreFreedOnceNothingShowsThem) {
     window->Choose(0);
     opener->Toggle();
     EXPECT_TRUE(blue.expired()) << "back to the own look, no one holds the livery";
+}
+
+TEST_F(Liveries, TheWindowIsDraggedByItsTitleAndItsCloseButtonDropsThePictures) {
+    AddLivery("ZiU", "blue", {20, 40, 220, 255});
+    Load();
+    opener->Toggle();
+    ASSERT_EQ(window->textures.size(), 1u);
+    std::weak_ptr<eng::Texture2D> blue = window->textures[0];
+    auto* rect = window->GetComponent<eng::RectTransform>();
+    ASSERT_NE(window->GetComponent<game::WindowsUI>(), nullptr);
+    eng::SceneObject* title =
+        window->transform().Find("TitleBar") ? &window->transform().Find("TitleBar")->gameObject() : nullptr;
+    ASSERT_NE(title, nullptr);
+    // Grab the title bar and pull the window 200 px left and 100 px down.
+    const eng::Rect t = title->GetComponent<eng::RectTransform>()->screenRect();
+    const eng::Vector2 grab{t.x + 40, t.y + t.height / 2};
+    const eng::Vector2 before = rect->anchoredPosition;
+    world().input().SetMousePosition(grab);
+    world().input().QueueMouseButton(0, true);
+    run_->RunFrames(1);
+    for (int i = 1; i <= 4; ++i) {
+        world().input().SetMousePosition(
+            {grab.x - 50.0f * static_cast<float>(i), grab.y - 25.0f * static_cast<float>(i)});
+        run_->RunFrames(1);
+    }
+    world().input().QueueMouseButton(0, false);
+    run_->RunFrames(1);
+    const eng::Vector2 moved = rect->anchoredPosition - before;
+    // Canvas units: the HUD scales 1280 x 720, the size headless runs have.
+    EXPECT_NEAR(moved.x, -200, 1);
+    EXPECT_NEAR(moved.y, -100, 1);
+    EXPECT_TRUE(window->gameObject().activeSelf()) << "dragging does not choose or close";
+    EXPECT_EQ(Repainted(), 0);
+
+    eng::SceneObject* close = &window->transform().Find("TitleBar/Close")->gameObject();
+    const eng::Rect c = close->GetComponent<eng::RectTransform>()->screenRect();
+    world().input().SetMousePosition({c.x + c.width / 2, c.y + c.height / 2});
+    world().input().QueueMouseButton(0, true);
+    run_->RunFrames(1);
+    world().input().QueueMouseButton(0, false);
+    run_->RunFrames(1);
+    EXPECT_FALSE(window->gameObject().activeSelf());
+    EXPECT_TRUE(blue.expired()) << "closed by its button, the window's pictures go too";
+    opener->Toggle();
+    EXPECT_TRUE(window->gameObject().activeSelf()) << "R opens it again, where it was left";
+    EXPECT_NEAR((rect->anchoredPosition - before).x, -200, 1);
 }
 
 TEST_F(Liveries, ModelsWithoutARowOrWithoutLiveriesSayWhy) {

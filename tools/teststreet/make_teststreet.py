@@ -224,7 +224,49 @@ LIVERY_OPENER = json.loads(r'''[{"type": "RepaintsOpener", "window": {"ref": "li
 
 
 def livery_window():
-    return json.loads(r'''[
+    return as_window(json.loads(LIVERY_WINDOW))
+
+
+def as_window(objs):
+    """The livery window as an in-game window: a title bar to drag it by, a close button, sounds."""
+    for o in objs:
+        if o.get("id") != "liveryWindow":
+            continue
+        rt = o["components"][0]
+        rt["sizeDelta"][1] += 36
+        o["components"] += [{"type": "WindowsUI"}, {"type": "MobileWindow"}]
+        for child in o["children"]:
+            crt = child["components"][0]
+            crt["anchoredPosition"][1] -= 36
+            if child["name"] == "List":
+                crt["sizeDelta"][1] -= 36
+        title = {"name": "TitleBar", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+             "sizeDelta": [0, 36], "anchoredPosition": [0, 0]},
+            {"type": "Image", "color": [0.16, 0.22, 0.32, 0.95]}],
+            "children": [
+                {"name": "Title", "components": [
+                    {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0, 0.5],
+                     "sizeDelta": [-60, 0], "anchoredPosition": [12, 0]},
+                    {"type": "Text", "fontSize": 18, "color": [1, 1, 1, 1], "alignment": "MiddleLeft",
+                     "raycastTarget": False},
+                    {"type": "LocalizedText", "entry": "заголовокперекрасок"}]},
+                {"name": "Close", "components": [
+                    {"type": "RectTransform", "anchorMin": [1, 0.5], "anchorMax": [1, 0.5], "pivot": [1, 0.5],
+                     "sizeDelta": [32, 28], "anchoredPosition": [-4, 0]},
+                    {"type": "Image", "color": [0.55, 0.15, 0.12, 0.95]},
+                    {"type": "Button", "onClick": {"calls": [
+                        {"target": {"ref": "liveryWindow"}, "component": "WindowsUI", "method": "Close"}]}},
+                    {"type": "WindowButtonsSound"}],
+                 "children": [{"name": "Label", "components": [
+                     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                     {"type": "Text", "text": "×", "fontSize": 22, "color": [1, 1, 1, 1],
+                      "alignment": "MiddleCenter", "raycastTarget": False}]}]}]}
+        o["children"].insert(0, title)
+    return objs
+
+
+LIVERY_WINDOW = r'''[
  {
   "name": "LiveriesButton",
   "components": [
@@ -504,7 +546,7 @@ def livery_window():
    }
   ]
  }
-]''')
+]'''
 
 
 def mobile_controls():
