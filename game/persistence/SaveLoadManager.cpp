@@ -140,8 +140,8 @@ void SaveLoadManager::InitializeSaveSystem() {
             options.push_back(e.damage.empty() ? e.name
                                                : e.name + " (" + Localized(keys::kSaveDamaged) + ")");
         d->AddOptions(options);
-        d->RefreshShownValue();
         if (!options.empty()) d->SetValueWithoutNotify(0);
+        d->RefreshShownValue();
         d->interactable = true;
     }
     if (eng::SceneObject* w = warnWindow.get()) w->SetActive(false);

@@ -47,6 +47,8 @@ TEST(RunOptions, EveryOptionTakesItsValue) {
                     "in.txt",
                     "--dump-state",
                     "out.json",
+                    "--load",
+                    "Evening rush",
                     "--data-dir",
                     "d",
                     "--content-dir",
@@ -71,6 +73,7 @@ TEST(RunOptions, EveryOptionTakesItsValue) {
     EXPECT_GT(o->frameStep, 0.0f);
     EXPECT_EQ(o->inputScript, "in.txt");
     EXPECT_EQ(o->dumpState, "out.json");
+    EXPECT_EQ(o->loadSave, "Evening rush");
     EXPECT_EQ(o->dataDir, "d");
     EXPECT_EQ(o->contentDir, "c");
     ASSERT_TRUE(o->seed);
@@ -118,6 +121,7 @@ TEST(RunOptions, BadValuesAreRefusedNamingTheOption) {
         {{"--size", "640x480x2"}, "--size"},
         {{"--scene"}, "--scene"},  // no value
         {{"--input"}, "--input"},
+        {{"--load"}, "--load"},
         {{"--seed"}, "--seed"},
         {{"--bogus"}, "--bogus"},
     };
@@ -135,8 +139,8 @@ TEST(RunOptions, TheHelpListsEveryOption) {
     const std::string help = eng::RunOptionsHelp();
     for (const char* option :
          {"--headless", "--scene", "--seconds", "--fixed-step", "--frame-step", "--input", "--dump-state",
-          "--data-dir", "--content-dir", "--seed", "--screenshot", "--frames", "--size", "--fullscreen",
-          "--quiet", "--help", "--version"})
+          "--load", "--data-dir", "--content-dir", "--seed", "--screenshot", "--frames", "--size",
+          "--fullscreen", "--quiet", "--help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -194,6 +194,13 @@ TEST_F(NskSaves, ASaveWrittenInOneRunPutsEveryVehicleBackInTheNext) {
     game::Trolleybus* repaintedBus = switcher_->trolls[3].get();
     ASSERT_NE(repaintedBus->trollRepaints.shownLivery(), nullptr);
     EXPECT_EQ(repaintedBus->trollRepaints.shownLivery()->width(), 16);
+    // And they go on from there: standing on the road, not dropping through it or jumping off it.
+    run_->Run(2);
+    const std::vector<Placed> later = Vehicles();
+    ASSERT_EQ(later.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        EXPECT_NEAR(later[i].position.y, saved[i].position.y, 0.3f)
+            << "vehicle " << i << " " << saved[i].name;
 }
 
 TEST_F(NskSaves, TheWindowListsSavesAndDeletesOnlyAfterTheQuestion) {
