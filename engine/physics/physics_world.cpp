@@ -29,6 +29,9 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
 constexpr btScalar kSleepLinearSpeed = 0.05f;
 constexpr btScalar kSleepAngularSpeed = 0.05f;
 
+// How far a moving collider's query box reaches ahead, in halves of its size.
+constexpr btScalar kQueryBoxPrediction = 0.5f;
+
 float DampingFromDrag(float drag) {
     // Bullet scales velocity by (1 - d)^dt each step; the field is a rate per second.
     if (!(drag > 0)) return 0;
@@ -93,6 +96,10 @@ Impl::Impl(World& w, PhysicsWorld& o) : world(w), owner(o) {
     dyn.getSolverInfo().m_numIterations = 15;
     qworld.setForceUpdateAllAabbs(false);
     queryBroadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+    // Boxes of moving colliders reach ahead along their motion, so that a collider moving steadily
+    // changes its place in the query tree every few steps rather than every step. Answers do not
+    // change: every candidate the tree gives is tested exactly.
+    queryBroadphase.setVelocityPrediction(kQueryBoxPrediction);
     gCompoundChildShapePairCallback = &ChildPairAllowed;
     gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
 }
