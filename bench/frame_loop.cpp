@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/phase_counters.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -27,7 +28,10 @@ void BM_FrameLoop(benchmark::State& state) {
     tickers.reserve(n);
     for (int i = 0; i < n; ++i) tickers.push_back(world.CreateObject("T")->AddComponent<Ticker>());
     world.Frame(dt);  // starts
+    bench::PhaseCounters phases;
+    phases.Start(world);
     for (auto _ : state) world.Frame(dt);
+    phases.Report(state, world);
     benchmark::DoNotOptimize(tickers.front()->updates);
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["frames/s"] =

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/phase_counters.h"
 #include "engine/core/world.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
@@ -108,6 +109,8 @@ void BM_CityFrame(benchmark::State& state) {
     BuildCity(w);
     w.Frame(1.0f / 60);  // uploads
     win->Present();
+    bench::PhaseCounters phases;
+    phases.Start(w);
     for (auto _ : state) {
         w.Frame(1.0f / 60);
         win->Present();  // waits for the rasteriser, so the time is the whole frame
@@ -118,6 +121,7 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["triangles"] = s.triangles;
     state.counters["culled"] = s.culled;
+    phases.Report(state, w);
     QualitySettings::Reset();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/phase_counters.h"
 #include "engine/core/paths.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
@@ -38,6 +39,8 @@ void MapFrame(benchmark::State& state, const char* scene) {
     }
     run.input().Parse("0.1 key T down\n0.2 key T up\n0.5 axis Vertical 1\n");
     run.Run(2.0);  // poles up, moving
+    bench::PhaseCounters phases;
+    phases.Start(run.world());
     for (auto _ : state) {
         run.RunFrames(1);
         win->Present();  // waits for the rasteriser, so the time is the whole frame
@@ -48,6 +51,7 @@ void MapFrame(benchmark::State& state, const char* scene) {
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["triangles"] = s.triangles;
     state.counters["target_fps"] = 30;
+    phases.Report(state, run.world());
     eng::QualitySettings::Reset();
 }
 

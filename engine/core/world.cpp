@@ -495,7 +495,18 @@ void World::RunPendingStarts() {
 }
 
 void World::Frame(float realDt) {
-    Busy busy(*this);
+    phases_.Begin();
+    {
+        Busy busy(*this);
+        FrameBody(realDt);
+    }
+    // Freeing what the frame destroyed counts to its end.
+    phases_.Mark(FramePhases::EndOfFrame);
+    phases_.End();
+}
+
+void World::FrameBody(float realDt) {
+    using P = FramePhases;
     if (!(realDt >= 0.0f) || !std::isfinite(realDt)) realDt = 0.0f;
     TimeState& t = time_;
     // Counted at the start, so that a wait begun between frames (scene load, a test) counts this
@@ -513,6 +524,7 @@ void World::Frame(float realDt) {
     for (size_t i = 0; i < subsystemOrder_.size(); ++i)
         Guard(nullptr, "subsystem frame start", [&] { subsystemOrder_[i]->BeginFrame(); });
     RunPendingStarts();
+    phases_.Mark(P::Input);
 
     if (scale > 0.0f && t.fixedDeltaTime > 0.0f) {
         t.accumulator += dt;
@@ -541,6 +553,7 @@ void World::Frame(float realDt) {
             t.accumulator = std::fmod(t.accumulator, t.fixedDeltaTime);
         if (t.accumulator < 0) t.accumulator = 0;
     }
+    phases_.Mark(P::FixedSteps);
 
     t.frameTime += dt;
     t.time = t.frameTime;
@@ -548,15 +561,20 @@ void World::Frame(float realDt) {
     t.frameDeltaTime = dt;
     RunPendingStarts();
     ForEachLive(1, [&](Component& c) { Guard(&c, "Update", [&] { c.Update(); }); });
+    phases_.Mark(P::Update);
     ResumeTasks(WaitKind::None);
+    phases_.Mark(P::Tasks);
     ForEachLive(2, [&](Component& c) { Guard(&c, "LateUpdate", [&] { c.LateUpdate(); }); });
     for (size_t i = 0; i < endOfUpdateHooks_.size(); ++i) {
         auto hook = endOfUpdateHooks_[i];  // a copy: the hook may add hooks
         Guard(nullptr, "end-of-update hook", hook);
     }
+    phases_.Mark(P::LateUpdate);
     FlushDestroyed();
+    phases_.Mark(P::EndOfFrame);  // destruction is end-of-frame work, though it runs before rendering
     for (size_t i = 0; i < subsystemOrder_.size(); ++i)
         Guard(nullptr, "render", [&] { subsystemOrder_[i]->Render(); });
+    phases_.Mark(P::Render);
     ResumeTasks(WaitKind::EndOfFrame);
     CleanupTasks();
 }

@@ -31,6 +31,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/frame_phases.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "engine/input/input.h"
@@ -125,6 +126,8 @@ public:
 
     // ---- the frame loop ----
     void Frame(float realDeltaTime);
+    // Wall-clock time of each phase of the frames run so far (for the overlay and benchmarks only).
+    const FramePhases& phases() const { return phases_; }
     // Runs frames of dt until at least `seconds` of game time (or frames, at time scale 0) have passed.
     void RunFor(float seconds, float dt);
     TimeState& time() { return time_; }
@@ -178,6 +181,7 @@ public:
     void ReportException(const Component* c, const char* where, const char* what);
 
 private:
+    void FrameBody(float realDeltaTime);
     // Held while the engine is inside a frame or a call into game code; destroyed objects are
     // freed when the last one ends.
     struct Busy {
@@ -226,6 +230,7 @@ private:
     std::map<std::type_index, std::unique_ptr<Subsystem>> subsystems_;
     std::vector<Subsystem*> subsystemOrder_;
     TimeState time_;
+    FramePhases phases_;
     InputState input_;
     int activeScene_ = 0;
     int nextScene_ = 1;

@@ -84,6 +84,16 @@ inline constexpr std::string_view kChargeLevel = "уровеньзаряда";
 inline constexpr std::string_view kPolesDisconnected = "штангинеподключены";
 inline constexpr std::string_view kPolesConnected = "штангиподключены";
 
+// Debug overlay: where the frame's time goes
+inline constexpr std::string_view kFrameTime = "времякадра";
+inline constexpr std::string_view kPhaseInput = "фазаввод";
+inline constexpr std::string_view kPhaseFixedSteps = "фазашагифизики";
+inline constexpr std::string_view kPhaseUpdate = "фазаобновление";
+inline constexpr std::string_view kPhaseTasks = "фазазадачи";
+inline constexpr std::string_view kPhaseLateUpdate = "фазапозднееобновление";
+inline constexpr std::string_view kPhaseRender = "фазаотрисовка";
+inline constexpr std::string_view kPhaseEndOfFrame = "фазаконецкадра";
+
 // Settings menu
 inline constexpr std::string_view kSteeringReturn = "возвратруля";
 inline constexpr std::string_view kEngineVolume = "громкостьдвигателя";
@@ -203,6 +213,14 @@ inline constexpr std::array kAllFixedKeys = {
     kChargeLevel,
     kPolesDisconnected,
     kPolesConnected,
+    kFrameTime,
+    kPhaseInput,
+    kPhaseFixedSteps,
+    kPhaseUpdate,
+    kPhaseTasks,
+    kPhaseLateUpdate,
+    kPhaseRender,
+    kPhaseEndOfFrame,
     kSteeringReturn,
     kEngineVolume,
     kDrawDistance,

@@ -1,5 +1,6 @@
 #include "game/shell/DebugInfo.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -110,6 +111,20 @@ std::string DebugInfo::OverlayText() const {
     return s;
 }
 
+std::string DebugInfo::PhaseText(const eng::FramePhases& phases) {
+    static constexpr std::array<std::string_view, eng::FramePhases::kCount> kLabels{
+        keys::kPhaseInput,      keys::kPhaseFixedSteps, keys::kPhaseUpdate,    keys::kPhaseTasks,
+        keys::kPhaseLateUpdate, keys::kPhaseRender,     keys::kPhaseEndOfFrame};
+    char num[32];
+    std::snprintf(num, sizeof num, "%.2f", phases.averageTotal());
+    std::string s = L(keys::kFrameTime) + ": " + num;
+    for (std::size_t p = 0; p < eng::FramePhases::kCount; ++p) {
+        std::snprintf(num, sizeof num, "%.2f", phases.average(static_cast<eng::FramePhases::Phase>(p)));
+        s += "\n  " + L(kLabels[p]) + ": " + num;
+    }
+    return s;
+}
+
 void DebugInfo::Update() {
     Trolleybus* t = Followed();
     if (!t) return;
@@ -158,7 +173,7 @@ void DebugInfo::Update() {
     route = p ? p->gameObject().name() : "-";
 
     _FPS = FPS::GetFramerate();
-    if (eng::Text* o = text.get()) o->text = OverlayText();
+    if (eng::Text* o = text.get()) o->text = OverlayText() + "\n\n" + PhaseText(world().phases());
     if (eng::Text* r = routeLabel.get()) r->text = route;
 }
 

@@ -4,6 +4,7 @@
 // the F2 text overlay with every value in words.
 #include <string>
 
+#include "engine/core/frame_phases.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/ui/graphic.h"
@@ -49,8 +50,11 @@ public:
     void LateUpdate() override;
     void FixedUpdate() override;
 
-    // The overlay for the values now held (also what tests read).
+    // The overlay for the values now held (also what tests and the state dump read).
     std::string OverlayText() const;
+    // The lines below it on screen: the average time of each phase of the frame loop. Readings of the
+    // real clock, so they stay out of the state dump.
+    static std::string PhaseText(const eng::FramePhases& phases);
     // The name a model is shown by.
     static std::string DisplayName(const std::string& objectName);
     // Colours of the battery bar and the frame-rate label.

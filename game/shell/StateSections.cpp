@@ -288,7 +288,7 @@ void RegisterStateDump() {
         }
         if (DebugInfo* d = w.FindObjectOfType<DebugInfo>()) {
             j["overlay"] = {{"shown", d->overlayShown()},
-                            {"text", d->text ? eng::Json(d->text->text) : eng::Json(nullptr)},
+                            {"text", d->text ? eng::Json(d->OverlayText()) : eng::Json(nullptr)},
                             {"route", d->routeLabel ? eng::Json(d->routeLabel->text) : eng::Json(nullptr)},
                             {"fps", d->_FPS}};
         }

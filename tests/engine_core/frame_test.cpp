@@ -333,3 +333,103 @@ TEST_F(FrameLoop, WorldsMayEndInAnyOrder) {
     delete b;
     EXPECT_EQ(&World::Current(), &world);  // the fixture's world again, not a dangling one
 }
+
+namespace {
+
+// Holds the thread for at least `ms` milliseconds of the real clock.
+void Spin(double ms) {
+    const auto until = FramePhases::Clock::now() + std::chrono::duration<double, std::milli>(ms);
+    while (FramePhases::Clock::now() < until) {
+    }
+}
+
+// Spends its time in the one phase it is told to: each phase of the frame loop then shows at least
+// that time, whatever else the machine is doing.
+class Slow : public Component {
+public:
+    FramePhases::Phase phase = FramePhases::Update;
+    double ms = 0;
+    void FixedUpdate() override { At(FramePhases::FixedSteps); }
+    void Update() override { At(FramePhases::Update); }
+    void LateUpdate() override { At(FramePhases::LateUpdate); }
+    void OnDestroy() override { At(FramePhases::EndOfFrame); }
+    void At(FramePhases::Phase p) const {
+        if (p == phase) Spin(ms);
+    }
+    Task AfterUpdates() {
+        for (;;) {
+            co_await NextFrame{};
+            At(FramePhases::Tasks);
+        }
+    }
+    Task AtTheEnd() {
+        for (;;) {
+            co_await EndOfFrame{};
+            At(FramePhases::EndOfFrame);
+        }
+    }
+};
+
+class SlowSubsystem : public Subsystem {
+public:
+    explicit SlowSubsystem(World&) {}
+    FramePhases::Phase phase = FramePhases::Input;
+    double ms = 0;
+    void BeginFrame() override {
+        if (phase == FramePhases::Input) Spin(ms);
+    }
+    void PhysicsStep(float) override {
+        if (phase == FramePhases::FixedSteps) Spin(ms);
+    }
+    void Render() override {
+        if (phase == FramePhases::Render) Spin(ms);
+    }
+};
+
+TEST_F(FrameLoop, EachPhaseIsTimedWhereItsWorkRuns) {
+    constexpr double kMs = 8;
+    struct Case {
+        FramePhases::Phase phase;
+        bool bySubsystem;
+        bool byDestruction;
+    };
+    const Case cases[] = {
+        {FramePhases::Input, true, false},      {FramePhases::FixedSteps, false, false},
+        {FramePhases::FixedSteps, true, false}, {FramePhases::Update, false, false},
+        {FramePhases::Tasks, false, false},     {FramePhases::LateUpdate, false, false},
+        {FramePhases::Render, true, false},     {FramePhases::EndOfFrame, false, false},
+        {FramePhases::EndOfFrame, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(FramePhases::kNames[c.phase]) + (c.bySubsystem ? " (subsystem)" : "") +
+                     (c.byDestruction ? " (destruction)" : ""));
+        World w;
+        SceneObject* o = w.CreateObject("Slow");
+        Slow* s = o->AddComponent<Slow>();
+        s->StartTask(s->AfterUpdates());
+        s->StartTask(s->AtTheEnd());
+        SlowSubsystem& sub = w.GetSubsystem<SlowSubsystem>();
+        w.Frame(0.02f);  // starts
+        EXPECT_EQ(w.phases().frames(), 1);
+        if (c.bySubsystem) {
+            sub.phase = c.phase;
+            sub.ms = kMs;
+        } else if (c.byDestruction) {
+            s->phase = c.phase;
+            s->ms = kMs;
+            w.Destroy(o);
+        } else {
+            s->phase = c.phase;
+            s->ms = kMs;
+        }
+        w.Frame(0.02f);  // one fixed step
+        const FramePhases& f = w.phases();
+        EXPECT_GE(f.last(c.phase), kMs);
+        EXPECT_GE(f.lastTotal(), kMs);
+        // The average moves towards the slow frame by its weight.
+        EXPECT_GT(f.average(c.phase), kMs / 30);
+        EXPECT_LT(f.average(c.phase), f.last(c.phase));
+    }
+}
+
+}  // namespace

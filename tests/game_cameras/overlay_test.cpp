@@ -1,6 +1,7 @@
 // The status panel and its F2 overlay for the vehicle under control, and the frame-rate counter
 // on real time.
 #include <ostream>
+#include <regex>
 
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -89,7 +90,9 @@ TEST_F(OverlayTest, TheOverlayOfAVehicleWithoutBatteryOrDoors) {
         L("двериотсутствуют") + "\n" + L("управление") + ": " + L("ручное") + "\n" + L("поворотники") + ": " +
         L("аварийнаясигнализация") + "\n" + L("автономныйход") + ": " + L("недоступен") + "\n" +
         L("маршруттроллейбуса") + ": Route 7\n" + L("координаты") + ": (12.35, 1.00, -7.50)";
-    EXPECT_EQ(Overlay(), want);
+    EXPECT_EQ(panel->OverlayText(), want);
+    // On screen the times of the frame's phases follow it.
+    EXPECT_EQ(Overlay().rfind(want + "\n\n" + L("времякадра") + ": ", 0), 0u) << Overlay();
     EXPECT_EQ(panel->routeLabel->text, "Route 7");
     EXPECT_FLOAT_EQ(panel->AX_indicator->value(), 100) << "no battery: a full bar";
     EXPECT_EQ(fillImage->color, eng::Color(0, 0, 0, 1)) << "in black";
@@ -126,6 +129,22 @@ TEST_F(OverlayTest, TheOverlayOfABatteryVehicleMovingUnderTheAI) {
     EXPECT_EQ(panel->control->color, eng::Color(1, 0, 0, 1)) << "AI: red";
     EXPECT_EQ(panel->brake->color, eng::Color(1, 0, 0, 1));
     EXPECT_EQ(panel->rightBlinker->color, eng::Color(0, 0, 0, 1));
+}
+
+// Below the status, the average milliseconds of the whole frame and of each phase, in the loop's
+// order, each under its own name.
+TEST_F(OverlayTest, TheFramePhasesFollowTheStatusInTheLoopsOrder) {
+    MakeFleet({"ZiU"});
+    Wake();
+    MakePanel();
+    Frames(3);
+    const std::string text = DebugInfo::PhaseText(world().phases());
+    std::string pattern = "^" + L("времякадра") + ": [0-9]+\\.[0-9]{2}";
+    for (const char* key : {"фазаввод", "фазашагифизики", "фазаобновление", "фазазадачи",
+                            "фазапозднееобновление", "фазаотрисовка", "фазаконецкадра"})
+        pattern += "\n  " + L(key) + ": [0-9]+\\.[0-9]{2}";
+    EXPECT_TRUE(std::regex_match(text, std::regex(pattern + "$"))) << text;
+    EXPECT_NE(Overlay().find(text.substr(0, text.find(':'))), std::string::npos) << Overlay();
 }
 
 struct ChargeCase {

@@ -603,8 +603,8 @@ def status_panel():
          "raycastTarget": False}]}
     overlay = {"id": "hudDebug", "name": "DebugOverlay", "components": [
         {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
-         "sizeDelta": [620, 300], "anchoredPosition": [16, -110]},
-        {"type": "Text", "fontSize": 17, "color": [1, 1, 0.85, 1], "alignment": "UpperLeft", "raycastTarget": False},
+         "sizeDelta": [620, 400], "anchoredPosition": [16, -110]},
+        {"type": "Text", "fontSize": 16, "color": [1, 1, 0.85, 1], "alignment": "UpperLeft", "raycastTarget": False},
         {"type": "DebugInfo", "routeLabel": {"ref": "hudRoute", "component": "Text"},
          "fps": {"ref": "hudFps", "component": "Text"},
          "AX_indicator": {"ref": "hudBattery", "component": "Slider"},
