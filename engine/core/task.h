@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace eng {
 
@@ -168,16 +169,46 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
+// A condition for WaitUntil and WaitWhile. The compiler we build with (GCC 12) destroys the
+// temporaries inside a co_await expression twice, one of them at a wrong address: a lambda written
+// in the co_await that owns anything (a shared_ptr, a string) frees it twice and the game crashes
+// later, far from the cause. So a condition written there may hold only what needs no destruction:
+// `this`, raw pointers, references, numbers. Shared state the condition reads is kept in a named
+// local of the task (locals are destroyed once) or in the component, and captured by pointer:
+//
+//     std::shared_ptr<SceneLoadOperation> op = LoadScene(n);
+//     co_await WaitUntil{[o = op.get()] { return o->isDone(); }};
+//
+// A named condition object (an lvalue) is copied and may hold anything.
+template <class F>
+concept TaskCondition = std::is_invocable_r_v<bool, F&> &&
+    (std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<F>);
+
+namespace detail {
+// Takes the condition out of the co_await expression at once, onto the heap, so that the awaiter
+// itself needs no destruction either; the task's record takes it over when the wait begins.
+template <class F>
+std::function<bool()>* HoldCondition(F&& f) {
+    return new std::function<bool()>(std::forward<F>(f));
+}
+// The record's condition from a held one; the held one is freed (suspension always follows
+// construction: await_ready is false).
+void TakeCondition(TaskEntry* e, std::function<bool()>*& held, bool negate);
+}  // namespace detail
+
 // Waits until the predicate holds; tested once per frame, in the task pass, from the next frame on
 // (so it always waits at least one frame). A throwing predicate is logged and ends the task, as an
 // exception inside the task would.
 struct WaitUntil {
-    std::function<bool()> predicate;
+    template <class F>
+    requires TaskCondition<F>
+    explicit WaitUntil(F&& f) : held(detail::HoldCondition(std::forward<F>(f))) {}
+    std::function<bool()>* held;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) noexcept {
         TaskEntry* e = h.promise().entry;
+        detail::TakeCondition(e, held, false);
         e->wait = WaitKind::Until;
-        e->predicate = std::move(predicate);
         e->frame = detail::FrameCount(e);
     }
     void await_resume() const noexcept {}
@@ -185,12 +216,15 @@ struct WaitUntil {
 
 // Waits while the predicate holds: WaitUntil of its negation.
 struct WaitWhile {
-    std::function<bool()> predicate;
+    template <class F>
+    requires TaskCondition<F>
+    explicit WaitWhile(F&& f) : held(detail::HoldCondition(std::forward<F>(f))) {}
+    std::function<bool()>* held;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) noexcept {
         TaskEntry* e = h.promise().entry;
+        detail::TakeCondition(e, held, true);
         e->wait = WaitKind::Until;
-        e->predicate = [p = std::move(predicate)] { return !p || !p(); };
         e->frame = detail::FrameCount(e);
     }
     void await_resume() const noexcept {}

@@ -47,6 +47,21 @@ long long PhysicsStepCount(const TaskEntry* e) {
 }
 }  // namespace detail
 
+namespace detail {
+void TakeCondition(TaskEntry* e, std::function<bool()>*& held, bool negate) {
+    std::unique_ptr<std::function<bool()>> owned(held);
+    held = nullptr;
+    if (!owned || !*owned) {
+        e->predicate = negate ? std::function<bool()>([] { return true; }) : nullptr;
+        return;
+    }
+    if (negate)
+        e->predicate = [p = std::move(*owned)] { return !p(); };
+    else
+        e->predicate = std::move(*owned);
+}
+}  // namespace detail
+
 TaskEntry::~TaskEntry() {
     if (top) top.destroy();
 }

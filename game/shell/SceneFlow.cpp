@@ -57,8 +57,9 @@ eng::Task Scenes::ChangeScene(int number) {
     StartFadeOut(world());
     co_await eng::WaitSeconds{waitTimer};
     std::shared_ptr<eng::SceneLoadOperation> op = eng::SceneManager::Of(world()).LoadScene(number);
-    // Normally this component goes with the old scene before the check runs again.
-    while (!op->isDone()) co_await eng::NextFrame{};
+    // Normally this component goes with the old scene before the condition holds. The local keeps
+    // the operation; the condition only points at it.
+    co_await eng::WaitUntil{[o = op.get()] { return o->isDone(); }};
 }
 
 // ---------------------------------------------------------------- SingleMapDescription
@@ -115,8 +116,9 @@ eng::Task SingleMapDescription::LoadMap(int sceneNumber) {
     }
     co_await eng::WaitSeconds{waitTimer};
     std::shared_ptr<eng::SceneLoadOperation> op = eng::SceneManager::Of(world()).LoadScene(sceneNumber);
-    // Normally this component goes with the old scene before the check runs again.
-    while (!op->isDone()) co_await eng::NextFrame{};
+    // Normally this component goes with the old scene before the condition holds. The local keeps
+    // the operation; the condition only points at it.
+    co_await eng::WaitUntil{[o = op.get()] { return o->isDone(); }};
 }
 
 // ---------------------------------------------------------------- ExitButton, MapProperties

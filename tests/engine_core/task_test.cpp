@@ -1,6 +1,7 @@
 // Resumable tasks: when they run, what they wait for, who owns them and how they end.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "core_test_util.h"
@@ -94,6 +95,15 @@ public:
         Add("c");  // runs on to the next wait
         co_await NextFrame{};
         Add("never");
+    }
+    // A condition reading shared state, as a wait for a scene load reads the load's operation: the
+    // task's local holds it, the conditions point at it.
+    Task UntilShared(std::shared_ptr<bool> ready) {
+        std::shared_ptr<bool> mine = ready;
+        co_await WaitUntil{[flag = mine.get()] { return *flag; }};
+        Add("shared");
+        co_await WaitWhile{[flag = ready.get()] { return *flag; }};
+        Add("shared again");
     }
     Task StartsAnother() {
         co_await NextFrame{};
@@ -372,3 +382,76 @@ TEST_F(Tasks, ManyTasksResumeInTheOrderTheyWereStarted) {
     world.Frame(0.02f);
     EXPECT_EQ(trace, (Trace{"0", "1", "2", "3", "4"}));
 }
+
+namespace {
+
+// A condition written inside a co_await may own nothing: the compiler destroys that expression's
+// temporaries twice, so an owning lambda there would free what it owns twice. Named conditions are
+// copied and may own anything.
+auto owning = [p = std::make_shared<int>(0)] { return *p > 0; };
+using Owning = decltype(owning);
+auto pointing = [p = static_cast<int*>(nullptr)] { return *p > 0; };
+using Pointing = decltype(pointing);
+static_assert(!std::is_constructible_v<WaitUntil, Owning>);
+static_assert(!std::is_constructible_v<WaitWhile, Owning>);
+static_assert(!std::is_constructible_v<WaitUntil, std::function<bool()>>);
+static_assert(std::is_constructible_v<WaitUntil, Owning&>);
+static_assert(std::is_constructible_v<WaitUntil, const Owning&>);
+static_assert(std::is_constructible_v<WaitUntil, Pointing>);
+static_assert(std::is_constructible_v<WaitWhile, Pointing>);
+static_assert(!std::is_constructible_v<WaitUntil, int>);
+
+// However a task waiting on a condition ends, everything its condition and its frame held is let go
+// exactly once: the state is neither kept alive nor freed twice.
+TEST_F(Tasks, AConditionsCapturesAreReleasedOnceHoweverItsTaskEnds) {
+    enum class End { Holds, Stopped, Deactivated, Destroyed, SceneUnloaded, WorldGone };
+    for (End end :
+         {End::Holds, End::Stopped, End::Deactivated, End::Destroyed, End::SceneUnloaded, End::WorldGone}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        auto ready = std::make_shared<bool>(false);
+        std::weak_ptr<bool> watch = ready;
+        Trace t;
+        {
+            World w;
+            const int scene = w.BeginScene();
+            Host* h = MakeHost(w, &t);
+            h->traceUpdates = false;
+            TaskHandle task = h->StartTask(h->UntilShared(ready));
+            w.Frame(0.02f);
+            EXPECT_GE(ready.use_count(), 3) << "the caller's, the frame's and the condition's";
+            switch (end) {
+                case End::Holds:
+                    *ready = true;
+                    w.Frame(0.02f);
+                    *ready = false;
+                    w.Frame(0.02f);
+                    EXPECT_EQ(t, (Trace{"shared", "shared again"}));
+                    EXPECT_FALSE(task.running());
+                    break;
+                case End::Stopped:
+                    h->StopTask(task);
+                    break;
+                case End::Deactivated:
+                    h->gameObject().SetActive(false);
+                    break;
+                case End::Destroyed:
+                    w.Destroy(&h->gameObject());
+                    break;
+                case End::SceneUnloaded:
+                    w.UnloadScene(scene);
+                    break;
+                case End::WorldGone:
+                    break;
+            }
+            if (end != End::WorldGone) {
+                w.Frame(0.02f);
+                w.Frame(0.02f);
+                EXPECT_EQ(ready.use_count(), 1) << "the ended task still holds the state";
+            }
+        }
+        EXPECT_EQ(ready.use_count(), 1);
+        EXPECT_FALSE(watch.expired());
+    }
+}
+
+}  // namespace
