@@ -12,6 +12,7 @@ std::vector<KeyBinding> Defaults() {
         {"SteerLeft", Key::A},
         {"SteerRight", Key::D},
         {"Brake", Key::Space},
+        {"EmergencyBrake", Key::B},
         {"Poles", Key::T},
         {"Doors", Key::Q},
         {"View", Key::C},

@@ -38,6 +38,7 @@
 #include "game/traffic/BlinkerActivator.h"
 #include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
+#include "game/traffic/SignPlate.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/ui/DragHandler.h"
 #include "game/ui/DrivingReadout.h"
@@ -94,6 +95,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<RouteBoard>("RouteBoard");
     ComponentRegistry::Register<CabWheel>("CabWheel");
     ComponentRegistry::Register<BlinkerActivator>("BlinkerActivator");
+    ComponentRegistry::Register<SignPlate>("SignPlate");
     ComponentRegistry::Register<Passenger>("Passenger");
     ComponentRegistry::Register<Stop>("Stop");
     ComponentRegistry::Register<TrollStatisticKeeper>("TrollStatisticKeeper");

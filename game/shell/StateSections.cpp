@@ -142,11 +142,14 @@ eng::Json VehicleState(Trolleybus& t) {
     j["motorInput"] = t.motorInput;
     j["steeringInput"] = t.steeringInput;
     j["isBraking"] = t.isBraking;
+    j["emergencyBraking"] = t.emergencyBraking;
+    j["brakeTorque"] = t.trollMove.BrakeTorqueNow();
     j["nextWaypoint"] = t.nextWaypoint;
     j["path"] = t.path ? eng::Json(t.path->gameObject().name()) : eng::Json(nullptr);
     j["isTrollBeenStopped"] = t.trollMove.isTrollBeenStopped;
     j["whatISee"] = NameOf(t.trollAI.whatISee.get());
     j["onStop"] = t.trollAI.onStop;
+    j["fallRescues"] = t.fallRescue.rescues();
     eng::Json poles = eng::Json::array();
     for (auto& ref : t.shtangi) {
         Shtanga* s = ref.get();

@@ -42,13 +42,21 @@ bool Passenger::Sees(const eng::SceneObject& other) {
     return whoISee.get() == &other;
 }
 
+bool Passenger::TargetDoorsShut() const {
+    eng::SceneObject* t = target.get();
+    if (!t) return false;
+    const Trolleybus* bus = t->GetComponentInParent<Trolleybus>();
+    return bus && !bus->trollDoors.opened;
+}
+
 void Passenger::Move() {
     eng::CharacterController* cc = characterController.get();
     eng::SceneObject* t = target.get();
     if (!cc || !t) return;
     eng::Transform& self = transform();
     eng::Vector3 dir = (t->transform().position() - self.position()).normalized();
-    if (isStopped) {
+    // Doors shut: wait where it stands (the stop sends it back if the vehicle leaves).
+    if (isStopped || TargetDoorsShut()) {
         cc->Move(eng::Vector3{});  // overlaps still resolve
         return;
     }
@@ -100,16 +108,28 @@ void Passenger::Brain() {
 void Passenger::SetAnimState() {
     eng::Animator* a = anim.get();
     if (!a) return;
-    const bool walking = target && !isStopped;
+    const bool walking = target && !isStopped && !TargetDoorsShut();
     a->SetBool("Idle", !walking);
     a->SetBool("Walk", walking);
 }
 
 void Passenger::OnTriggerEnter(eng::Collider& other) {
-    if (!other.CompareTag("Door")) return;
+    Board(other);
+}
+
+// Standing in a doorway while the doors were shut, it boards once they open.
+void Passenger::OnTriggerStay(eng::Collider& other) {
+    Board(other);
+}
+
+void Passenger::Board(eng::Collider& other) {
+    if (!gameObject().activeSelf() || !other.CompareTag("Door")) return;
     Door* door = other.GetComponent<Door>();
     if (!door) return;
-    if (Trolleybus* t = door->troll.get()) t->trollStatistic.UpdatePassengers();
+    Trolleybus* t = door->troll.get();
+    // Nobody boards through a closed door.
+    if (t && !t->trollDoors.opened) return;
+    if (t) t->trollStatistic.UpdatePassengers();
     gameObject().SetActive(false);
 }
 

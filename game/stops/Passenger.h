@@ -1,7 +1,8 @@
 #pragma once
 // One waiting person at a stop. Idle until the stop names a door position as `target`; then walks
 // there on its character controller, halting while another passenger stands right ahead, and boards
-// (counts for the vehicle and switches its object off) when it touches a doorway tagged "Door".
+// (counts for the vehicle and switches its object off) when it touches a doorway tagged "Door" of a
+// vehicle whose doors are open. While the doors of the vehicle it walks to are shut it waits.
 // Passenger objects carry the tag "Player", by which passengers recognise each other.
 #include "engine/anim/animator.h"
 #include "engine/core/object.h"
@@ -26,6 +27,7 @@ public:
     void Start() override;
     void Update() override;
     void OnTriggerEnter(eng::Collider& other) override;
+    void OnTriggerStay(eng::Collider& other) override;
     // True when this figure's look-ahead ray ends on `other` (cast now if it stands and has not looked).
     bool Sees(const eng::SceneObject& other);
 
@@ -42,6 +44,9 @@ private:
     // Casts the look-ahead ray: sets isStopped and whoISee, returns the passenger right ahead.
     Passenger* Look();
     void Move();
+    void Board(eng::Collider& other);
+    // The vehicle of the door position it walks to has its doors shut.
+    bool TargetDoorsShut() const;
     void Brain();
     void SetAnimState();
 };

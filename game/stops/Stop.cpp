@@ -36,14 +36,70 @@ void Stop::Start() {
     StartTask(FixStop());
 }
 
-void Stop::OnTriggerEnter(eng::Collider& other) {
-    if (!other.CompareTag("Trolleybus")) return;
+Stop::Refusal Stop::ClaimRefusal(const eng::Collider& other) const {
+    if (!other.CompareTag("Trolleybus")) return Refusal::NotAVehicle;
+    const BotBrake* bb = other.GetComponent<BotBrake>();
+    if (!bb) return Refusal::NoBotBrake;
+    if (bb->isTrailer) return Refusal::Trailer;
+    if (stopOccupied) return Refusal::Occupied;
+    if (stopIsReloading) return Refusal::Reloading;
+    // Boarding is over but the served vehicle has not been let go yet.
+    if (stopAreWorking) return Refusal::Departing;
+    if (justServed_ && bb->troll.get() == justServed_.get()) return Refusal::JustServed;
+    return Refusal::None;
+}
+
+const char* Stop::RefusalName(Refusal r) {
+    switch (r) {
+        case Refusal::None:
+            return "none";
+        case Refusal::NotAVehicle:
+            return "not a vehicle";
+        case Refusal::NoBotBrake:
+            return "no BotBrake";
+        case Refusal::Trailer:
+            return "trailing section";
+        case Refusal::Occupied:
+            return "occupied";
+        case Refusal::Departing:
+            return "departing";
+        case Refusal::Reloading:
+            return "reloading";
+        case Refusal::JustServed:
+            return "just served";
+    }
+    return "?";
+}
+
+void Stop::TryClaim(eng::Collider& other) {
+    if (ClaimRefusal(other) != Refusal::None) return;
     BotBrake* bb = other.GetComponent<BotBrake>();
-    if (!bb || bb->isTrailer || stopOccupied || stopIsReloading) return;
     stopOccupied = true;
     troll = bb->troll;
     _trolleybus = bb->_troll;
-    worker_ = StartTask(StopWorker());
+    worker_ = StartTask(StopWorker(++service_));
+}
+
+namespace {
+bool IsVehicle(const eng::Collider& c, const eng::Ref<eng::SceneObject>& vehicle) {
+    const BotBrake* bb = c.GetComponent<BotBrake>();
+    return vehicle && bb && bb->troll.get() == vehicle.get();
+}
+}  // namespace
+
+void Stop::OnTriggerEnter(eng::Collider& other) {
+    // Entering anew, the vehicle served last has left the zone in between.
+    if (IsVehicle(other, justServed_)) justServed_ = nullptr;
+    TryClaim(other);
+}
+
+// A vehicle that came in while the stop was busy is claimed once the stop is free.
+void Stop::OnTriggerStay(eng::Collider& other) {
+    TryClaim(other);
+}
+
+void Stop::OnTriggerExit(eng::Collider& other) {
+    if (IsVehicle(other, justServed_) && !other.GetComponent<BotBrake>()->isTrailer) justServed_ = nullptr;
 }
 
 const char* Stop::StateName() const {
@@ -70,7 +126,7 @@ void Stop::Release() {
     worker_ = {};
 }
 
-eng::Task Stop::StopWorker() {
+eng::Task Stop::StopWorker(int n) {
     // 1. Hold the vehicle.
     Trolleybus* bus = nullptr;
     if (eng::SceneObject* root = troll.get()) {
@@ -83,8 +139,9 @@ eng::Task Stop::StopWorker() {
         co_return;
     }
     _trolleybus = bus;
-    // Predicates of the waits below capture only `this` (they read _trolleybus): the compiler in
-    // use destroys the temporaries of a co_await expression twice when a lambda owns more.
+    // Predicates of the waits below capture only `this` and plain numbers (they read _trolleybus):
+    // the compiler in use destroys the temporaries of a co_await expression twice when a lambda
+    // owns more.
     eng::Ref<Trolleybus> vehicle(bus);
     // A vehicle without door positions cannot be boarded: it is not served at all.
     if (UsableDoorPoses(*bus).empty()) {
@@ -102,31 +159,33 @@ eng::Task Stop::StopWorker() {
     co_await eng::WaitSeconds{1.0f};
 
     // 2. Open the doors (AI) or wait for the driver to.
-    if (vehicle && vehicle->AI) {
+    if (Gone(n) || !vehicle) co_return;
+    if (vehicle->AI) {
         vehicle->trollDoors.OpenCloseDoors();
     } else {
-        co_await eng::WaitUntil{[this] { return Gone() || !_trolleybus || _trolleybus->trollDoors.opened; }};
+        co_await eng::WaitUntil{
+            [this, n] { return Gone(n) || !_trolleybus || _trolleybus->trollDoors.opened; }};
     }
     // 3.
-    if (Gone() || !vehicle) co_return;
+    if (Gone(n) || !vehicle) co_return;
     if (Far()) {
         Release();
         co_return;
     }
     co_await eng::WaitSeconds{1.0f};
 
-    // 4. The same draw at every service: the generator starts from seed 1 each time.
-    if (Gone() || !vehicle) co_return;
+    // 4. The same draw at every service: the generator starts from `drawSeed` each time.
+    if (Gone(n) || !vehicle) co_return;
     if (Far()) {
         Release();
         co_return;
     }
-    std::mt19937 rng(1);
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(drawSeed));
     const bool firstDoorsOnly = FilePrefs::GetInt("PassengersSelectFirstDoors", 0) == 1;
 
     // 5. One passenger a frame walks off to its door.
     for (size_t i = 0; i < passenger.size(); ++i) {
-        if (Gone() || !vehicle) co_return;
+        if (Gone(n) || !vehicle) co_return;
         std::vector<eng::Transform*> poses = UsableDoorPoses(*vehicle);
         if (poses.empty()) {
             Release();
@@ -144,35 +203,39 @@ eng::Task Stop::StopWorker() {
     }
 
     // 6. Wait for every passenger to be gone.
+    if (Gone(n) || !vehicle) co_return;
     if (Far()) {
         Release();
         co_return;
     }
-    co_await eng::WaitUntil{[this] { return Gone() || AllPassengersDisabled(); }};
+    co_await eng::WaitUntil{[this, n] { return Gone(n) || AllPassengersDisabled(); }};
 
     // 7. Boarding done.
-    if (Gone() || !vehicle) co_return;
+    if (Gone(n) || !vehicle) co_return;
     stopOccupied = false;
     co_await eng::WaitSeconds{1.0f};
 
     // 8. Close the doors and signal the pull-out (AI), or wait for the driver to close them.
-    if (Gone() || !vehicle) co_return;
+    if (Gone(n) || !vehicle) co_return;
     if (vehicle->AI) {
         vehicle->trollDoors.OpenCloseDoors();
         if (!vehicle->trollLights.LeftBlinkerOn) vehicle->trollLights.LeftBlinkersOnOff();
         co_await eng::WaitSeconds{1.0f};
     } else {
-        co_await eng::WaitUntil{[this] { return Gone() || !_trolleybus || !_trolleybus->trollDoors.opened; }};
+        co_await eng::WaitUntil{
+            [this, n] { return Gone(n) || !_trolleybus || !_trolleybus->trollDoors.opened; }};
     }
 
     // 9. Let it go.
-    if (Gone() || !vehicle) co_return;
+    if (Gone(n) || !vehicle) co_return;
     vehicle->trollAI.onStop = false;
     co_await eng::WaitSeconds{1.0f};
 
     // 10.-11. Closed for a while, then free again.
+    if (Gone(n)) co_return;
     stopIsReloading = true;
     co_await eng::WaitSeconds{reloadTime};
+    if (service_ != n) co_return;
     Release();
 }
 
@@ -216,6 +279,8 @@ eng::Task Stop::FixStop() {
 }
 
 void Stop::RestartStop() {
+    // The vehicle held until now must leave the zone before this stop claims it again.
+    if (troll) justServed_ = troll;
     stopAreWorking = false;
     stopOccupied = false;
     stopIsReloading = true;

@@ -28,10 +28,20 @@ void Axis::UpdateWheelPose(eng::WheelCollider& wheel) {
     visual->SetPositionAndRotation(p, q);
 }
 
+float TrollMove::BrakeTorqueNow() const {
+    if (!main || !main->isBraking) return 0.0f;
+    const Trolleybus& m = *main;
+    // The AI driver plans its halts at reds and stops on twice the brake (`dual`); a driver by
+    // hand brakes as in a real bus: a service brake, and the full brake for an emergency.
+    if (m.AI) return m.trollAI.dual ? brakeTorque * 2.0f : brakeTorque;
+    if (m.emergencyBraking || serviceBrakeTorque <= 0.0f) return brakeTorque;
+    return serviceBrakeTorque;
+}
+
 void TrollMove::MoveTroll(eng::Rigidbody& rb) {
     Trolleybus& m = *main;
     const float steerMax = m.AI ? maxSteeringAngle + 10.0f : maxSteeringAngle;
-    const float brake = m.isBraking ? (m.trollAI.dual ? brakeTorque * 2.0f : brakeTorque) : 0.0f;
+    const float brake = BrakeTorqueNow();
     for (Axis& axis : axes) {
         for (auto& ref : axis.wheels) {
             eng::WheelCollider& w = *ref;
@@ -65,7 +75,9 @@ void TrollPlayerControl::UpdatePlayerControl() {
     }
     const float v = eng::Input::GetAxis("Vertical");
     m.motorInput = m.isOn ? v : v / 10.0f;
-    m.isBraking = eng::Input::GetKey(eng::KeyBindings::Get("Brake")) || eng::Input::GetButton("Brake");
+    m.emergencyBraking = eng::Input::GetKey(eng::KeyBindings::Get("EmergencyBrake"));
+    m.isBraking = m.emergencyBraking || eng::Input::GetKey(eng::KeyBindings::Get("Brake")) ||
+                  eng::Input::GetButton("Brake");
 }
 
 }  // namespace game

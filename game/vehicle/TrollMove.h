@@ -33,11 +33,16 @@ public:
     float maxMotorTorque = -130;  // N·m at full throttle; negative: positive input drives towards local -Z
     float maxSpeed = 10;          // m/s while traction power is on
     float maxSteeringAngle = 35;  // degrees at full demand (+10 for the AI driver)
-    float brakeTorque = 5000;     // N·m per wheel while braking
+    float brakeTorque = 5000;     // N·m per wheel while braking: the full brake
+    // N·m per wheel on the driver's held service brake; 0: the service brake is the full brake.
+    // The emergency brake and the AI driver always use brakeTorque.
+    float serviceBrakeTorque = 0;
     bool isTrollBeenStopped = false;
 
     void Init(Trolleybus* t) { main = t; }
     void MoveTroll(eng::Rigidbody& rb);
+    // Brake torque per wheel for the vehicle's driving state of the moment.
+    float BrakeTorqueNow() const;
 
     template <class V>
     void Reflect(V& v) {
@@ -46,6 +51,7 @@ public:
         v("maxSpeed", maxSpeed);
         v("maxSteeringAngle", maxSteeringAngle);
         v("brakeTorque", brakeTorque);
+        v("serviceBrakeTorque", serviceBrakeTorque);
     }
 
 private:

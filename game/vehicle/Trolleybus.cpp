@@ -66,6 +66,7 @@ void Trolleybus::OnEnable() {
     trollSounds.Init(this);
     trollStatistic.Init(this);
     trollMirrors.Init(this);
+    fallRescue.Init(this);
 
     for (auto& c : cameras)
         if (c) c->SetEnabled(false);
@@ -77,6 +78,7 @@ void Trolleybus::OnEnable() {
 
 void Trolleybus::FixedUpdate() {
     if (!carRigidbody || DrivenByLeader()) return;
+    fallRescue.Check();
     trollSounds.FixedUpdateSounds(*carRigidbody);
     trollAI.Brain(*carRigidbody);
     trollMove.MoveTroll(*carRigidbody);

@@ -8,6 +8,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "game/vehicle/Companions.h"
+#include "game/vehicle/FallRescue.h"
 #include "game/vehicle/TrollAI.h"
 #include "game/vehicle/TrollMove.h"
 #include "game/vehicle/TrollSounds.h"
@@ -26,7 +27,8 @@ public:
     bool activeControl = false;
     bool isOn = false;  // traction power available
     bool isBraking = false;
-    float resetTimer = 0;  // s the T key has been held, summed over presses
+    bool emergencyBraking = false;  // the driver's emergency brake (with isBraking): the full brake
+    float resetTimer = 0;           // s the T key has been held, summed over presses
     eng::Rigidbody* carRigidbody = nullptr;
     eng::Vector3 com;  // centre of mass, body frame
     eng::Transform* _transform = nullptr;
@@ -51,6 +53,7 @@ public:
     TrollSounds trollSounds;
     TrollStatistic trollStatistic;
     TrollMirrors trollMirrors;
+    FallRescue fallRescue;
 
     void SwitchToManual();
     void SwitchToAuto();

@@ -17,8 +17,10 @@ constexpr float kLaneX = -1.75f;  // the wired lane of the street
 
 // What a city trolleybus does (a small vehicle turns tighter).
 struct Feel {
-    double startMin = 1.1, startMax = 1.5;  // m/s², full throttle from rest
-    double circleMin = 21, circleMax = 23;  // m, the outer front corner at full lock
+    double startMin = 1.1, startMax = 1.5;          // m/s², full throttle from rest
+    double circleMin = 21, circleMax = 23;          // m, the outer front corner at full lock
+    double serviceMin = 1.5, serviceMax = 2.0;      // m/s², the held service brake
+    double emergencyMin = 3.0, emergencyMax = 4.0;  // m/s², the emergency brake
 };
 
 Feel FeelOf(const ModelFacts& m) {
@@ -73,6 +75,34 @@ TEST_P(ModelFeel, PullsAwayLikeACityTrolleybus) {
     RecordProperty("start_accel", std::to_string(start));
     EXPECT_GE(start, f.startMin) << m.name;
     EXPECT_LE(start, f.startMax) << m.name;
+}
+
+// From speed: the held service brake, then the emergency brake on top of it, each measured as the
+// speed lost over a stretch after it has bitten. Every model's AI flag (`dual`) is set and must not
+// double a driver's brakes.
+TEST_P(ModelFeel, BrakesLikeACityTrolleybus) {
+    const ModelFacts& m = GetParam();
+    const Feel f = FeelOf(m);
+    ASSERT_TRUE(bus_->trollAI.dual) << m.name;
+    Script(
+        "0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n9.0 axis Vertical 0\n9.0 key Space down\n"
+        "10.6 key B down\n");
+    RunUntil(9.3);
+    const float v0 = Speed();
+    ASSERT_GT(v0, 4.0f) << m.name << ": did not get up to speed";
+    RunUntil(10.3);
+    const double service = v0 - Speed();
+    RunUntil(10.8);
+    const float v1 = Speed();
+    ASSERT_GT(v1, 2.0f) << m.name << ": stopped before the emergency brake";
+    RunUntil(11.3);
+    const double emergency = (v1 - Speed()) / 0.5;
+    RecordProperty("service_brake", std::to_string(service));
+    RecordProperty("emergency_brake", std::to_string(emergency));
+    EXPECT_GE(service, f.serviceMin) << m.name;
+    EXPECT_LE(service, f.serviceMax) << m.name;
+    EXPECT_GE(emergency, f.emergencyMin) << m.name;
+    EXPECT_LE(emergency, f.emergencyMax) << m.name;
 }
 
 // Rolling at walking pace at full lock (the poles soon leave the wires: it coasts on): the circle

@@ -247,6 +247,48 @@ TEST_F(DoorsLightsTest, TheWatchdogClosesTheDoorsOfAnAiDriverAwayFromAStop) {
     EXPECT_EQ(LastDoorClip(bus), "sounds/door_close.wav");
 }
 
+// The watchdog closes open doors only of an AI driver that no stop holds: each half of its guard
+// keeps the doors open on its own.
+struct WatchdogCase {
+    const char* name;
+    bool ai;
+    bool onStop;
+    bool closes;
+};
+
+class DoorWatchdog : public DoorsLightsTest, public ::testing::WithParamInterface<WatchdogCase> {};
+
+TEST_P(DoorWatchdog, ClosesOnlyTheDoorsOfAnAiDriverNoStopHolds) {
+    const WatchdogCase& c = GetParam();
+    Trolleybus& bus = Player();
+    Press(Key::Q);
+    ASSERT_TRUE(bus.trollDoors.opened);
+    bus.trollAI.onStop = c.onStop;
+    bus.AI = c.ai;
+    if (c.ai) {
+        // Held where it stands: no route of its own to drive off along.
+        bus.path = nullptr;
+    }
+    Wait(2.5);
+    EXPECT_EQ(bus.trollDoors.opened, !c.closes);
+    if (!c.closes) {
+        // Let go of the guard's other half, and the watchdog acts within its period.
+        bus.AI = true;
+        bus.trollAI.onStop = false;
+        Wait(1.5);
+        EXPECT_FALSE(bus.trollDoors.opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DoorsLights, DoorWatchdog,
+                         ::testing::Values(WatchdogCase{"AiAwayFromAStop", true, false, true},
+                                           WatchdogCase{"AiHeldByAStop", true, true, false},
+                                           WatchdogCase{"DriverByHand", false, false, false},
+                                           WatchdogCase{"DriverByHandOnAStop", false, true, false}),
+                         [](const ::testing::TestParamInfo<WatchdogCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 TEST_F(DoorsLightsTest, AVehicleWithoutDoorLeavesNeverOpens) {
     Trolleybus& bus = Player();
     bus.trollDoors._Doors.clear();

@@ -134,17 +134,26 @@ TEST_F(PassengerTest, ObstaclesThatAreNotPassengersDoNotHoldItUp) {
     EXPECT_EQ(log.Count(eng::LogLevel::Exception), 0);
 }
 
-TEST_F(PassengerTest, AnyDoorwayBoardsAndCountsForItsOwnVehicle) {
+TEST_F(PassengerTest, AnyOpenDoorwayBoardsAndCountsForItsOwnVehicle) {
     Load();
     Trolleybus& ai = Ai();
     Trolleybus& bus = Player();
+    ai.trollAI.onStop = true;  // held, so that its doors stay open
     Passenger& one = P("Stop1_P1");
     Passenger& two = P("Stop2_P1");
-    // Sent nowhere, but carried next to a doorway: each boards the vehicle whose door it touched.
+    // Sent nowhere, but carried into a doorway while the doors are shut: nobody gets in.
     const eng::Vector3 aiDoor = Child(ai, "DoorPos2").transform().position();
     const eng::Vector3 busDoor = Child(bus, "DoorPos2").transform().position();
     one.transform().SetPosition(busDoor);
     two.transform().SetPosition(aiDoor);
+    run->RunFrames(5);
+    EXPECT_TRUE(one.gameObject().activeSelf());
+    EXPECT_TRUE(two.gameObject().activeSelf());
+    EXPECT_EQ(bus.trollStatistic.passengersBoarded, 0);
+    // The doors open: each boards the vehicle whose doorway it stands in.
+    bus.trollDoors.OpenCloseDoors();
+    ai.trollDoors.OpenCloseDoors();
+    ASSERT_TRUE(bus.trollDoors.opened && ai.trollDoors.opened);
     run->RunFrames(5);
     EXPECT_FALSE(one.gameObject().activeSelf());
     EXPECT_FALSE(two.gameObject().activeSelf());

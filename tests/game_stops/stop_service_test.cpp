@@ -1,10 +1,14 @@
 // A stop serving an AI driver and the player on the StopStreet scene, and a vehicle leaving early.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/vehicle/BotBrake.h"
 #include "tests/game_stops/scene_fixture.h"
 
 namespace {
@@ -29,21 +33,39 @@ protected:
         for (eng::Transform* p : t.trollDoors.doorPoses) out.insert(&p->gameObject());
         return out;
     }
-    // Drives the player's bus into the zone of Stop2 and brings it to a halt there.
+    // Drives the player's bus to Stop2 and halts it as a driver would: full pedal, then the held
+    // service brake timed so that the front comes to rest at the stop's sign.
     void PlayerHaltsAtStop2() {
         Stop& stop = StopNamed("Stop2");
         Trolleybus& bus = Player();
+        const eng::Vector3 sign = StopChild(stop, "Marker").transform().position();
+        auto heading = [&] { return -bus.transform().forward(); };  // it drives towards its local -Z
+        auto toSign = [&] {
+            const eng::Vector3 front = bus.transform().position() + heading() * kRootBehindFront;
+            return eng::Vector3::Dot(sign - front, heading());
+        };
+        auto speed = [&] { return bus.carRigidbody->velocity().magnitude(); };
         Throttle(1);
-        ASSERT_TRUE(RunUntil([&] { return stop.troll.get() != nullptr; }, 30))
-            << "the bus never reached Stop2";
-        EXPECT_EQ(stop.troll.get(), &bus.gameObject());
+        ASSERT_TRUE(RunUntil([&] { return toSign() <= speed() * speed() / (2 * kServiceBrake) + 0.5f; }, 30))
+            << "the bus never came near Stop2";
         Throttle(0);
         Key(eng::Key::Space, true);
-        ASSERT_TRUE(RunUntil([&] { return bus.carRigidbody->velocity().magnitude() < 0.05f; }, 15));
+        ASSERT_TRUE(RunUntil([&] { return speed() < 0.05f; }, 15));
         Key(eng::Key::Space, false);
         run->RunFrames(1);
-        ASSERT_EQ(std::string(stop.StateName()), "serving");
+        EXPECT_NEAR(toSign(), 0.0f, 3.0f) << "the front did not halt at the sign";
+        EXPECT_EQ(stop.troll.get(), &bus.gameObject());
+        ASSERT_EQ(std::string(stop.StateName()), "serving")
+            << "halted " << eng::Vector3::Distance(bus.transform().position(), stop.transform().position())
+            << " m from the stop";
     }
+    eng::SceneObject& StopChild(Stop& s, const std::string& path) {
+        eng::Transform* t = s.transform().Find(path);
+        if (!t) throw std::runtime_error("no child " + path);
+        return t->gameObject();
+    }
+    static constexpr float kRootBehindFront = 1.3f;  // the template's root lies 1.3 m behind the front
+    static constexpr float kServiceBrake = 1.7f;     // m/s², about what the held brake gives
 };
 
 TEST_F(StopServiceTest, AnAiTrolleybusHaltsBoardsEveryoneAndLeavesThenTheStopReloads) {
@@ -222,16 +244,204 @@ TEST_F(StopServiceTest, TheTrailingSectionOfAVehicleClaimsNothing) {
     EXPECT_EQ(stop.WaitingCount(), 4);
 }
 
-TEST_F(StopServiceTest, AVehicleArrivingWhileTheStopReloadsIsIgnored) {
+TEST_F(StopServiceTest, AVehicleArrivingWhileTheStopReloadsIsRefusedAndClaimedOnceItIsFree) {
     Load();
     Stop& stop = StopNamed("Stop1");
     ASSERT_TRUE(RunUntil([&] { return stop.stopIsReloading; }, 80));
+    const int served = stop.service();
     // The player's bus is carried into the zone while the stop is closed.
     Trolleybus& bus = Player();
-    bus.transform().SetPositionAndRotation(eng::Vector3{-1.75f, 1.0f, -62.0f}, eng::Quaternion::identity());
+    bus.transform().SetPositionAndRotation(eng::Vector3{-1.75f, 1.0f, -75.0f}, eng::Quaternion::identity());
     RunUntil([] { return false; }, 2);
+    ASSERT_TRUE(stop.stopIsReloading);
+    EXPECT_EQ(stop.ClaimRefusal(*bus.GetComponent<eng::BoxCollider>()), Stop::Refusal::Reloading);
     EXPECT_NE(stop.troll.get(), &bus.gameObject());
     EXPECT_FALSE(bus.trollAI.onStop);
+    EXPECT_EQ(stop.service(), served);
+    // Free again, the stop claims the bus waiting in its zone.
+    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() == &bus.gameObject(); }, stop.reloadTime + 1));
+    EXPECT_EQ(stop.service(), served + 1);
+    EXPECT_EQ(std::string(stop.StateName()), "serving");
+}
+
+// The claim test, one condition at a time: each refuses on its own, whatever the others say.
+struct ClaimCase {
+    const char* name;
+    std::function<void(Stop&, Trolleybus&)> setUp;
+    const char* collider;  // "bus": the player's bus; "untagged", "bare": an object made for the case
+    Stop::Refusal expected;
+};
+void PrintTo(const ClaimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClaimConditions : public StopServiceTest, public ::testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(ClaimConditions, EachRefusesOnItsOwn) {
+    const ClaimCase& c = GetParam();
+    Load();
+    Stop& stop = StopNamed("Stop1");
+    Trolleybus& bus = Player();
+    c.setUp(stop, bus);
+    eng::Collider* other = bus.GetComponent<eng::BoxCollider>();
+    const std::string kind = c.collider;
+    if (kind != "bus") {
+        eng::SceneObject* o = world().CreateObject("Probe");
+        other = o->AddComponent<eng::BoxCollider>();
+        if (kind == "bare") o->SetTag("Trolleybus");
+    }
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Stop::RefusalName(stop.ClaimRefusal(*other)), std::string(Stop::RefusalName(c.expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StopService, ClaimConditions,
+    ::testing::Values(
+        ClaimCase{"AFreeStopClaimsAVehicle", [](Stop&, Trolleybus&) {}, "bus", Stop::Refusal::None},
+        ClaimCase{"NotTaggedAsAVehicle", [](Stop&, Trolleybus&) {}, "untagged", Stop::Refusal::NotAVehicle},
+        ClaimCase{"WithoutBotBrake", [](Stop&, Trolleybus&) {}, "bare", Stop::Refusal::NoBotBrake},
+        ClaimCase{"TrailingSection",
+                  [](Stop&, Trolleybus& t) { t.GetComponent<game::BotBrake>()->isTrailer = true; }, "bus",
+                  Stop::Refusal::Trailer},
+        ClaimCase{"Occupied", [](Stop& s, Trolleybus&) { s.stopOccupied = true; }, "bus",
+                  Stop::Refusal::Occupied},
+        ClaimCase{"BoardedButNotLetGo", [](Stop& s, Trolleybus&) { s.stopAreWorking = true; }, "bus",
+                  Stop::Refusal::Departing},
+        ClaimCase{"Reloading", [](Stop& s, Trolleybus&) { s.stopIsReloading = true; }, "bus",
+                  Stop::Refusal::Reloading}),
+    [](const ::testing::TestParamInfo<ClaimCase>& i) { return std::string(i.param.name); });
+
+// The draw that sends passengers to doors starts from the stop's seed at every service. Whatever the
+// seed, everyone ends up aboard or gives way to someone met head-on, and the service runs to its end.
+class DrawSeeds : public StopServiceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DrawSeeds, EveryPassengerBoardsOrGivesWayAndTheServiceEnds) {
+    const int seed = GetParam();
+    LoadChanged([seed](eng::Json& doc) {
+        for (auto& c : Entry(doc, "Stop1")["components"])
+            if (c["type"] == "Stop") c["drawSeed"] = seed;
+    });
+    Stop& stop = StopNamed("Stop1");
+    ASSERT_EQ(stop.drawSeed, seed);
+    Trolleybus& bus = Ai();
+    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() != nullptr; }, 40));
+    ASSERT_TRUE(RunUntil([&] { return stop.WaitingCount() == 0; }, 60)) << "seed " << seed;
+    int gaveWay = 0;
+    for (const std::string& m : log.Messages(eng::LogLevel::Info))
+        gaveWay += m.find("столкновения с другим пассажиром") != std::string::npos;
+    EXPECT_EQ(bus.trollStatistic.passengersBoarded + gaveWay, 4) << "seed " << seed;
+    EXPECT_GE(bus.trollStatistic.passengersBoarded, 1) << "seed " << seed;
+    ASSERT_TRUE(RunUntil([&] { return !bus.trollAI.onStop; }, 5)) << "seed " << seed;
+    EXPECT_FALSE(bus.trollDoors.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopService, DrawSeeds, ::testing::Values(1, 2, 3, 4, 5));
+
+// The served vehicle is destroyed (removed by the spawner, say) while its passengers walk to it: the
+// stop frees itself, everyone back on the platform, and a later vehicle is served.
+TEST_F(StopServiceTest, AVehicleDestroyedDuringServiceFreesTheStop) {
+    Load();
+    Stop& stop = StopNamed("Stop1");
+    Trolleybus& bus = Ai();
+    const std::vector<eng::Vector3> starts = stop.originalPositions;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& p : stop.passenger)
+                if (p->target) return true;
+            return false;
+        },
+        50));
+    world().Destroy(&bus.gameObject());
+    ASSERT_TRUE(RunUntil([&] { return std::string(stop.StateName()) == "free"; }, 1));
+    EXPECT_EQ(stop.troll.get(), nullptr);
+    RunUntil([] { return false; }, 1);
+    ASSERT_EQ(stop.WaitingCount(), 4);
+    for (size_t i = 0; i < stop.passenger.size(); ++i) {
+        EXPECT_LT(eng::Vector3::Distance(stop.passenger[i]->transform().position(), starts[i]), 1e-3f);
+        EXPECT_EQ(stop.passenger[i]->target.get(), nullptr);
+    }
+    EXPECT_TRUE(MarkerBecomes(stop, "StopMarkerGreen"));
+    // The player's bus, put in the zone, is served next.
+    Trolleybus& next = Player();
+    next.transform().SetPositionAndRotation(eng::Vector3{-1.75f, 1.0f, -75.0f}, eng::Quaternion::identity());
+    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() == &next.gameObject(); }, 2));
+}
+
+// The driver halts at the stop and drives off without ever opening the doors: nobody walks, the stop
+// lets the bus go once it is far and is free at once, and nothing is counted.
+TEST_F(StopServiceTest, APlayerWhoNeverOpensTheDoorsAndDrivesOffFreesTheStop) {
+    Load();
+    Stop& stop = StopNamed("Stop2");
+    Trolleybus& bus = Player();
+    PlayerHaltsAtStop2();
+    const int before = game::StatisticSystem::GetInt("Passengers");
+    RunUntil([] { return false; }, 3);
+    Throttle(1);
+    ASSERT_TRUE(RunUntil([&] { return std::string(stop.StateName()) == "free"; }, 30));
+    EXPECT_FALSE(bus.trollDoors.opened);
+    EXPECT_FALSE(bus.trollAI.onStop);
+    EXPECT_EQ(stop.WaitingCount(), 3);
+    for (auto& p : stop.passenger) EXPECT_EQ(p->target.get(), nullptr);
+    EXPECT_EQ(bus.trollStatistic.passengersBoarded, 0);
+    EXPECT_EQ(game::StatisticSystem::GetInt("Passengers"), before);
+    EXPECT_GE(eng::Vector3::Distance(bus.transform().position(), stop.transform().position()),
+              stop.criticDistance);
+}
+
+// A passenger walking to a door whose doors close waits where it stands, and nobody gets in through
+// the shut doors while the bus drives off.
+TEST_F(StopServiceTest, NobodyBoardsThroughShutDoors) {
+    Load();
+    Stop& stop = StopNamed("Stop2");
+    Trolleybus& bus = Player();
+    PlayerHaltsAtStop2();
+    Press(eng::Key::Q);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& p : stop.passenger)
+                if (p->target) return true;
+            return false;
+        },
+        5));
+    Press(eng::Key::Q);
+    ASSERT_FALSE(bus.trollDoors.opened);
+    const int boarded = bus.trollStatistic.passengersBoarded;
+    ASSERT_LT(boarded, 3) << "everyone was aboard before the doors closed";
+    Throttle(0.4f);
+    ASSERT_TRUE(RunUntil([&] { return std::string(stop.StateName()) == "free"; }, 30));
+    EXPECT_EQ(bus.trollStatistic.passengersBoarded, boarded);
+    EXPECT_EQ(stop.WaitingCount(), 3);
+}
+
+// The service task of a first vehicle sleeps (waiting for its driver to open the doors) when that
+// vehicle is let go and a second one claims the stop: the first task must end without touching the
+// second's service.
+TEST_F(StopServiceTest, AStaleServiceTaskLeavesTheNextVehiclesServiceAlone) {
+    Load();
+    Stop& stop = StopNamed("Stop2");
+    Trolleybus& first = Player();
+    PlayerHaltsAtStop2();
+    const int firstService = stop.service();
+    ASSERT_FALSE(first.trollDoors.opened);
+    // The first is carried far away: the distance watch resets the stop, its task still asleep.
+    first.transform().SetPositionAndRotation(eng::Vector3{1.75f, 1.0f, -300.0f}, eng::Quaternion::identity());
+    ASSERT_TRUE(RunUntil([&] { return std::string(stop.StateName()) == "free"; }, 2));
+    // The AI bus is put into the zone, facing the way of this stop, and claims it.
+    Trolleybus& second = Ai();
+    second.path = nullptr;
+    const eng::Quaternion facing = stop.transform().rotation();
+    second.transform().SetPositionAndRotation(stop.transform().TransformPoint({0, 1.0f, -4.0f}), facing);
+    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() == &second.gameObject(); }, 2));
+    EXPECT_EQ(stop.service(), firstService + 1);
+    // The first driver opens its doors far away: the old task wakes and must not carry on.
+    Press(eng::Key::Q);
+    ASSERT_TRUE(first.trollDoors.opened);
+    // The second's own service goes on: its doors open, its passengers board, it is let go.
+    ASSERT_TRUE(RunUntil([&] { return stop.WaitingCount() == 0; }, 60));
+    EXPECT_EQ(first.trollStatistic.passengersBoarded, 0);
+    EXPECT_GE(second.trollStatistic.passengersBoarded, 1);
+    ASSERT_TRUE(RunUntil([&] { return stop.stopIsReloading; }, 5));
+    EXPECT_EQ(stop.service(), firstService + 1);
 }
 
 }  // namespace

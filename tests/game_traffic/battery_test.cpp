@@ -153,6 +153,56 @@ INSTANTIATE_TEST_SUITE_P(TrafficBattery, AIPower,
                              return std::string(i.param.name);
                          });
 
+// Only the battery writes `isOn` of a battery vehicle: neither the drive of a vehicle under control
+// (which would take it from the poles) nor the AI driver (which would give it power) may, in any
+// physics step. A probe made after the vehicle reads it at the end of every step, before the
+// battery's frame update could put it right again.
+class PowerProbe : public eng::Component {
+public:
+    game::Trolleybus* troll = nullptr;
+    int steps = 0, wrong = 0;
+    bool expected = false;
+    void FixedUpdate() override {
+        if (!troll) return;
+        ++steps;
+        wrong += troll->isOn != expected;
+    }
+};
+
+struct WriterCase {
+    const char* name;
+    bool ai;
+    float charge;
+};
+
+class BatteryPowerWriter : public TrafficBareVehicle, public ::testing::WithParamInterface<WriterCase> {};
+
+TEST_P(BatteryPowerWriter, OnlyTheBatteryWritesIsOn) {
+    const WriterCase& c = GetParam();
+    LoadVehicle(true, c.ai, true);
+    troll->activeControl = true;  // the drive takes power from the poles for a vehicle under control
+    SetCharge(c.charge);
+    SetPoles(false, false);
+    auto* probe = world().CreateObject("PowerProbe")->AddComponent<PowerProbe>();
+    probe->troll = troll;
+    probe->expected = c.charge >= 0.5f;
+    run().RunFrames(1);  // the battery's first update
+    probe->steps = probe->wrong = 0;
+    RunFor(1.0);
+    ASSERT_GT(probe->steps, 20);
+    EXPECT_EQ(probe->wrong, 0) << "isOn was not the battery's in " << probe->wrong << " of " << probe->steps
+                               << " physics steps";
+}
+
+INSTANTIATE_TEST_SUITE_P(TrafficBattery, BatteryPowerWriter,
+                         ::testing::Values(WriterCase{"DriverByHandChargedPolesDown", false, 60},
+                                           WriterCase{"DriverByHandEmpty", false, 0.3f},
+                                           WriterCase{"AiChargedPolesDown", true, 60},
+                                           WriterCase{"AiEmpty", true, 0.3f}),
+                         [](const ::testing::TestParamInfo<WriterCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 // ---- markers ----
 
 struct MarkerCase {

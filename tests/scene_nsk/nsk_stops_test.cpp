@@ -17,16 +17,19 @@
 #include <unistd.h>
 
 #include "engine/core/json.h"
+#include "engine/input/input.h"
 #include "engine/io/xml.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/runner/headless.h"
+#include "game/persistence/StatisticSystem.h"
 #include "game/shell/Logging.h"
 #include "game/stops/Passenger.h"
 #include "game/stops/Stop.h"
 #include "game/traffic/BlinkerActivator.h"
 #include "game/traffic/Path.h"
+#include "game/traffic/SignPlate.h"
 #include "game/ui/DrivingReadout.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/scene_nsk/nsk_plan.h"
@@ -129,6 +132,16 @@ TEST_F(NskStops, PeopleInVariedCoatsWaitOnThePavementBesideTheHaltingZone) {
         Vec2 zone = Flat(s->transform().TransformPoint(box->center()));
         EXPECT_GT(mapbuilder::Dot(zone - p, t), 5.0) << name << ": the zone is not ahead";
         EXPECT_LT(std::fabs(mapbuilder::Cross(t, zone - p)), 0.3) << name << ": the zone is off the lane";
+
+        // The plate under the marker names the stop and its routes, and its writing is drawn.
+        eng::Transform* plate = s->transform().Find("Marker/Name plate/Front");
+        ASSERT_NE(plate, nullptr) << name;
+        auto* sign = plate->gameObject().GetComponent<game::SignPlate>();
+        ASSERT_NE(sign, nullptr) << name;
+        EXPECT_TRUE(sign->drawn()) << name;
+        ASSERT_EQ(sign->lines.size(), 2u) << name;
+        EXPECT_EQ(name.rfind(sign->lines[0] + " stop (", 0), 0u) << sign->Shown() << " on " << name;
+        EXPECT_NE(name.find(sign->lines[1]), std::string::npos) << sign->Shown() << " on " << name;
 
         std::set<std::string> coats;
         for (auto& ref : s->passenger) {
@@ -245,7 +258,9 @@ protected:
     }
 
     // Loads the changed scene; false (with a failure) when no waypoint lies `from`..`to` m before `ahead`.
-    bool LoadWithBusBefore(const std::string& route, Vec2 ahead, Vec2 heading, double from, double to) {
+    // With `byHand` the bus is the player's, driven by hand and under control (the depot's bus is not).
+    bool LoadWithBusBefore(const std::string& route, Vec2 ahead, Vec2 heading, double from, double to,
+                           bool byHand = false) {
         std::ifstream in(kSource / "content/scenes/NSK.json");
         eng::Json doc = eng::Json::parse(in, nullptr, true, true);
         const std::string pathId = "route_" + route;
@@ -256,10 +271,12 @@ protected:
                 // Depot vehicles stay; the AI ones (and the second cars of their trains, which
                 // carry components of their own) would only be in the way.
                 eng::Json kept = eng::Json::array();
-                for (auto& v : o["children"])
-                    if (!v["overrides"][""]["components"]["Trolleybus"].value("AI", false) &&
-                        !v.contains("components"))
-                        kept.push_back(v);
+                for (auto& v : o["children"]) {
+                    auto& tb = v["overrides"][""]["components"]["Trolleybus"];
+                    if (tb.value("AI", false) || v.contains("components")) continue;
+                    if (byHand) tb["activeControl"] = false;
+                    kept.push_back(v);
+                }
                 o["children"] = kept;
             }
             if (o.value("name", "") != "Routes") continue;
@@ -289,7 +306,7 @@ protected:
         bus["position"] = {best.x, 1.0, best.z};
         bus["rotation"]["euler"] = {0.0, mapbuilder::YawOfVehicle(heading), 0.0};
         bus["overrides"][""]["components"]["Trolleybus"] = {
-            {"AI", true}, {"activeControl", false}, {"path", {{"ref", pathId}}}};
+            {"AI", !byHand}, {"activeControl", byHand}, {"path", {{"ref", pathId}}}};
         doc["objects"].push_back(bus);
         file_ = fs::temp_directory_path() / ("nsk_testbus_" + std::to_string(::getpid()) + ".json");
         std::ofstream(file_) << doc.dump();
@@ -301,7 +318,7 @@ protected:
         }
         run->RunFrames(1);
         for (game::Trolleybus* t : run->world().FindObjectsOfType<game::Trolleybus>())
-            if (t->AI) bus_ = t;
+            if (byHand ? t->activeControl : t->AI) bus_ = t;
         if (!bus_) ADD_FAILURE() << "the test bus is not in the scene";
         return bus_ != nullptr;
     }
@@ -369,6 +386,75 @@ TEST_F(NskTestBus, AnAiTrolleybusHaltsAtAStopOpensItsDoorsTakesThePeopleOnAndDri
         << "nothing switches the pull-out blinker off";
     EXPECT_TRUE(RunUntil([&] { return std::string(stop->StateName()) == "free"; }, stop->reloadTime + 5));
     EXPECT_EQ(stop->WaitingCount(), waiting) << "the people are back for the next bus";
+}
+
+// The player drives to a stop as a driver would (the poles up, full pedal, then the held service
+// brake timed to bring the front to rest at the stop's sign), opens the doors, everyone boards and
+// counts for the player, closes them and drives off; nobody gets in once the doors are shut.
+TEST_F(NskTestBus, ThePlayersBusIsServedAtAStopWhereItHaltsAtTheSign) {
+    const Plan& plan = NskPlan();
+    const mapbuilder::StopPlace* pick = nullptr;
+    for (const mapbuilder::StopPlace& st : plan.net.stops) {
+        mapbuilder::Path lane = plan.net.RunLane(st.run);
+        if (st.s >= 100 && mapbuilder::Dot(mapbuilder::PointAt(lane, st.s - 80).t, st.at.t) > 0.9999 &&
+            mapbuilder::Dot(mapbuilder::PointAt(lane, st.s + 30).t, st.at.t) > 0.9999) {
+            pick = &st;
+            break;
+        }
+    }
+    ASSERT_NE(pick, nullptr);
+    ASSERT_TRUE(LoadWithBusBefore(pick->routes[0], pick->at.p, pick->at.t, 60, 90, true));
+    ASSERT_FALSE(bus_->AI);
+    game::Stop* stop = nullptr;
+    for (game::Stop* s : run->world().FindObjectsOfType<game::Stop>())
+        if (mapbuilder::Distance(Flat(s->transform().position()), pick->at.p) < 0.01) stop = s;
+    ASSERT_NE(stop, nullptr);
+    const std::string name = stop->gameObject().name();
+    const int waiting = stop->WaitingCount();
+    eng::Transform* marker = stop->transform().Find("Marker");
+    ASSERT_NE(marker, nullptr) << name;
+    const Vec2 sign = Flat(marker->position()), heading = pick->at.t;
+    auto toSign = [&] {
+        const Vec2 front = Where() + heading * 1.3;  // the root lies 1.3 m behind the front
+        return mapbuilder::Dot(sign - front, heading);
+    };
+    auto press = [&](eng::Key k) {
+        run->world().input().QueueKey(k, true);
+        run->RunFrames(1);
+        run->world().input().QueueKey(k, false);
+        run->RunFrames(1);
+    };
+    press(eng::Key::T);
+    ASSERT_TRUE(RunUntil([&] { return bus_->isOn; }, 5)) << "the poles found no wires";
+    run->world().input().SetAxis("Vertical", 1);
+    ASSERT_TRUE(RunUntil([&] { return toSign() <= Speed() * Speed() / (2 * 1.7) + 0.5; }, 30))
+        << "the bus never came near " << name;
+    run->world().input().SetAxis("Vertical", 0);
+    run->world().input().QueueKey(eng::Key::Space, true);
+    ASSERT_TRUE(RunUntil([&] { return Speed() < 0.05f; }, 15));
+    run->world().input().QueueKey(eng::Key::Space, false);
+    run->RunFrames(1);
+    EXPECT_NEAR(toSign(), 0.0, 3.0) << "the front did not halt at the sign of " << name;
+    ASSERT_EQ(stop->troll.get(), &bus_->gameObject()) << name << " did not claim the bus halted at its sign";
+    EXPECT_EQ(std::string(stop->StateName()), "serving");
+    EXPECT_LT(stop->distanceToTroll, stop->criticDistance);
+
+    const int before = game::StatisticSystem::GetInt("Passengers");
+    press(eng::Key::Q);
+    ASSERT_TRUE(bus_->trollDoors.opened);
+    ASSERT_TRUE(RunUntil([&] { return stop->WaitingCount() == 0; }, 40))
+        << stop->WaitingCount() << " of " << waiting << " still wait at " << name;
+    EXPECT_EQ(bus_->trollStatistic.passengersBoarded, waiting);
+    EXPECT_EQ(game::StatisticSystem::GetInt("Passengers"), before + waiting);
+    ASSERT_TRUE(RunUntil([&] { return std::string(stop->StateName()) == "departing"; }, 3));
+    press(eng::Key::Q);
+    ASSERT_FALSE(bus_->trollDoors.opened);
+    ASSERT_TRUE(RunUntil([&] { return stop->stopIsReloading; }, 4));
+    run->world().input().SetAxis("Vertical", 1);
+    ASSERT_TRUE(RunUntil([&] { return std::string(stop->StateName()) == "free"; }, stop->reloadTime + 3));
+    EXPECT_EQ(stop->WaitingCount(), waiting);
+    EXPECT_EQ(bus_->trollStatistic.passengersBoarded, waiting) << "someone boarded after the doors closed";
+    EXPECT_NE(stop->troll.get(), &bus_->gameObject()) << "the stop claimed the bus it had just served";
 }
 
 TEST_F(NskTestBus, AnAiTrolleybusSignalsItsTurnBeforeTheJunctionAndStopsSignallingAfterIt) {

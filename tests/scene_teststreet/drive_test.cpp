@@ -38,8 +38,8 @@ TEST_F(TestStreet, LoweredPolesCoastThenCreepOnceStopped) {
         "0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
         // At speed: throttle off and poles down.
         "11.0 axis Vertical 0\n11.0 key T down\n11.1 key T up\n"
-        // Brake to a stop, then the full pedal.
-        "14.5 key Space down\n19.0 key Space up\n19.0 axis Vertical 1\n");
+        // Brake to a stop (the full brake: the service brake would take longer), then the full pedal.
+        "14.5 key B down\n19.0 key B up\n19.0 axis Vertical 1\n");
     RunUntil(11.5);
     EXPECT_FALSE(bus().isOn);
     EXPECT_FALSE(PolesRaised());
@@ -148,11 +148,51 @@ TEST_F(TestStreet, PlayerInputChangesNothingOnABusItDoesNotDrive) {
     EXPECT_TRUE(bus().isBraking);
 }
 
+struct BrakeCase {
+    const char* name;
+    const char* key;
+    double min, max;  // m/s² of a city trolleybus
+};
+void PrintTo(const BrakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Braking : public TestStreet, public ::testing::WithParamInterface<BrakeCase> {};
+
+// The driver's brakes measured as a passenger feels them: from speed, the speed lost over the second
+// after the brake has bitten.
+TEST_P(Braking, DeceleratesLikeACityTrolleybus) {
+    const BrakeCase& c = GetParam();
+    Script(std::string("0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n7.0 axis Vertical 0\n7.0 key ") +
+           c.key + " down\n");
+    RunUntil(7.3);
+    ASSERT_TRUE(bus().isBraking);
+    const float v0 = speed();
+    ASSERT_GT(v0, 5.0f) << "the bus did not get up to speed";
+    RunUntil(8.3);
+    const double decel = v0 - speed();
+    RecordProperty("decel", std::to_string(decel));
+    EXPECT_GE(decel, c.min);
+    EXPECT_LE(decel, c.max);
+    // It brakes in a straight line and comes to rest.
+    RunUntil(13.0);
+    EXPECT_LT(speed(), 0.05f);
+    EXPECT_NEAR(bus().transform().position().x, kLaneX, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestStreet, Braking,
+                         ::testing::Values(BrakeCase{"HeldServiceBrake", "Space", 1.5, 2.0},
+                                           BrakeCase{"EmergencyBrake", "B", 3.0, 4.0}),
+                         [](const ::testing::TestParamInfo<BrakeCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 struct WheelCase {
     const char* name;
     bool ai;
     bool dual;
     bool braking;
+    bool emergency;
     float steering;
     float motor;
     float frontSteer, brake, rearTorque;
@@ -170,6 +210,7 @@ TEST_P(WheelValues, FollowTheDrivingState) {
     bus().AI = c.ai;
     bus().trollAI.dual = c.dual;
     bus().isBraking = c.braking;
+    bus().emergencyBraking = c.emergency;
     bus().steeringInput = c.steering;
     bus().motorInput = c.motor;
     bus().trollMove.MoveTroll(body());
@@ -186,13 +227,19 @@ TEST_P(WheelValues, FollowTheDrivingState) {
 
 INSTANTIATE_TEST_SUITE_P(
     TestStreet, WheelValues,
-    ::testing::Values(WheelCase{"ManualFullLeft", false, false, false, -1, 1, -35, 0, -3600},
-                      WheelCase{"AiFullRight", true, false, false, 1, 1, 45, 0, -3600},
-                      WheelCase{"ManualBrakes", false, false, true, 0, 0, 0, 5000, 0},
-                      WheelCase{"DualFlagDoublesTheBrake", true, true, true, 0, 0, 0, 10000, 0},
-                      WheelCase{"DualWithoutBrakingIsNoBrake", true, true, false, 0.5f, -0.5f, 22.5f, 0,
-                                1800},
-                      WheelCase{"ManualDualAlsoDoubles", false, true, true, 0.5f, 0, 17.5f, 10000, 0}),
+    // The street bus: 5000 N·m a wheel is its full brake, 2400 its service brake.
+    ::testing::Values(
+        WheelCase{"ManualFullLeft", false, false, false, false, -1, 1, -35, 0, -3600},
+        WheelCase{"AiFullRight", true, false, false, false, 1, 1, 45, 0, -3600},
+        WheelCase{"ManualBrakesWithTheServiceBrake", false, false, true, false, 0, 0, 0, 2400, 0},
+        WheelCase{"ManualEmergencyIsTheFullBrake", false, false, true, true, 0, 0, 0, 5000, 0},
+        WheelCase{"EmergencyWithoutBrakingIsNoBrake", false, false, false, true, 0, 0, 0, 0, 0},
+        WheelCase{"AiBrakesWithTheFullBrake", true, false, true, false, 0, 0, 0, 5000, 0},
+        WheelCase{"DualFlagDoublesTheAisBrake", true, true, true, false, 0, 0, 0, 10000, 0},
+        WheelCase{"DualWithoutBrakingIsNoBrake", true, true, false, false, 0.5f, -0.5f, 22.5f, 0, 1800},
+        // Every template sets `dual`: a driver by hand never gets the doubled brake.
+        WheelCase{"ManualDualDoesNotDouble", false, true, true, false, 0.5f, 0, 17.5f, 2400, 0},
+        WheelCase{"ManualDualEmergencyDoesNotDouble", false, true, true, true, 0, 0, 0, 5000, 0}),
     [](const ::testing::TestParamInfo<WheelCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

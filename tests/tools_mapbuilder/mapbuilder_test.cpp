@@ -3,6 +3,8 @@
 // writes is a scene the game loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -415,6 +417,43 @@ TEST(MapBuilder, StopStandsOnTheRoutesLaneWithItsZoneAheadItsSignAndItsPeople) {
     EXPECT_TRUE(pullOut);
 }
 
+// Plates with writing: the stop's name and routes under its marker, and before every junction a
+// street sign on the right-hand kerb of each approach naming the other streets that meet there.
+const json* FindNamed(const json& o, const std::string& name) {
+    if (o.value("name", "") == name) return &o;
+    if (o.contains("children"))
+        for (const json& c : o["children"])
+            if (const json* f = FindNamed(c, name)) return f;
+    return nullptr;
+}
+
+TEST(MapBuilder, StopsAndJunctionsCarryPlatesWithTheirNames) {
+    mapbuilder::SceneResult r = Build(mapbuilder_test::MiniCity());
+    json scene = json::parse(r.json);
+    const json& stop = Group(scene, "Stops")[0];
+    const json* plate = FindNamed(stop, "Name plate");
+    ASSERT_NE(plate, nullptr);
+    for (const json& face : (*plate)["children"]) {
+        const json* sp = ComponentOf(face, "SignPlate");
+        ASSERT_NE(sp, nullptr) << face["name"];
+        EXPECT_EQ((*sp)["lines"], json::array({"Market", "1"})) << face["name"];
+    }
+    int signs = 0;
+    for (const json& post : Group(scene, "Street signs")) {
+        ++signs;
+        const json* p = FindNamed(post, "Plate");
+        ASSERT_NE(p, nullptr);
+        const json* sp = ComponentOf((*p)["children"][0], "SignPlate");
+        ASSERT_NE(sp, nullptr);
+        const std::string name = post["name"];
+        // "<node> street sign on <street>": the plate names the other streets, never its own.
+        const std::string own = name.substr(name.find(" street sign on ") + 16);
+        ASSERT_FALSE((*sp)["lines"].empty()) << name;
+        for (const json& l : (*sp)["lines"]) EXPECT_NE(l.get<std::string>(), own) << name;
+    }
+    EXPECT_GE(signs, 3) << "a junction of three streets has a sign on each approach";
+}
+
 TEST(MapBuilder, OnlyTurnsAtJunctionsGetBlinkerMarkers) {
     // Route 1 turns left at B (a junction), goes straight through N (a junction) and round the bends C,
     // D and A (two streets each).
@@ -468,6 +507,72 @@ TEST(MapBuilder, VehiclesAreNamedExactlyTheirModelAndEveryMapCarriesTheServicesA
         if (o.contains("template")) instances[o["template"]] = o["id"];
     EXPECT_EQ(instances["GameServices"], "services");
     EXPECT_EQ(instances["DrivingHUD"], "hud");
+}
+
+// ---------------------------------------------------------------------------- ground
+
+// World positions of every object whose place is known from translations alone (the subtree of a
+// rotated object is left out), with the object's name.
+void CollectPlaces(const json& objects, double x, double y, double z,
+                   std::vector<std::pair<std::string, std::array<double, 3>>>& out) {
+    for (const json& o : objects) {
+        double px = x, py = y, pz = z;
+        if (o.contains("position") && o["position"].is_array()) {
+            px += o["position"][0].get<double>();
+            py += o["position"][1].get<double>();
+            pz += o["position"][2].get<double>();
+        }
+        const std::string name = o.value("name", "?");
+        // Scenery fills the ground to its edges: what matters is everything a vehicle drives to.
+        if (name == "Buildings" || name == "Trees") continue;
+        out.push_back({name, {px, py, pz}});
+        if (o.contains("children") && !o.contains("rotation")) CollectPlaces(o["children"], px, py, pz, out);
+    }
+}
+
+// Every map has ground under everything on it a vehicle can reach and well beyond, even when its
+// description asks for no margin: a vehicle leaving the streets anywhere still stands on it.
+TEST(MapBuilder, GroundCoversEverythingOnTheMapWithAMargin) {
+    constexpr double kMargin = 100;
+    struct Map {
+        const char* name;
+        json city;
+    };
+    std::ifstream in(kSource / "content/maps/NSK/city.json");
+    const json nsk = json::parse(in, nullptr, true, true);
+    json bare = mapbuilder_test::MiniCity();
+    bare["scenery"]["groundMargin"] = 0;
+    for (const Map& m :
+         {Map{"Mini", mapbuilder_test::MiniCity()}, Map{"MiniWithoutMargin", bare}, Map{"NSK", nsk}}) {
+        mapbuilder::City c =
+            mapbuilder::ParseCity(m.city.dump(), std::string("maps/") + m.name + "/city.json");
+        mapbuilder::Network net = mapbuilder::BuildNetwork(c);
+        mapbuilder::SceneOptions opt;
+        opt.templatesDir = (kSource / "content/templates").string();
+        const json scene = json::parse(mapbuilder::BuildScene(c, net, opt).json);
+        double lo[2] = {1e18, 1e18}, hi[2] = {-1e18, -1e18};
+        bool found = false;
+        for (const json& o : scene["objects"]) {
+            if (o.value("name", "") != "Ground") continue;
+            const json* mc = ComponentOf(o, "MeshCollider");
+            ASSERT_NE(mc, nullptr) << m.name;
+            for (const json& v : (*mc)["vertices"]) {
+                lo[0] = std::min(lo[0], v[0].get<double>()), hi[0] = std::max(hi[0], v[0].get<double>());
+                lo[1] = std::min(lo[1], v[2].get<double>()), hi[1] = std::max(hi[1], v[2].get<double>());
+            }
+            found = true;
+        }
+        ASSERT_TRUE(found) << m.name << ": no ground";
+        std::vector<std::pair<std::string, std::array<double, 3>>> places;
+        CollectPlaces(scene["objects"], 0, 0, 0, places);
+        ASSERT_GT(places.size(), 50u) << m.name;
+        for (const auto& [name, p] : places) {
+            EXPECT_TRUE(p[0] >= lo[0] + kMargin && p[0] <= hi[0] - kMargin && p[2] >= lo[1] + kMargin &&
+                        p[2] <= hi[1] - kMargin)
+                << m.name << ": " << name << " at (" << p[0] << ", " << p[2] << ") is within " << kMargin
+                << " m of the ground's edge or beyond it";
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------- geometry

@@ -1,6 +1,8 @@
 // The frame of every scene: materials, sky, sun and ground, and the order the parts are written in.
 #include "tools/mapbuilder/scene.h"
 
+#include <algorithm>
+
 #include "tools/mapbuilder/scene_writer.h"
 
 namespace mapbuilder {
@@ -20,6 +22,7 @@ SceneResult SceneWriter::Write() {
     objects.push_back(Supports());
     objects.push_back(Separators());
     objects.push_back(Lights());
+    objects.push_back(StreetSigns());
     objects.push_back(BatteryMarkers());
     objects.push_back(Stops());
     objects.push_back(BlinkerMarkers());
@@ -134,6 +137,8 @@ void SceneWriter::Materials() {
     mat_["frog"] = Mat("frog", Col(0.3, 0.3, 0.32), 0.5);
     mat_["arrow"] = Mat("switch arrow", Col(1, 0.8, 0), 0.5, Col(0.5, 0.35, 0));
     mat_["signal"] = Mat("signal housing", Col(0.1, 0.1, 0.1), 0.4);
+    mat_["signalRim"] = Mat("signal backplate rim", Col(0.92, 0.92, 0.9), 0.3);
+    mat_["lens"] = Mat("signal lens", Col(0.16, 0.16, 0.15), 0.9);
     mat_["signalPole"] = Mat("signal pole", Col(0.3, 0.3, 0.3), 0.3);
     mat_["red"] = Mat("lamp red", Col(1, 0.1, 0.05), 0.8, Col(1, 0.08, 0.03));
     mat_["yellow"] = Mat("lamp yellow", Col(1, 0.75, 0.05), 0.8, Col(1, 0.65, 0.02));
@@ -214,7 +219,10 @@ void SceneWriter::Bounds(Vec2* lo, Vec2* hi) const {
             hi->x = std::max(hi->x, s.p.x);
             hi->z = std::max(hi->z, s.p.z);
         }
-    double m = city_.scenery.groundMargin;
+    // However small the description's margin, a vehicle that leaves the outermost street (or the
+    // depot yard beside it) still has ground under it.
+    constexpr double kMinGroundMargin = 120;
+    double m = std::max(city_.scenery.groundMargin, kMinGroundMargin);
     *lo = {std::floor((lo->x - m) / 50) * 50, std::floor((lo->z - m) / 50) * 50};
     *hi = {std::ceil((hi->x + m) / 50) * 50, std::ceil((hi->z + m) / 50) * 50};
 }

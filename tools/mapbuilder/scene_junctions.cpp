@@ -116,33 +116,16 @@ Json SceneWriter::Lights() {
             Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2) - base, 0.03,
                             YawAlong(stop.t), to - from - 0.2, 0.01, 0.4, M("marking"), false);
             AddChild(tl, line);
-            Json pole = Obj(label + " signal");
-            pole["position"] = V3(stop.p + right * (kerb + 0.8) - base, 0);
-            pole["rotation"] = Yaw(YawAlong(-stop.t));
-            Json mast = Obj("Mast");
-            mast["position"] = V3(0, 1.6, 0);
-            AddComponent(mast, MeshFilter(Cylinder(0.08, 3.2, 8)));
-            AddComponent(mast, Renderer(M("signalPole")));
-            AddChild(pole, mast);
-            AddChild(pole, Box("Housing", {0, 0.05}, 3.6, 0, 0.4, 1.1, 0.25, M("signal")));
-            const char* lampNames[3] = {"Red", "Yellow", "Green"};
-            const char* lampMats[3] = {"red", "yellow", "green"};
-            for (int k = 0; k < 3; ++k) {
-                Json lamp;
-                lamp["id"] = gid + "_" + lampMats[k];
-                lamp["name"] = lampNames[k];
-                lamp["position"] = V3(0, 3.95 - 0.35 * k, 0.1);  // on the face towards the approach
-                AddComponent(lamp, MeshFilter(Sphere(0.12, 10)));
-                AddComponent(lamp, Renderer(M(lampMats[k]), false));
-                AddChild(pole, lamp);
+            AddChild(tl, SignalMast(label, gid, stop.p + right * (kerb + 0.8) - base - stop.t * 1.5,
+                                    stop.p + right * ((from + to) / 2) - base - stop.t * 1.5, stop.t));
+            // Both heads of the approach switch together.
+            for (const std::string& head : {gid, gid + "_oh"}) {
+                groups[isX ? kRedX : kRedZ].push_back(Ref(head + "_red"));
+                groups[isX ? kGreenX : kGreenZ].push_back(Ref(head + "_green"));
+                groups[kYellow].push_back(Ref(head + "_yellow"));
             }
-            AddChild(tl, pole);
-            groups[isX ? kRedX : kRedZ].push_back(Ref(gid + "_red"));
             groups[isX ? kRedX : kRedZ].push_back(Ref(gid + "_stop"));
-            groups[isX ? kGreenX : kGreenZ].push_back(Ref(gid + "_green"));
-            groups[kYellow].push_back(Ref(gid + "_yellow"));
             ids_.insert(gid + "_stop");
-            for (const char* m : lampMats) ids_.insert(gid + "_" + m);
         }
         Json c;
         c["type"] = "TrafficLight";

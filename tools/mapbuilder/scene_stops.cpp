@@ -97,6 +97,9 @@ Json SceneWriter::StopObject(const StopPlace& st, int index) {
     AddComponent(o, zone);
     Json c;
     c["type"] = "Stop";
+    // A bus that halts with its front anywhere in the zone (a driver by hand brakes gently and may
+    // come to rest near its far end) is still held: only one that drives on past it is let go.
+    c["criticDistance"] = Mm(kStopZoneLength + 5);
     Json mr;
     mr["ref"] = sid + "_sign";
     mr["component"] = "MeshRenderer";
@@ -118,7 +121,12 @@ Json SceneWriter::StopObject(const StopPlace& st, int index) {
     sign["id"] = sid + "_sign";
     ids_.insert(sid + "_sign");
     AddChild(marker, sign);
-    AddChild(marker, Box("Route plate", {0, 0}, 2.2, 0, 0.45, 0.3, 0.05, M("plate"), false));
+    // Under it, the stop's name and routes, read by the driver coming up and by the people waiting.
+    // Its front faces the stop's local +Z, where the vehicles come from.
+    Json plate = SignPlate("Name plate", 1.2, 0.6, {d.name, routes}, Col(0.97, 0.97, 0.94),
+                           Col(0.08, 0.16, 0.42), 320, 160);
+    plate["position"] = V3(0, 2.0, 0);
+    AddChild(marker, plate);
     AddChild(o, marker);
 
     if (d.shelter) {

@@ -287,6 +287,15 @@ private:
     Json Junctions();
     Json Lights();
 
+    // ------------------------------------------------------------------ scene_signs.cpp
+    Json SignPlate(const std::string& name, double w, double h, const std::vector<std::string>& lines,
+                   Json background, Json ink, int pixelWidth, int pixelHeight);
+    Json StreetSigns();
+
+    // ------------------------------------------------------------------ scene_signals.cpp
+    Json SignalHead(const std::string& name, const std::string& lampId, double scale);
+    Json SignalMast(const std::string& label, const std::string& gid, Vec2 foot, Vec2 over, Vec2 toward);
+
     // ------------------------------------------------------------------ scene_wires.cpp
     struct Section {
         std::string name;

@@ -44,7 +44,8 @@ TOGGLES = [("Mirrors", "зеркала", True), ("AutoBotSwitch", "автопе�
            ("ApplyRandomRepaints", "случайныеперекраски", False), ("UseJoy", "геймпад", False)]
 # Keyboard action, label key.
 ACTIONS = [("Throttle", "клавишаход"), ("Reverse", "клавишаназад"), ("SteerLeft", "клавишавлево"),
-           ("SteerRight", "клавишавправо"), ("Brake", "клавишатормоз"), ("Poles", "клавишаштанги"),
+           ("SteerRight", "клавишавправо"), ("Brake", "клавишатормоз"),
+           ("EmergencyBrake", "клавишаэкстренныйтормоз"), ("Poles", "клавишаштанги"),
            ("Doors", "клавишадвери"), ("View", "клавишавид"), ("Driver", "клавишарежим"),
            ("Horn", "клавишасигнал"), ("LeftBlinker", "клавишалевыйповорот"),
            ("RightBlinker", "клавишаправыйповорот"), ("Hazard", "клавишааварийка"), ("Pause", "клавишапауза")]

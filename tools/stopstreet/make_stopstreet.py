@@ -133,7 +133,9 @@ def stop(oid, x, z, side, people, reload_time=15.0):
     return {"id": oid, "name": oid, "position": [x, 0, z], "rotation": {"euler": [0, 0 if side < 0 else 180, 0]},
             "components": [
                 {"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, -10.0], "size": [3.5, 3.0, 20.0]},
-                {"type": "Stop", "reloadTime": reload_time, "criticDistance": 15.0,
+                # A bus halted with its front anywhere in the 20 m zone has its origin within 25 m:
+                # only one that drives on past the zone is let go.
+                {"type": "Stop", "reloadTime": reload_time, "criticDistance": 25.0,
                  "meshRenderer": {"ref": oid + "_sign", "component": "MeshRenderer"},
                  "red": {"name": "StopMarkerRed", "color": [0.85, 0.1, 0.1], "emission": [0.5, 0.02, 0.02]},
                  "yellow": {"name": "StopMarkerYellow", "color": [0.95, 0.8, 0.1], "emission": [0.5, 0.4, 0.02]},

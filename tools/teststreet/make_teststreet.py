@@ -99,24 +99,37 @@ def wire_object(oid, name, points, tag):
     }
 
 
+GROUND_MARGIN = 100.0  # m of ground beyond everything on the street, on every side
+GROUND_CELL = 40.0
+
+
 def ground():
+    """Collision ground as a grid of cells over the street's whole extent and a margin: a bus
+    reversing off either end, or swerving off the road, still has ground under it."""
     verts, tris = [], []
-    xs = [-60, 60]
-    zs = [START_Z + 40 - i * 50 for i in range(11)]
-    for zi, z in enumerate(zs):
+    half_x = 10 + GROUND_MARGIN
+    nx = int(math.ceil(2 * half_x / GROUND_CELL))
+    xs = [-half_x + i * 2 * half_x / nx for i in range(nx + 1)]
+    top, bottom = START_Z + GROUND_MARGIN, END_Z - GROUND_MARGIN
+    nz = int(math.ceil((top - bottom) / GROUND_CELL))
+    zs = [top - i * (top - bottom) / nz for i in range(nz + 1)]
+    for z in zs:
         for x in xs:
-            verts.append([x, 0, z])
+            verts.append([round(x, 3), 0, round(z, 3)])
+    row = len(xs)
     for zi in range(len(zs) - 1):
-        a, b = zi * 2, zi * 2 + 1
-        c, d = a + 2, b + 2
-        tris += [a, c, b, b, c, d]
+        for xi in range(len(xs) - 1):
+            a = zi * row + xi
+            b, c = a + 1, a + row
+            d = c + 1
+            tris += [a, c, b, b, c, d]
     return {
         "id": "ground", "name": "Ground",
         "components": [{"type": "MeshCollider", "vertices": verts, "triangles": tris}],
         "children": [
             {"name": "Grass", "position": [0, -0.02, (zs[0] + zs[-1]) / 2],
              "components": [
-                 {"type": "MeshFilter", "mesh": {"primitive": "Plane", "size": [120, 1, abs(zs[-1] - zs[0])], "subdivisions": 4}},
+                 {"type": "MeshFilter", "mesh": {"primitive": "Plane", "size": [2 * half_x, 1, abs(zs[-1] - zs[0])], "subdivisions": 8}},
                  {"type": "MeshRenderer", "materials": [{"color": [0.32, 0.5, 0.25]}]}]},
             {"name": "Road", "position": [0, 0.0, 0],
              "components": [

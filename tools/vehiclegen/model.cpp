@@ -157,6 +157,7 @@ void ReadEntry(Entry& e, Model& m) {
     e.Number("steer", m.steer, 0, 50);
     e.Number("turningCircle", m.turningCircle, 8, 40);
     e.Number("brakeDecel", m.brakeDecel, 1, 8);
+    e.Number("serviceBrakeDecel", m.serviceBrakeDecel, 0.5, 8);
     e.Number("grip", m.grip, 0.3, 2);
     e.Int("battery", m.battery, 0, 100000);
     if (const eng::Json* a = e.Raw("axles")) {
@@ -400,9 +401,12 @@ Tuning Tune(const Model& m) {
         m.motorTorque > 0
             ? m.motorTorque
             : RoundTo((m.startAccel + kRollingResistance * g) * m.mass * m.wheelRadius / driven, 50);
-    // Brakes of the root body's wheels (a rear section brakes its own through its trailer logic).
+    // Brakes of the root body's wheels.
     const double rootWheels = 2.0 * m.FrontAxleCount();
-    t.brakeTorque = RoundTo(m.brakeDecel * t.frontMass * m.wheelRadius / rootWheels, 100);
+    // They stop the whole vehicle: a rear section's wheels roll free.
+    t.brakeTorque = RoundTo(m.brakeDecel * m.mass * m.wheelRadius / rootWheels, 100);
+    t.serviceBrakeTorque =
+        RoundTo(std::min(m.serviceBrakeDecel, m.brakeDecel) * m.mass * m.wheelRadius / rootWheels, 100);
     // Full lock from the turning circle: the outer front corner runs on it when the rear axle of the
     // front body turns about a centre level with it (the steered wheels all take the same angle).
     if (m.steer > 0) {

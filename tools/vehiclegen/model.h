@@ -69,11 +69,12 @@ struct Model {
     double startAccel = 1.3;  // m/s² at full throttle from rest on the level
     double motorTorque = 0;   // N·m per driven wheel; 0: from startAccel
     double maxSpeed = 10;
-    double steer = 0;           // degrees at full lock; 0: from the turning circle
-    double turningCircle = 22;  // m, the circle the outer front corner runs on at full lock
-    double brakeDecel = 3.5;    // m/s² the front section's brakes alone give
-    double grip = 1;            // tyre friction stiffness
-    int battery = 0;            // capacity; 0: no traction battery
+    double steer = 0;                // degrees at full lock; 0: from the turning circle
+    double turningCircle = 22;       // m, the circle the outer front corner runs on at full lock
+    double brakeDecel = 3.5;         // m/s² of the full (emergency) brake, on the front section's wheels
+    double serviceBrakeDecel = 1.7;  // m/s² of the driver's held service brake
+    double grip = 1;                 // tyre friction stiffness
+    int battery = 0;                 // capacity; 0: no traction battery
     Articulation articulated;
     TowTruck towTruck;
     Palette colors;
@@ -119,7 +120,8 @@ struct Tuning {
     std::vector<double> staticExtension;  // suspension extension at rest, per axle
     double motorTorque = 0;               // N·m per driven wheel (positive)
     double steer = 0;                     // degrees at full lock
-    double brakeTorque = 0;               // N·m per wheel of the root body
+    double brakeTorque = 0;               // N·m per wheel of the root body, full brake
+    double serviceBrakeTorque = 0;        // N·m per wheel of the root body, service brake
     double frontMass = 0;                 // kg of the root body
     double trailerComS = 0;               // rear section's centre of mass (its box centre), s
     double trailerComY = 0;

@@ -190,6 +190,7 @@ private:
                   {"maxSpeed", R4(m_.maxSpeed)},
                   {"maxSteeringAngle", R4(t_.steer)},
                   {"brakeTorque", R4(t_.brakeTorque)},
+                  {"serviceBrakeTorque", R4(t_.serviceBrakeTorque)},
                   {"axes", axes}};
         J leaves = J::array(), poses = J::array();
         for (size_t i = 0; i < m_.doors.size(); ++i) {
@@ -224,7 +225,8 @@ private:
                  {"cameras", J::array({RefTo("chaseCamera", "Camera"), RefTo("cabCamera", "Camera")})},
                  {"camerasObjects", J::array({RefTo("cameras")})},
                  {"trollMove", move},
-                 // Twice the brake torque for the AI driver: it stops within its sensors' reach.
+                 // Twice the full brake for the AI driver (not for a driver by hand): it stops
+                 // within its sensors' reach.
                  {"trollAI", J{{"dual", true}}},
                  {"trollSounds", J{{"audioSource", RefTo("motorSound")},
                                    {"klakson", RefTo("horn")},
@@ -1137,10 +1139,10 @@ std::string TemplateText(const Model& m) {
         "tool,\n// not this file (the build writes it again).\n//\n";
     std::snprintf(buf, sizeof buf,
                   "// %.2f x %.2f x %.2f m, %.0f kg%s%s%s. Motor %.0f N·m per driven wheel, top %.1f m/s,\n"
-                  "// brakes %.0f N·m per wheel, springs %.0f..%.0f N/m.\n",
+                  "// brakes %.0f N·m per wheel (%.0f on the service brake), springs %.0f..%.0f N/m.\n",
                   m.length, m.width, m.height, m.mass, m.articulated.present ? ", articulated" : "",
                   m.towTruck.present ? ", tow truck" : "", m.battery > 0 ? ", traction battery" : "",
-                  t.motorTorque, m.maxSpeed, t.brakeTorque,
+                  t.motorTorque, m.maxSpeed, t.brakeTorque, t.serviceBrakeTorque,
                   *std::min_element(t.spring.begin(), t.spring.end()),
                   *std::max_element(t.spring.begin(), t.spring.end()));
     head += buf;
