@@ -362,7 +362,8 @@ void RegisterStateDump() {
                          {"vehicle", NameOf(s->troll.get())},
                          {"waiting", s->WaitingCount()},
                          {"passengers", static_cast<int>(s->passenger.size())},
-                         {"distanceToTroll", s->distanceToTroll}});
+                         {"distanceToTroll", s->distanceToTroll},
+                         {"service", s->service()}});
         return a;
     });
     eng::StateDump::AddSection("statistics", [](eng::World&) {
