@@ -46,12 +46,17 @@ void Pricep::Update() {
     const float steer = SteerAngle();
     const float motor = MotorTorque();
     const bool braking = useBrakes && front && front->isBraking;
+    // The rear axle brakes as hard as the front's stage of braking: the service brake, the full
+    // brake, or the AI driver's doubled brake.
+    const float stage = braking && front->trollMove.brakeTorque > 0
+                            ? front->trollMove.BrakeTorqueNow() / front->trollMove.brakeTorque
+                            : 1.0f;
     for (auto& ref : Wheels) {
         eng::WheelCollider* w = ref.get();
         if (!w) continue;
         Axis::UpdateWheelPose(*w);
         if (useSteer) w->steerAngle = steer;
-        if (useBrakes) w->brakeTorque = braking ? brakeTorque : 0.0f;
+        if (useBrakes) w->brakeTorque = braking ? brakeTorque * stage : 0.0f;
         if (motorSection) w->motorTorque = motor;
     }
     if (freezeOnStop && rb && anchorBody_) rb->SetIsKinematic(anchorBody_->velocity().magnitude() == 0.0f);

@@ -38,8 +38,8 @@ TEST_F(TestStreet, LoweredPolesCoastThenCreepOnceStopped) {
         "0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
         // At speed: throttle off and poles down.
         "11.0 axis Vertical 0\n11.0 key T down\n11.1 key T up\n"
-        // Brake to a stop (the full brake: the service brake would take longer), then the full pedal.
-        "14.5 key B down\n19.0 key B up\n19.0 axis Vertical 1\n");
+        // Brake to a stop and stand (long enough for the body to fall asleep), then the full pedal.
+        "14.5 key B down\n21.0 key B up\n21.0 axis Vertical 1\n");
     RunUntil(11.5);
     EXPECT_FALSE(bus().isOn);
     EXPECT_FALSE(PolesRaised());

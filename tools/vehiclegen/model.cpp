@@ -403,10 +403,10 @@ Tuning Tune(const Model& m) {
             : RoundTo((m.startAccel + kRollingResistance * g) * m.mass * m.wheelRadius / driven, 50);
     // Brakes of the root body's wheels.
     const double rootWheels = 2.0 * m.FrontAxleCount();
-    // They stop the whole vehicle: a rear section's wheels roll free.
-    t.brakeTorque = RoundTo(m.brakeDecel * m.mass * m.wheelRadius / rootWheels, 100);
+    // A rear section brakes its own share, at the same stage (see the Pricep component).
+    t.brakeTorque = RoundTo(m.brakeDecel * t.frontMass * m.wheelRadius / rootWheels, 100);
     t.serviceBrakeTorque =
-        RoundTo(std::min(m.serviceBrakeDecel, m.brakeDecel) * m.mass * m.wheelRadius / rootWheels, 100);
+        RoundTo(std::min(m.serviceBrakeDecel, m.brakeDecel) * t.frontMass * m.wheelRadius / rootWheels, 100);
     // Full lock from the turning circle: the outer front corner runs on it when the rear axle of the
     // front body turns about a centre level with it (the steered wheels all take the same angle).
     if (m.steer > 0) {
