@@ -289,7 +289,10 @@ void Impl::SyncCollider(ColliderRec& c) {
         }
         // Re-read after its body was teleported, it is mostly where the teleport put it already;
         // the broadphase update is the dear part.
-        if (!AlmostEqual(c.query.getWorldTransform(), c.pose)) PlaceQuery(c);
+        if (!AlmostEqual(c.query.getWorldTransform(), c.pose))
+            PlaceQuery(c);
+        else if (!(c.pose == c.placedPose))
+            ++c.placements;  // the exact tests see the pose, noise and all
         return;
     }
     PlaceQuery(c);
@@ -563,7 +566,13 @@ bool Impl::BuildShape(ColliderRec& r) {
 
 void Impl::PlaceQuery(ColliderRec& r) {
     r.query.setWorldTransform(r.pose);
-    if (r.inQuery) qworld.updateSingleAabb(&r.query);
+    if (!r.inQuery) return;
+    // Put back exactly where it was (a figure that stood still, a body that did not move): its box
+    // and its pairs stand as they are.
+    if (r.pose == r.placedPose) return;
+    r.placedPose = r.pose;
+    ++r.placements;
+    qworld.updateSingleAabb(&r.query);
 }
 
 void Impl::Attach(ColliderRec& r) {
@@ -576,6 +585,8 @@ void Impl::Attach(ColliderRec& r) {
                               (r.mover() ? 0 : btCollisionObject::CF_STATIC_OBJECT));
     qworld.addCollisionObject(&r.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     r.inQuery = true;
+    r.placedPose = r.pose;
+    ++r.placements;
     if (!r.body) ++staticVersion;
     if (r.body) r.body->colliders.push_back(&r);
     if (r.trigger || r.geom.kind == Kind::Character) return;

@@ -11,6 +11,10 @@ bool KeyLess(const PairState& x, const PairState& y) {
     return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
 }
 
+bool TestKeyLess(const PairTest& x, const PairTest& y) {
+    return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
+}
+
 int LayerOf(const ColliderRec& r) {
     return r.comp->gameObject().layer();
 }
@@ -29,15 +33,28 @@ void Impl::DetectTriggers() {
     btBroadphasePairArray& arr = queryBroadphase.getOverlappingPairCache()->getOverlappingPairArray();
     std::vector<PairState> now;
     now.reserve(static_cast<size_t>(arr.size()));
+    std::vector<PairTest> tests;
+    tests.reserve(static_cast<size_t>(arr.size()));
     for (int i = 0; i < arr.size(); ++i) {
         ColliderRec* a = RecOf(static_cast<btCollisionObject*>(arr[i].m_pProxy0->m_clientObject));
         ColliderRec* b = RecOf(static_cast<btCollisionObject*>(arr[i].m_pProxy1->m_clientObject));
         if (!a || !b || !a->comp || !b->comp) continue;
         if (!LayersCollide(LayerOf(*a), LayerOf(*b))) continue;
-        if (!geo::Overlap(*a, *b)) continue;
         if (a->id > b->id) std::swap(a, b);
-        now.push_back({a->id, b->id, a, b});
+        // Neither placed anew since the last step's test: the same answer without the exact test
+        // (a figure standing in a stop's zone, a parked bus under a switch).
+        PairTest t{a->id, b->id, a->placements, b->placements, false};
+        auto last = std::lower_bound(pairTests.begin(), pairTests.end(), t, TestKeyLess);
+        if (last != pairTests.end() && last->idA == t.idA && last->idB == t.idB &&
+            last->placementsA == t.placementsA && last->placementsB == t.placementsB)
+            t.overlap = last->overlap;
+        else
+            t.overlap = geo::Overlap(*a, *b);
+        tests.push_back(t);
+        if (t.overlap) now.push_back({a->id, b->id, a, b});
     }
+    std::sort(tests.begin(), tests.end(), TestKeyLess);
+    pairTests = std::move(tests);
     std::sort(now.begin(), now.end(), KeyLess);
 
     std::vector<TriggerEvent> events = std::move(pendingExits);

@@ -1,5 +1,6 @@
 // Trigger events: per collider pair, to both sides, for every kind of mover.
 #include <algorithm>
+#include <functional>
 
 #include "physics_fixture.h"
 
@@ -225,6 +226,59 @@ TEST_F(Triggers, TriggerOnAMovingBodyFindsAStandingCharacter) {
     EXPECT_EQ(pLog->Count('E', doorTrigger), 1);
     EXPECT_EQ(pLog->Count('X', doorTrigger), 1);
     EXPECT_EQ(busLog->Count('E', cc), 1);
+}
+
+// A pair standing still keeps its answer step after step; whatever changes the place or the shape
+// of either side has it tested anew, down to a small move across the edge.
+TEST_F(Triggers, AStillPairKeepsItsAnswerUntilEitherSideMovesOrChanges) {
+    zone = StaticBox({0, 0, 0}, {2, 2, 2}, true, "Switch");
+    zoneLog = zone->gameObject().AddComponent<TriggerLog>();
+    tip = Make("PoleTip", {1.15f, 0, 0});  // its sphere reaches 0.05 m into the zone
+    tipCollider = tip->AddComponent<SphereCollider>();
+    tipCollider->SetRadius(0.2f);
+    tip->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Steps(6);
+    EXPECT_EQ(Sequence(*zoneLog, tipCollider), "ESSSSS");
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        const char* then;  // the zone's calls over the next two steps
+    };
+    const Change changes[] = {
+        {"tip moved out",
+         [&] {
+             tip->transform().SetPosition({1.25f, 0, 0});
+         },
+         "X"},
+        {"zone grown",
+         [&] {
+             zone->SetSize({2.6f, 2, 2});
+         },
+         "ES"},
+        {"tip shrunk, still inside", [&] { tipCollider->SetRadius(0.01f); }, "SS"},
+        {"zone moved away",
+         [&] {
+             zone->transform().SetPosition({-0.5f, 0, 0});
+         },
+         "X"},
+        {"zone moved back by a hair",
+         [&] {
+             zone->transform().SetPosition({-0.04f, 0, 0});
+         },
+         "ES"},
+        {"tip moved by a hair out",
+         [&] {
+             tip->transform().SetPosition({1.28f, 0, 0});
+         },
+         "X"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        zoneLog->calls.clear();
+        c.apply();
+        Steps(2);
+        EXPECT_EQ(Sequence(*zoneLog, tipCollider), c.then);
+    }
 }
 
 }  // namespace

@@ -93,6 +93,11 @@ struct ColliderRec {
 
     btCollisionObject query;  // in the query world
     bool inQuery = false;
+    // Where the query object's box was last put, and how often it was put anywhere or reshaped: a
+    // pair of colliders neither of which was placed anew since their last exact test still gives
+    // the same answer.
+    btTransform placedPose = btTransform::getIdentity();
+    std::uint64_t placements = 0;
     std::unique_ptr<btCollisionObject> sim;  // a static solid collider in the dynamics world
     BodyRec* body = nullptr;
     bool inCompound = false;
@@ -170,6 +175,13 @@ struct PairState {
     ColliderRec* b = nullptr;
 };
 
+// The last exact test of a candidate trigger pair, and the placements of both it was made at.
+struct PairTest {
+    std::uint64_t idA = 0, idB = 0;  // idA < idB
+    std::uint64_t placementsA = 0, placementsB = 0;
+    bool overlap = false;
+};
+
 struct TriggerEvent {
     enum Type { Enter, Stay, Exit } type;
     Ref<Collider> a, b;
@@ -227,6 +239,7 @@ struct Impl {
     Vector3 gravity{0, -9.81f, 0};
 
     std::vector<PairState> pairs;            // sorted by (idA, idB)
+    std::vector<PairTest> pairTests;         // of the last step's candidate pairs, sorted likewise
     std::vector<TriggerEvent> pendingExits;  // from colliders that left the world
 
     // ---- the step (physics_world.cpp) ----
