@@ -413,31 +413,37 @@ TEST_F(StopServiceTest, NobodyBoardsThroughShutDoors) {
     EXPECT_EQ(stop.WaitingCount(), 3);
 }
 
-// The service task of a first vehicle sleeps (waiting for its driver to open the doors) when that
-// vehicle is let go and a second one claims the stop: the first task must end without touching the
-// second's service.
+// The service task of a first vehicle sleeps (its first second of service) when that vehicle is
+// carried away, the stop resets and a second vehicle claims it: the first task must end when it
+// wakes, without touching the second's service (it would send the people to the first's doors).
 TEST_F(StopServiceTest, AStaleServiceTaskLeavesTheNextVehiclesServiceAlone) {
     Load();
     Stop& stop = StopNamed("Stop2");
     Trolleybus& first = Player();
-    PlayerHaltsAtStop2();
+    const eng::Quaternion facing = stop.transform().rotation();  // the way vehicles arrive here
+    first.transform().SetPositionAndRotation(stop.transform().TransformPoint({0, 1.0f, -6.0f}), facing);
+    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() == &first.gameObject(); }, 0.2));
+    const double claimed = now();
     const int firstService = stop.service();
-    ASSERT_FALSE(first.trollDoors.opened);
-    // The first is carried far away: the distance watch resets the stop, its task still asleep.
+    // Carried far away: the distance watch resets the stop; the first task still sleeps.
     first.transform().SetPositionAndRotation(eng::Vector3{1.75f, 1.0f, -300.0f}, eng::Quaternion::identity());
-    ASSERT_TRUE(RunUntil([&] { return std::string(stop.StateName()) == "free"; }, 2));
-    // The AI bus is put into the zone, facing the way of this stop, and claims it.
+    ASSERT_TRUE(RunUntil([&] { return std::string(stop.StateName()) == "free"; }, 0.5));
+    // The AI bus is put into the zone and claims the stop.
     Trolleybus& second = Ai();
-    second.path = nullptr;
-    const eng::Quaternion facing = stop.transform().rotation();
-    second.transform().SetPositionAndRotation(stop.transform().TransformPoint({0, 1.0f, -4.0f}), facing);
-    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() == &second.gameObject(); }, 2));
+    second.path = nullptr;  // held where it stands
+    second.transform().SetPositionAndRotation(stop.transform().TransformPoint({0, 1.0f, -6.0f}), facing);
+    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() == &second.gameObject(); }, 0.2));
+    ASSERT_LT(now() - claimed, 0.95) << "the first service task has already woken: the case is not made";
     EXPECT_EQ(stop.service(), firstService + 1);
-    // The first driver opens its doors far away: the old task wakes and must not carry on.
-    Press(eng::Key::Q);
-    ASSERT_TRUE(first.trollDoors.opened);
-    // The second's own service goes on: its doors open, its passengers board, it is let go.
-    ASSERT_TRUE(RunUntil([&] { return stop.WaitingCount() == 0; }, 60));
+    // The second's own service goes on: its doors open, the people walk to its doors and board.
+    ASSERT_TRUE(RunUntil([&] { return stop.WaitingCount() == 0; }, 40))
+        << stop.WaitingCount() << " still wait";
+    for (auto& p : stop.passenger) {
+        eng::SceneObject* door = p->target.get();
+        if (door) {
+            EXPECT_EQ(door->GetComponentInParent<Trolleybus>(), &second) << p->gameObject().name();
+        }
+    }
     EXPECT_EQ(first.trollStatistic.passengersBoarded, 0);
     EXPECT_GE(second.trollStatistic.passengersBoarded, 1);
     ASSERT_TRUE(RunUntil([&] { return stop.stopIsReloading; }, 5));

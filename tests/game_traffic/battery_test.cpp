@@ -2,6 +2,7 @@
 // hand), and the autonomous-run markers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/core/log.h"
@@ -175,23 +176,36 @@ struct WriterCase {
     float charge;
 };
 
+void PrintTo(const WriterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BatteryPowerWriter : public TrafficBareVehicle, public ::testing::WithParamInterface<WriterCase> {};
 
 TEST_P(BatteryPowerWriter, OnlyTheBatteryWritesIsOn) {
     const WriterCase& c = GetParam();
     LoadVehicle(true, c.ai, true);
     troll->activeControl = true;  // the drive takes power from the poles for a vehicle under control
+    troll->nextWaypoint = 0;      // the AI driver drives its route (it gives power on the way)
     SetCharge(c.charge);
     SetPoles(false, false);
     auto* probe = world().CreateObject("PowerProbe")->AddComponent<PowerProbe>();
     probe->troll = troll;
     probe->expected = c.charge >= 0.5f;
     run().RunFrames(1);  // the battery's first update
+    ASSERT_EQ(troll->isOn, probe->expected);
     probe->steps = probe->wrong = 0;
     RunFor(1.0);
     ASSERT_GT(probe->steps, 20);
     EXPECT_EQ(probe->wrong, 0) << "isOn was not the battery's in " << probe->wrong << " of " << probe->steps
                                << " physics steps";
+    // With the battery's own update held, nobody else touches the value it left (the AI driver's
+    // frame update would otherwise be hidden behind the battery's, which runs after it).
+    batt->SetEnabled(false);
+    ASSERT_TRUE(troll->HasBattery());
+    RunFor(1.0);
+    EXPECT_EQ(troll->isOn, probe->expected);
+    EXPECT_EQ(probe->wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(TrafficBattery, BatteryPowerWriter,
