@@ -40,6 +40,7 @@
 #include "game/traffic/Path.h"
 #include "game/traffic/SignPlate.h"
 #include "game/traffic/TrafficLight.h"
+#include "game/traffic/Tram.h"
 #include "game/ui/DragHandler.h"
 #include "game/ui/DrivingReadout.h"
 #include "game/ui/MirrorsUI.h"
@@ -140,6 +141,7 @@ void SetupGame(const std::string& version) {
     eng::ComponentRegistry::AddModule(eng::RegisterAnimComponents);
     eng::ComponentRegistry::AddModule(eng::RegisterUiComponents);
     eng::ComponentRegistry::AddModule(RegisterGameComponents);
+    eng::ComponentRegistry::AddModule(RegisterTramComponents);
     eng::ComponentRegistry::AddModule(RegisterLocalizationComponents);
     eng::ComponentRegistry::AddModule(RegisterLogComponents);
     RegisterShellComponents();

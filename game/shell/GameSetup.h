@@ -11,6 +11,8 @@ void RegisterGameComponents();
 void RegisterStateDump();
 // The scene, pause and shown-panels section (part of RegisterStateDump).
 void AddShellStateSection();
+// The trams section: position, speed, whether each stands and what its rays see.
+void AddTramStateSection();
 // The map the game opens when no scene is asked for: the city when it is there.
 std::string DefaultMapScene();
 // The scene a window opens in: the start scene (intro, then the menu) when it is there.

@@ -197,6 +197,7 @@ eng::Json VehicleState(Trolleybus& t) {
 
 void RegisterStateDump() {
     AddShellStateSection();
+    AddTramStateSection();
     eng::StateDump::AddSection("vehicles", [](eng::World& w) {
         eng::Json a = eng::Json::array();
         for (Trolleybus* t : w.FindObjectsOfType<Trolleybus>()) a.push_back(VehicleState(*t));
