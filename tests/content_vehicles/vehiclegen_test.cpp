@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 const fs::path kTool = fs::path(TROLLEYSIM_BINARY_DIR) / "tools/vehiclegen/vehiclegen";
 const fs::path kTable = fs::path(TROLLEYSIM_SOURCE_DIR) / "content/vehicles/models.json";
 const fs::path kContent = fs::path(TROLLEYSIM_SOURCE_DIR) / "content";
+// The trams of content/vehicles/trams.json.
+const char* const kTrams[] = {"KTM-5"};
 
 struct ToolRun {
     int exitCode = -1;
@@ -68,8 +71,14 @@ TEST_F(ContentVehiclesGenerator, TheSameTableMakesTheSameBytesEveryTime) {
     ToolRun second = RunTool(Quoted(kTable) + " " + Quoted(b.path()));
     ASSERT_EQ(second.exitCode, 0) << second.output;
     const auto ta = Tree(a.path()), tb = Tree(b.path());
-    // A template, a livery, a layout guide and the three liveries of the pack per model, nothing else.
-    EXPECT_EQ(ta.size(), AllModels().size() * 6);
+    // A template, a livery, a layout guide and the three liveries of the pack per model; a template,
+    // a livery and a layout guide per tram (trams are not in the pack); nothing else.
+    EXPECT_EQ(ta.size(), AllModels().size() * 6 + std::size(kTrams) * 3);
+    for (const char* tram : kTrams)
+        for (const std::string& f :
+             {std::string("templates/") + tram + ".json", std::string("liveries/") + tram + "/default.png",
+              std::string("liveries/") + tram + "/layout.png"})
+            EXPECT_TRUE(ta.count(f)) << f;
     for (const ModelFacts& m : AllModels()) {
         EXPECT_TRUE(ta.count(std::string("templates/") + m.name + ".json")) << m.name;
         EXPECT_TRUE(ta.count(std::string("liveries/") + m.name + "/default.png")) << m.name;

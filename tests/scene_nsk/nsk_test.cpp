@@ -283,8 +283,19 @@ TEST_F(NskScene, RedSignalsStandAcrossTheirApproachOnTheRedLampGroup) {
             if (std::fabs(plan.city.nodes[n].at.x - node.x) < 0.01 &&
                 std::fabs(plan.city.nodes[n].at.z - node.z) < 0.01)
                 nodeIndex = static_cast<int>(n);
-        ASSERT_GE(nodeIndex, 0) << tl->gameObject().name() << " does not stand on a junction";
-        const double setback = plan.net.nodes[static_cast<size_t>(nodeIndex)].setback;
+        // A tram line's crossing with a street is signalled too: its object stands where the line's
+        // centre crosses the street, and the street's stop lines keep clear of the trams' sweep.
+        double setback = -1;
+        if (nodeIndex >= 0) {
+            setback = plan.net.nodes[static_cast<size_t>(nodeIndex)].setback;
+        } else {
+            for (const mapbuilder::TramLineDesc& line : plan.city.trams)
+                if (mapbuilder::PathDistance(mapbuilder::TramCentreLine(line, plan.city.file),
+                                             nsktest::Flat(node)) < 0.01)
+                    setback = line.gap / 2 + 1.3;
+        }
+        ASSERT_GE(setback, 0) << tl->gameObject().name()
+                              << " stands neither on a junction nor on a tram crossing";
         int stops = 0;
         for (auto* group : {&tl->redLightX, &tl->redLightZ})
             for (auto& o : *group) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -524,7 +525,17 @@ City LoadCity(const std::string& path) {
     if (!in) throw BuildError(path + ": cannot be read");
     std::stringstream ss;
     ss << in.rdbuf();
-    return ParseCity(ss.str(), path);
+    City city = ParseCity(ss.str(), path);
+    const std::filesystem::path trams = std::filesystem::path(path).parent_path() / "trams.json";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(trams, ec)) {
+        std::ifstream t(trams, std::ios::binary);
+        std::stringstream ts;
+        ts << t.rdbuf();
+        if (!t) throw BuildError(trams.string() + ": cannot be read");
+        city.trams = ParseTramLines(ts.str(), trams.string());
+    }
+    return city;
 }
 
 }  // namespace mapbuilder

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/mapbuilder/geom.h"
+#include "tools/mapbuilder/tram_lines.h"
 
 namespace mapbuilder {
 
@@ -135,13 +136,14 @@ struct City {
     std::vector<VehicleDesc> vehicles;
     std::vector<StopDesc> stops;
     SceneryDesc scenery;
+    std::vector<TramLineDesc> trams;  // from trams.json beside the description, when there is one
 
     const std::string& NodeName(int i) const { return nodes[static_cast<size_t>(i)].name; }
 };
 
 // Reads a description from text; `file` names it in messages.
 City ParseCity(const std::string& text, const std::string& file);
-// Reads content/maps/<Map>/city.json (or any path).
+// Reads content/maps/<Map>/city.json (or any path), and the tram lines of trams.json beside it.
 City LoadCity(const std::string& path);
 
 }  // namespace mapbuilder

@@ -28,6 +28,7 @@ SceneResult SceneWriter::Write() {
     objects.push_back(BlinkerMarkers());
     objects.push_back(Routes());
     objects.push_back(Depots());
+    objects.push_back(Trams());
     objects.push_back(Buildings());
     objects.push_back(Trees());
     objects.push_back(Vehicles());

@@ -132,13 +132,16 @@ Json SceneWriter::Separators() {
             for (int q = 0; q < parts; ++q) {
                 Vec2 pa = a + (b - a) * (static_cast<double>(q) / parts);
                 Vec2 pb = a + (b - a) * (static_cast<double>(q + 1) / parts);
-                Json o = Obj(d.street + " separator " + city_.NodeName(d.from) + "-" + city_.NodeName(d.to) +
-                             " " + std::to_string(++k));
-                o["tag"] = "Separator";
-                o["position"] = V3((pa + pb) * 0.5, 1.5);
-                o["rotation"] = Yaw(YawAlong(pb - pa));
-                AddComponent(o, Trigger(0.1, 3.0, Distance(pa, pb)));
-                AddChild(root, o);
+                // Where a tram line crosses, the wall would hide the street from the trams' rays.
+                for (auto [ca, cb] : TramCrossingGaps(pa, pb)) {
+                    Json o = Obj(d.street + " separator " + city_.NodeName(d.from) + "-" +
+                                 city_.NodeName(d.to) + " " + std::to_string(++k));
+                    o["tag"] = "Separator";
+                    o["position"] = V3((ca + cb) * 0.5, 1.5);
+                    o["rotation"] = Yaw(YawAlong(cb - ca));
+                    AddComponent(o, Trigger(0.1, 3.0, Distance(ca, cb)));
+                    AddChild(root, o);
+                }
             }
             i = j;
         }

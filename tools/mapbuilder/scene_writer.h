@@ -361,6 +361,29 @@ private:
                   const Placed& zone);
     Json TrainJoint(const std::string& carId, const TemplateFacts& lead) const;
 
+    // ------------------------------------------------------------------ scene_trams.cpp
+    // Where a tram line's centre line crosses a street's.
+    struct TramCrossing {
+        int edge = -1;
+        Vec2 at, lineDir;
+        double alongLine = 0, alongStreet = 0;  // arc lengths of the point on each centre line
+        const TramSignalDesc* signal = nullptr;
+    };
+    std::map<std::string, Json> tramMat_;
+
+    bool OnRoadway(Vec2 p, double clearance) const;
+    // The pieces of the segment ab left where it keeps clear of every tram line crossing it.
+    std::vector<std::pair<Vec2, Vec2>> TramCrossingGaps(Vec2 a, Vec2 b) const;
+    std::vector<TramCrossing> TramCrossings(const TramLineDesc& line, const Path& centre) const;
+    Json TramSignalHead(const std::string& label, const std::string& gid, Vec2 at, Vec2 facing);
+    Json TramStopBox(const std::string& id, const std::string& name, const char* tag, Vec2 at, Vec2 along,
+                     double width);
+    Json TramCrossingLights(const TramCrossing& x, const std::vector<Path>& tracks, double gap, int index,
+                            const std::string& lineName);
+    Json TramWiresObject(const TramLineDesc& line, const Path& centre, int li,
+                         std::vector<std::vector<Vec2>>* wires);
+    Json Trams();
+
     // ------------------------------------------------------------------ scene_buildings.cpp
     struct EdgeBox {
         Vec2 lo, hi;

@@ -1,6 +1,6 @@
 // vehiclegen: writes the vehicle templates, default liveries and layout guides from the model table.
 //
-//   vehiclegen <models.json> <content dir>           write what changed
+//   vehiclegen <models.json> <content dir>           write what changed (trams.json beside the table too)
 //   vehiclegen --check <models.json> <content dir>   report stale files, write nothing (exit 1)
 //
 // Every output is made in memory first: a faulty table writes nothing and exits 2 with the reason.
@@ -19,6 +19,7 @@
 #include "tools/vehiclegen/livery.h"
 #include "tools/vehiclegen/model.h"
 #include "tools/vehiclegen/repaints.h"
+#include "tools/vehiclegen/tram.h"
 #include "tools/vehiclegen/vehicle.h"
 
 namespace fs = std::filesystem;
@@ -60,9 +61,13 @@ bool SamePicture(const fs::path& p, const eng::Texture2D& tex) {
 }
 
 int Run(bool check, const fs::path& table, const fs::path& content) {
-    std::vector<Model> models;
+    std::vector<Model> models, trams;
+    // The trams' table lies beside the trolleybuses' one, in the same format.
+    const fs::path tramTable = table.parent_path() / "trams.json";
     try {
         models = ReadModels(table);
+        std::error_code ec;
+        if (fs::is_regular_file(tramTable, ec)) trams = ReadModels(tramTable);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vehiclegen: %s\n", e.what());
         return 2;
@@ -77,13 +82,19 @@ int Run(bool check, const fs::path& table, const fs::path& content) {
             images.push_back(PaintLivery(m));
             images.push_back(PaintLayoutGuide(m));
         }
+        for (const Model& m : trams) {
+            outputs.push_back({content / "templates" / (m.name + ".json"), TramTemplateText(m), nullptr});
+            images.push_back(PaintLivery(m));
+            images.push_back(PaintLayoutGuide(m));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vehiclegen: %s\n", e.what());
         return 2;
     }
-    for (size_t i = 0; i < models.size(); ++i) {
-        outputs.push_back({content / LiveryPath(models[i]), {}, &images[i * 2]});
-        outputs.push_back({content / LayoutGuidePath(models[i]), {}, &images[i * 2 + 1]});
+    for (size_t i = 0; i < models.size() + trams.size(); ++i) {
+        const Model& m = i < models.size() ? models[i] : trams[i - models.size()];
+        outputs.push_back({content / LiveryPath(m), {}, &images[i * 2]});
+        outputs.push_back({content / LayoutGuidePath(m), {}, &images[i * 2 + 1]});
     }
     // The liveries of the pack, beside each model's own.
     std::vector<std::vector<NamedLivery>> extras;
@@ -137,7 +148,8 @@ int Run(bool check, const fs::path& table, const fs::path& content) {
             std::fprintf(stderr, "vehiclegen: %d file(s) out of date; build to regenerate them\n", stale);
         return stale ? 1 : 0;
     }
-    std::printf("vehiclegen: %zu models, %d file(s) written\n", models.size(), written);
+    std::printf("vehiclegen: %zu models, %zu trams, %d file(s) written\n", models.size(), trams.size(),
+                written);
     return 0;
 }
 
