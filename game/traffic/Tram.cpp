@@ -198,6 +198,10 @@ eng::Task TramAI::StopRamp() {
         if (Tram* tr = tram.get()) tr->speed = maxSpeed * (1 - t / brakeTime);
         co_await eng::NextFrame{};
     }
+    // The ramp's last value is a frame's worth of speed above 0: at a cruising speed of a few m/s
+    // that is more than the speed check rounds down, and the tram would creep on towards what it
+    // stopped for. A finished stop ramp stands the tram still.
+    if (Tram* tr = tram.get()) tr->speed = 0;
 }
 
 eng::Task TramAI::ResumeRamp() {

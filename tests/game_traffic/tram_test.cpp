@@ -169,6 +169,8 @@ struct BlockCase {
     float appearsAt;       // seconds after the start (0: there from the start)
     float z;               // where it stands
     const char* stopLine;  // the debug log line of the stop, after the tram's name
+    float maxSpeed = 3;    // the tram's cruising speed ...
+    float reach = 3;       // ... and how far its rays look
 };
 
 class TramBlockTest : public TramTest, public ::testing::WithParamInterface<BlockCase> {};
@@ -177,7 +179,9 @@ TEST_P(TramBlockTest, StopsShortAndResumesWhenTheWayIsClear) {
     const BlockCase& c = GetParam();
     SceneDoc doc;
     doc.Add(StraightTrack());
-    doc.Add(TramJson({}));
+    TramSpec spec;
+    spec.ai = {{"maxSpeed", c.maxSpeed}, {"sensorLength", c.reach}};
+    doc.Add(TramJson(spec));
     if (c.trolleybus) {
         doc.Add(Ground());
         BusSpec bus{"Bus"};
@@ -201,7 +205,7 @@ TEST_P(TramBlockTest, StopsShortAndResumesWhenTheWayIsClear) {
     // The trolleybus's nearest face stands 1.25 m before its centre line.
     const float obstacle = c.trolleybus ? c.z + 1.3f - 1.25f : c.z - 0.25f;
     EXPECT_LT(front, obstacle) << c.name;
-    EXPECT_GT(front, obstacle - 3.2f) << c.name;
+    EXPECT_GT(front, obstacle - c.reach - 0.2f) << c.name;
     EXPECT_EQ(log.Count(eng::LogLevel::Info, std::string("Трамвай 'Tram 1") + c.stopLine), 1) << c.name;
     if (c.trolleybus) {
         EXPECT_EQ(ai.troll.get(), world().FindByName("Bus"));
@@ -227,18 +231,22 @@ TEST_P(TramBlockTest, StopsShortAndResumesWhenTheWayIsClear) {
     ASSERT_TRUE(RunUntil([&] { return !ai.isStopped; }, 2));
     EXPECT_EQ(log.Count(eng::LogLevel::Info, "Трамвай 'Tram 1': движение трамвая возобновлено"), 1);
     RunFor(4);
-    EXPECT_FLOAT_EQ(TramOf().speed, 3.0f);
+    EXPECT_FLOAT_EQ(TramOf().speed, c.maxSpeed);
     EXPECT_GT(FrontZ(), front + 5);
     EXPECT_EQ(ai.resets(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tram, TramBlockTest,
-    ::testing::Values(BlockCase{"RedSignal", false, 0, 40, "' остановлен, причина: красный сигнал светофора"},
-                      // It turns red while the tram is still accelerating from its start: the stop must win.
-                      BlockCase{"RedWhileAccelerating", false, 1.2f, 26,
-                                "' остановлен, причина: красный сигнал светофора"},
-                      BlockCase{"Trolleybus", true, 0, 40, "' остановлен, причина: троллейбус 'Bus'"}),
+    ::testing::Values(
+        BlockCase{"RedSignal", false, 0, 40, "' остановлен, причина: красный сигнал светофора"},
+        // It turns red while the tram is still accelerating from its start: the stop must win.
+        BlockCase{"RedWhileAccelerating", false, 1.2f, 26, "' остановлен, причина: красный сигнал светофора"},
+        BlockCase{"Trolleybus", true, 0, 40, "' остановлен, причина: троллейбус 'Bus'"},
+        // A tram as fast as the city's: the stop ramp's last value must not leave it creeping on.
+        BlockCase{"FastTramRedSignal", false, 0, 80, "' остановлен, причина: красный сигнал светофора", 8,
+                  14},
+        BlockCase{"FastTramTrolleybus", true, 0, 80, "' остановлен, причина: троллейбус 'Bus'", 8, 14}),
     [](const ::testing::TestParamInfo<BlockCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TramTest, WayBlockedAgainAtTheRecheckKeepsItStanding) {

@@ -221,7 +221,7 @@ TEST(NskTramsDrive, EveryTramCompletesItsLoop) {
             const int n = static_cast<int>(w.rear->waypointContainer->waypoints.size());
             w.advances += (w.rear->currentWaypointIndex - w.last + n) % n;
             w.last = w.rear->currentWaypointIndex;
-            const bool standing = w.ai->tram->speed == 0;
+            const bool standing = w.ai->tram->speed < 0.1f;
             if (standing && w.stoodSince < 0) w.stoodSince = run.time();
             if (!standing) w.stoodSince = -1;
             if (w.stoodSince >= 0) w.longestStand = std::max(w.longestStand, run.time() - w.stoodSince);
