@@ -115,28 +115,20 @@ std::vector<SceneWriter::TramCrossing> SceneWriter::TramCrossings(const TramLine
     return out;
 }
 
+// A tram signal: a head of the traffic lights' kind on a short mast beside the track, facing the
+// trams that come.
 Json SceneWriter::TramSignalHead(const std::string& label, const std::string& gid, Vec2 at, Vec2 facing) {
     Json pole = Obj(label + " signal");
     pole["position"] = V3(at, 0);
     pole["rotation"] = Yaw(YawAlong(facing));
     Json mast = Obj("Mast");
-    mast["position"] = V3(0, 1.6, 0);
-    AddComponent(mast, MeshFilter(Cylinder(0.08, 3.2, 8)));
+    mast["position"] = V3(0, 1.7, 0);
+    AddComponent(mast, MeshFilter(Cylinder(0.09, 3.4, 8)));
     AddComponent(mast, Renderer(M("signalPole")));
     AddChild(pole, mast);
-    AddChild(pole, Box("Housing", {0, 0.05}, 3.6, 0, 0.4, 1.1, 0.25, M("signal")));
-    const char* names[3] = {"Red", "Yellow", "Green"};
-    const char* mats[3] = {"red", "yellow", "green"};
-    for (int k = 0; k < 3; ++k) {
-        Json lamp;
-        lamp["id"] = gid + "_" + mats[k];
-        lamp["name"] = names[k];
-        lamp["position"] = V3(0, 3.95 - 0.35 * k, 0.1);
-        AddComponent(lamp, MeshFilter(Sphere(0.12, 10)));
-        AddComponent(lamp, Renderer(M(mats[k]), false));
-        AddChild(pole, lamp);
-        ids_.insert(gid + "_" + mats[k]);
-    }
+    Json head = SignalHead("Head", gid, 1.0);
+    head["position"] = V3(0, 3.6, 0.1);
+    AddChild(pole, head);
     return pole;
 }
 
@@ -193,11 +185,15 @@ Json SceneWriter::TramCrossingLights(const TramCrossing& x, const std::vector<Pa
                  TramStopBox(gid + "_ystop", al + " yellow stop", "RedLight", mid, stop.t, to - from - 0.2));
         AddChild(tl, Box(al + " stop line", mid, 0.03, YawAlong(stop.t), to - from - 0.2, 0.01, 0.4,
                          M("marking"), false));
-        AddChild(tl, TramSignalHead(al, gid, stop.p + right * (kerb + 0.8) - base, -stop.t));
-        red[kX].push_back(Ref(gid + "_red"));
+        // The street's heads are those of its junctions: on a mast at the kerb and over the lanes.
+        AddChild(tl, SignalMast(al, gid, stop.p + right * (kerb + 0.8) - base - stop.t * 1.5,
+                                mid - stop.t * 1.5, stop.t));
+        for (const std::string& head : {gid, gid + "_oh"}) {
+            red[kX].push_back(Ref(head + "_red"));
+            green[kX].push_back(Ref(head + "_green"));
+            yellow.push_back(Ref(head + "_yellow"));
+        }
         red[kX].push_back(Ref(gid + "_stop"));
-        green[kX].push_back(Ref(gid + "_green"));
-        yellow.push_back(Ref(gid + "_yellow"));
         yellow.push_back(Ref(gid + "_ystop"));
     }
     // Direction Z: the tracks, each stopping its trams clear of the street's edge.
