@@ -797,9 +797,10 @@ private:
             {"scepka", RefTo("towBar")},
             {"trigger", RefTo("towProbe")},
             {"jointAnchor", At(L + 0.05, 0.55, 0)},
-            // A green post in the gap the probe looks into, while a vehicle is in reach.
-            {"position", At(L + 1.2, 1.6, 0)},
-            {"height", 2.4},
+            // A green post in the gap the probe looks into, while a vehicle is in reach; it stands
+            // above the roofs, so the chase view sees it over the bus behind.
+            {"position", At(L + 1.2, 2.3, 0)},
+            {"height", 4.6},
             {"radius", 0.12},
             {"triggerMaterial",
              J{{"name", "TowMarker"}, {"color", Col({0.2, 0.85, 0.3})}, {"emission", Col({0.1, 0.6, 0.2})}}},
