@@ -82,8 +82,12 @@ TEST_F(NskCoupled, TheTowTruckBacksUpToTheBrokenDownBusCouplesAndPullsItAway) {
     Press(eng::Key::T);
     run_->Run(3);
     ASSERT_TRUE(truck->ShtangiIsConnected());
-    world().input().SetAxis("Vertical", -0.4f);
-    for (int f = 0; f < 60 * 30 && !ktg->towedTroll; ++f) run_->RunFrames(1);
+    // Backing up at a walking pace, as a driver would near another bus.
+    for (int f = 0; f < 60 * 40 && !ktg->towedTroll; ++f) {
+        const bool slow = truck->carRigidbody->velocity().magnitude() < 0.8f;
+        world().input().SetAxis("Vertical", slow ? -0.3f : 0.0f);
+        run_->RunFrames(1);
+    }
     world().input().SetAxis("Vertical", 0);
     ASSERT_EQ(ktg->towedTroll.get(), towed) << "the broken-down bus comes into reach";
     EXPECT_NE(ktg->cylinder.get(), nullptr);
