@@ -18,10 +18,9 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
-    auto options = eng::ParseRunOptions(args, error);
+    eng::Result<eng::RunOptions> options = eng::ParseRunOptions(args);
     if (!options) {
-        std::fprintf(stderr, "trolleysim: %s\n", error.c_str());
+        std::fprintf(stderr, "trolleysim: %s\n", options.error().c_str());
         return 2;
     }
     if (options->help) {

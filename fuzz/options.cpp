@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             args.back() += c;
     }
-    std::string error;
-    auto options = eng::ParseRunOptions(args, error);
+    eng::Result<eng::RunOptions> options = eng::ParseRunOptions(args);
     if (options && (options->fixedStep <= 0.0f || options->frameStep <= 0.0f))
         abort();  // a run that never ends
     return 0;

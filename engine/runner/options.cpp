@@ -54,7 +54,8 @@ const char* RunOptionsHelp() {
            "  --version             the game's version\n";
 }
 
-std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string& error) {
+namespace {
+std::optional<RunOptions> Parse(const std::vector<std::string>& args, std::string& error) {
     RunOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -144,6 +145,14 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
         }
     }
     return o;
+}
+}  // namespace
+
+Result<RunOptions> ParseRunOptions(const std::vector<std::string>& args) {
+    std::string error;
+    std::optional<RunOptions> o = Parse(args, error);
+    if (!o) return Result<RunOptions>::Fail(error);
+    return *std::move(o);
 }
 
 }  // namespace eng

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace eng {
 
 struct RunOptions {
@@ -33,10 +35,9 @@ struct RunOptions {
 constexpr double kMinStepSeconds = 0.0001;
 constexpr double kMaxStepSeconds = 1.0;
 
-// Parses argv; on a bad argument returns nullopt and sets `error` to a message for the user. Numbers
-// that do not fit their option (a seed beyond 64 bits, more frames than an int holds) are errors,
-// never clamped or wrapped.
-std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string& error);
+// Parses argv; a bad argument fails with a message for the user. Numbers that do not fit their
+// option (a seed beyond 64 bits, more frames than an int holds) are errors, never clamped or wrapped.
+Result<RunOptions> ParseRunOptions(const std::vector<std::string>& args);
 const char* RunOptionsHelp();
 
 }  // namespace eng

@@ -13,10 +13,12 @@ using eng::RunOptions;
 namespace {
 
 std::optional<RunOptions> Parse(const std::vector<std::string>& args, std::string* error = nullptr) {
-    std::string e;
-    auto o = ParseRunOptions(args, e);
-    if (error) *error = e;
-    return o;
+    eng::Result<RunOptions> r = ParseRunOptions(args);
+    if (!r) {
+        if (error) *error = r.error();
+        return std::nullopt;
+    }
+    return std::move(r).value();
 }
 
 TEST(RunOptions, DefaultsWithoutArguments) {
