@@ -11,9 +11,10 @@
 //     Result<> WriteFile(path, bytes);       // no value: ok or the reason
 //     return Result<>::Fail("disk full");
 //
-// It must be looked at ([[nodiscard]]). Reading the value of a failure, or the error of a success, is
-// a fault of the caller: asserted where assertions are on, and never undefined behaviour elsewhere
-// (value() of a failure throws std::bad_variant_access, error() of a success is empty).
+// It must be looked at ([[nodiscard]]). Reading the value of a failure is a fault of the caller:
+// asserted where assertions are on, and never undefined behaviour elsewhere (it throws
+// std::bad_variant_access). The error of a success is empty, so `why = r.error()` may be passed on
+// either way.
 #include <cassert>
 #include <string>
 #include <type_traits>
@@ -59,10 +60,7 @@ public:
     T value_or(T fallback) && { return ok() ? std::get<0>(std::move(state_)) : std::move(fallback); }
 
     // What went wrong; empty on a success.
-    const std::string& error() const {
-        assert(!ok() && "the error of a successful Result");
-        return ok() ? Empty() : std::get<1>(state_);
-    }
+    const std::string& error() const { return ok() ? Empty() : std::get<1>(state_); }
 
 private:
     template <std::size_t I, class A>
@@ -85,10 +83,8 @@ public:
 
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
-    const std::string& error() const {
-        assert(!ok_ && "the error of a successful Result");
-        return error_;
-    }
+    // What went wrong; empty on a success.
+    const std::string& error() const { return error_; }
 
 private:
     Result(bool ok, std::string error) : ok_(ok), error_(std::move(error)) {}

@@ -76,19 +76,18 @@ TEST(Result, WithoutAValue) {
     EXPECT_EQ(eng::FailWith<int>(failed, "Settings.xml").error(), "Settings.xml: disk full");
 }
 
-// Reading the value of a failure (or the reason of a success) is the caller's fault: stopped where
-// assertions are on, and never a made-up value where they are off.
+// Reading the value of a failure is the caller's fault: stopped where assertions are on, and never a
+// made-up value where they are off. The reason of a success is empty.
 TEST(ResultDeathTest, TheValueOfAFailureIsAFault) {
     const Result<int> failed = Result<int>::Fail("no number");
     const Result<int> fine = 4;
 #ifndef NDEBUG
     EXPECT_DEATH((void)failed.value(), "the value of a failed Result");
-    EXPECT_DEATH((void)fine.error(), "the error of a successful Result");
-    EXPECT_DEATH((void)Result<>::Ok().error(), "the error of a successful Result");
 #else
     EXPECT_THROW((void)failed.value(), std::bad_variant_access);
-    EXPECT_TRUE(fine.error().empty());
 #endif
+    EXPECT_TRUE(fine.error().empty());
+    EXPECT_TRUE(Result<>::Ok().error().empty());
 }
 
 }  // namespace

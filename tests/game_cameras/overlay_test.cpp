@@ -1,7 +1,9 @@
 // The status panel and its F2 overlay for the vehicle under control, and the frame-rate counter
 // on real time.
 #include <ostream>
-#include <regex>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
 
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -139,11 +141,23 @@ TEST_F(OverlayTest, TheFramePhasesFollowTheStatusInTheLoopsOrder) {
     MakePanel();
     Frames(3);
     const std::string text = DebugInfo::PhaseText(world().phases());
-    std::string pattern = "^" + L("времякадра") + ": [0-9]+\\.[0-9]{2}";
-    for (const char* key : {"фазаввод", "фазашагифизики", "фазаобновление", "фазазадачи",
-                            "фазапозднееобновление", "фазаотрисовка", "фазаконецкадра"})
-        pattern += "\n  " + L(key) + ": [0-9]+\\.[0-9]{2}";
-    EXPECT_TRUE(std::regex_match(text, std::regex(pattern + "$"))) << text;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> heads = {L("времякадра")};
+    for (const char* key : {"фазаввод", "фазашагифизики", "фазаобновление", "фазазадачи", "фазапозднееобновление",
+                            "фазаотрисовка", "фазаконецкадра"})
+        heads.push_back("  " + L(key));
+    ASSERT_EQ(lines.size(), heads.size()) << text;
+    for (std::size_t k = 0; k < heads.size(); ++k) {
+        const std::string head = heads[k] + ": ";
+        ASSERT_EQ(lines[k].rfind(head, 0), 0u) << lines[k];
+        const std::string number = lines[k].substr(head.size());
+        char* end = nullptr;
+        EXPECT_GE(std::strtod(number.c_str(), &end), 0.0) << lines[k];
+        EXPECT_EQ(*end, '\0') << lines[k];
+        EXPECT_EQ(number.size() - number.find('.'), 3u) << "two decimals: " << lines[k];
+    }
     EXPECT_NE(Overlay().find(text.substr(0, text.find(':'))), std::string::npos) << Overlay();
 }
 
