@@ -1,7 +1,7 @@
 // The status panel and its F2 overlay for the vehicle under control, and the frame-rate counter
 // on real time.
-#include <ostream>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <vector>
 
@@ -145,8 +145,8 @@ TEST_F(OverlayTest, TheFramePhasesFollowTheStatusInTheLoopsOrder) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::vector<std::string> heads = {L("времякадра")};
-    for (const char* key : {"фазаввод", "фазашагифизики", "фазаобновление", "фазазадачи", "фазапозднееобновление",
-                            "фазаотрисовка", "фазаконецкадра"})
+    for (const char* key : {"фазаввод", "фазашагифизики", "фазаобновление", "фазазадачи",
+                            "фазапозднееобновление", "фазаотрисовка", "фазаконецкадра"})
         heads.push_back("  " + L(key));
     ASSERT_EQ(lines.size(), heads.size()) << text;
     for (std::size_t k = 0; k < heads.size(); ++k) {
