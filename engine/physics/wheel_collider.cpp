@@ -166,6 +166,10 @@ void Impl::StepWheels(BodyRec& b, float dt) {
     if (simulate && !(body.getFlags() & BT_DISABLE_WORLD_GRAVITY) && invM > 0)
         force += body.getGravity() / invM;
 
+    // A new input restarts the time the body must stand still before it sleeps: a throttle given
+    // just as it was about to fall asleep would otherwise be taken in once and then slept through,
+    // since a sleeping body wakes only when its inputs change again.
+    if (simulate && WheelInputsChanged(b)) Wake(b);
     for (WheelCollider* wc : b.wheels) {
         WheelCollider& w = *wc;
         w.steppedSteer_ = w.steerAngle;

@@ -146,6 +146,31 @@ TEST(Sleep, TheSameInputsEveryStepLetItSleep) {
     EXPECT_TRUE(asleep);
 }
 
+// Throttle given in the very steps in which the bus would fall asleep still drives it off: a change
+// of input restarts the time it must stand still, it is not taken in and then slept through.
+TEST(Sleep, ThrottleGivenAsItFallsAsleepStillDrivesItOff) {
+    int stepsToSleep = 0;
+    {
+        ParkedBus s;
+        while (stepsToSleep < 400 && !s.bus.rb->IsSleeping()) {
+            s.Steps(1);
+            ++stepsToSleep;
+        }
+        ASSERT_TRUE(s.bus.rb->IsSleeping());
+    }
+    for (int before = 0; before <= 3; ++before) {
+        SCOPED_TRACE(before);
+        auto s = std::make_unique<ParkedBus>();
+        s->Steps(stepsToSleep - before - 1);
+        ASSERT_FALSE(s->bus.rb->IsSleeping());
+        const Vector3 p0 = s->Pos();
+        s->bus.Motor(-3000);
+        s->Steps(50);
+        EXPECT_FALSE(s->bus.rb->IsSleeping());
+        EXPECT_GT(Vector3::Distance(s->Pos(), p0), 0.05f);
+    }
+}
+
 // A bus driving into a sleeping one wakes it and shoves it along; a bus creeping slowly never sleeps.
 TEST(Sleep, AMovingBodyWakesWhatItHitsAndASlowOneStaysAwake) {
     ParkedBus s;
