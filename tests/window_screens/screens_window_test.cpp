@@ -1,5 +1,6 @@
 // Screens drawn by the renderer in a real (hidden) window: the city picture under the pause map with
-// the markers standing on it where the vehicles are, and the mirrors showing what is behind the bus.
+// the markers standing on it where the vehicles are, the mirrors showing what is behind the bus, and
+// the depot showing every model.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/rect_transform.h"
 #include "game/cameras/Switcher.h"
+#include "game/liveries/Depo.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
@@ -275,6 +277,47 @@ TEST_F(ScreensWindow, TheMirrorsShowARedWallBehindTheBusOnTheGlassAndInTheCabOve
     for (int y = 432 - 80; y < 432 + 80; y += 4)
         for (int x = 30; x < 260; x += 4) after += Reddish(shot->GetPixel32(x, y));
     EXPECT_LT(after, 20);
+}
+
+// ---- the depot
+
+// Share of the picture that changes when the displayed model is taken away: how much of the view it
+// fills.
+double ModelShare(const eng::Texture2D& with, const eng::Texture2D& without) {
+    int differ = 0, all = 0;
+    for (int y = 0; y < with.height(); y += 4)
+        for (int x = 0; x < with.width(); x += 4, ++all) {
+            const eng::Color32 a = with.GetPixel32(x, y), b = without.GetPixel32(x, y);
+            differ += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30;
+        }
+    return static_cast<double>(differ) / all;
+}
+
+TEST_F(ScreensWindow, TheDepotShowsEveryModelInTurnInTheMiddleOfTheView) {
+    Load("Depot");
+    auto* depo = world_->FindObjectOfType<game::Depo>();
+    ASSERT_NE(depo, nullptr);
+    Frames(20);
+    depo->rotationSpeed = 0;  // a still camera: only the model changes the picture
+    const size_t n = depo->trollDepoInfo.size();
+    ASSERT_EQ(n, 13u);
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(depo->trollDepoInfo[i].trollName);
+        Frames(4);
+        auto with = eng::Screenshot::Read();
+        ASSERT_TRUE(with);
+        Save(*with, "depot" + std::to_string(i));
+        ASSERT_TRUE(depo->spawnedTroll);
+        depo->spawnedTroll->SetActive(false);
+        Frames(1);
+        auto without = eng::Screenshot::Read();
+        depo->spawnedTroll->SetActive(true);
+        const double share = ModelShare(*with, *without);
+        EXPECT_GT(share, 0.03) << "the model is in view (end-on it is narrow)";
+        EXPECT_LT(share, 0.9) << "and the hall shows round it";
+        depo->Switch(1);
+    }
+    EXPECT_EQ(depo->trollIndex, 0);
 }
 
 }  // namespace
