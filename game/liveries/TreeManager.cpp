@@ -15,6 +15,11 @@ void Tree::SetTexture(std::shared_ptr<eng::Texture> texture) {
     renderer->material()->SetMainTexture(std::move(texture));
 }
 
+void Tree::OnEnable() {
+    const TreeManager* m = GetComponentInParent<TreeManager>();
+    if (m && m->seasonTexture()) SetTexture(m->seasonTexture());
+}
+
 bool TreeManager::IsFestive(const std::tm& local) {
     const int month = local.tm_mon + 1, day = local.tm_mday;
     if (month == 12) return day >= 25;
@@ -50,6 +55,7 @@ void TreeManager::Start() {
 eng::Task TreeManager::ApplyTextures(std::shared_ptr<eng::Texture> texture) {
     if (!texture) co_return;
     co_await eng::WaitSeconds{0.5f};
+    texture_ = texture;
     std::vector<Tree*> trees = gameObject().GetComponentsInChildren<Tree>();
     for (std::size_t i = 0; i < trees.size(); ++i) {
         trees[i]->SetTexture(texture);

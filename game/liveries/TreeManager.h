@@ -18,6 +18,8 @@ namespace game {
 class Tree : public eng::Component {
 public:
     void SetTexture(std::shared_ptr<eng::Texture> texture);
+    // A tree shown later (a higher vegetation level) takes the season's picture when it appears.
+    void OnEnable() override;
     template <class V>
     void Reflect(V&) {}
 };
@@ -35,6 +37,8 @@ public:
     static bool IsFestive(const std::tm& local);
     // How many trees have their picture (the state dump and tests follow the spreading).
     int treesDone() const { return treesDone_; }
+    // The season's picture once the trees are being dressed (null in summer or before).
+    const std::shared_ptr<eng::Texture>& seasonTexture() const { return texture_; }
 
     template <class V>
     void Reflect(V& v) {
@@ -50,6 +54,7 @@ public:
 private:
     eng::Task ApplyTextures(std::shared_ptr<eng::Texture> texture);
     int treesDone_ = 0;
+    std::shared_ptr<eng::Texture> texture_;
 };
 
 }  // namespace game

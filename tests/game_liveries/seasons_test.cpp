@@ -152,6 +152,28 @@ TEST_F(Seasons, TreesTakeThePictureAHundredAFrameOnTheirOwnMaterials) {
     EXPECT_EQ(shared->mainTexture(), sharedTexture) << "the shared material is untouched";
 }
 
+TEST_F(Seasons, ATreeShownLaterTakesTheSeasonsPictureWhenItAppears) {
+    // A vegetation layer the player's level hides at first, raised later in the pause menu.
+    const std::string tree = R"({"name": "Tree", "components": [{"type": "MeshFilter", "mesh": )"
+                             R"({"primitive": "Sphere"}}, {"type": "MeshRenderer", "materials": [{"name": "crown"}]}, )"
+                             R"({"type": "Tree"}]})";
+    Load(Map("Winter") + R"(, {"name": "Trees", "components": [{"type": "TreeManager", "autumn": )" +
+         R"("textures/trees/autumn.png", "winter": "textures/trees/winter.png", )"
+         R"("winter_ng": "textures/trees/winter_ng.png"}], "children": [)" + tree +
+         R"(, {"name": "High", "active": false, "children": [)" + tree + "]}]}");
+    run_->Run(1.0);
+    auto* manager = world().FindObjectOfType<game::TreeManager>();
+    ASSERT_TRUE(manager && manager->seasonTexture());
+    eng::SceneObject* high = world().FindByPath("Trees/High");
+    ASSERT_TRUE(high);
+    auto* hidden = high->transform().Find("Tree")->gameObject().GetComponent<eng::MeshRenderer>();
+    EXPECT_FALSE(hidden->hasInstancedMaterial()) << "not dressed while hidden";
+    high->SetActive(true);
+    run_->RunFrames(1);
+    ASSERT_TRUE(hidden->hasInstancedMaterial());
+    EXPECT_EQ(hidden->material()->mainTexture(), manager->seasonTexture());
+}
+
 TEST_F(Seasons, ASummerMapLeavesTheTreesAlone) {
     Load(Map("Summer") +
          R"(, {"name": "Trees", "components": [{"type": "TreeManager", "autumn": "a.png", )"

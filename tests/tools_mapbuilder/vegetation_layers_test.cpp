@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/tools_mapbuilder/mini_city.h"
+#include "tools/mapbuilder/city.h"
+#include "tools/mapbuilder/network.h"
 #include "tools/mapbuilder/scene.h"
 
 using nlohmann::json;
@@ -65,5 +68,43 @@ TEST(VegetationLayers, EveryTreeAndPatchOfGrassIsInExactlyOneLayerOfTheMap) {
         EXPECT_GT(treesIn["Low"] * 5, r.stats.trees);
         EXPECT_GT(grassIn["High"], 0);
         EXPECT_EQ(grassIn["Low"] + grassIn["Medium"], 0);
+    }
+}
+
+// Every tree has the part that takes the season's picture, and the map's trees a TreeManager; only
+// summer trees (which keep their look) are joined into shared draws.
+TEST(VegetationLayers, TreesTakeTheSeasonsPictureAndOnlySummerTreesAreJoined) {
+    for (const char* season : {"summer", "autumn", "winter"}) {
+        SCOPED_TRACE(season);
+        json city = mapbuilder_test::MiniCity();
+        city["season"] = season;
+        mapbuilder::City c = mapbuilder::ParseCity(city.dump(), "maps/Mini/city.json");
+        mapbuilder::Network net = mapbuilder::BuildNetwork(c);
+        json scene = json::parse(mapbuilder::BuildScene(c, net, {}).json);
+        const json* trees = FindByName(scene["objects"], "Trees");
+        ASSERT_NE(trees, nullptr);
+        const json* manager = ComponentOf(*trees, "TreeManager");
+        ASSERT_NE(manager, nullptr);
+        for (const char* field : {"autumn", "winter", "winter_ng"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content" /
+                                                         (*manager)[field].get<std::string>()))
+                << field;
+        int count = 0, seasonal = 0;
+        for (const auto& layer : (*trees)["children"]) {
+            EXPECT_EQ(ComponentOf(layer, "StaticBatch") != nullptr, std::string(season) == "summer")
+                << layer.value("name", "");
+            for (const auto& t : layer.value("children", json::array())) {
+                if (t.value("name", "").rfind("Tree ", 0) != 0) continue;
+                ++count;
+                // On the crown, or on the trunk of a bare winter tree; with a renderer to show it.
+                const json* part = &t;
+                if (t.contains("children"))
+                    for (const auto& k : t["children"])
+                        if (k.value("name", "") == "Crown") part = &k;
+                seasonal += ComponentOf(*part, "Tree") != nullptr && ComponentOf(*part, "MeshRenderer") != nullptr;
+            }
+        }
+        EXPECT_GT(count, 10);
+        EXPECT_EQ(seasonal, count);
     }
 }

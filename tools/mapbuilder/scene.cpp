@@ -105,6 +105,10 @@ void SceneWriter::Materials() {
         season_.ambient = Col(0.55, 0.57, 0.62);
         season_.fog = Col(0.82, 0.84, 0.88);
         season_.bare = true;
+        // No leaves, but the parks' grass patches use these: snowed-over tufts.
+        season_.crown[0] = Col(0.84, 0.86, 0.88);
+        season_.crown[1] = Col(0.78, 0.8, 0.8);
+        season_.crown[2] = Col(0.88, 0.9, 0.92);
     } else if (s == "autumn") {
         season_.ground = Col(0.42, 0.42, 0.24);
         season_.crown[0] = Col(0.8, 0.45, 0.12);
@@ -146,7 +150,6 @@ void SceneWriter::Materials() {
     mat_["green"] = Mat("lamp green", Col(0.1, 1, 0.35), 0.8, Col(0.05, 0.9, 0.3));
     mat_["trunk"] = Mat("tree trunk", Col(0.32, 0.22, 0.14), 0.05);
     for (int i = 0; i < 3; ++i)
-        if (!w)
             mat_["crown" + std::to_string(i)] =
                 Mat("tree crown " + std::to_string(i), season_.crown[i], 0.05);
     mat_["apron"] = Mat("depot yard", w ? Col(0.7, 0.71, 0.74) : Col(0.33, 0.33, 0.34), 0.1);

@@ -116,7 +116,12 @@ Json SceneWriter::Tree(int n, Vec2 at) {
     t["position"] = V3(at, h / 2);
     AddComponent(t, MeshFilter(Cylinder(0.18, h, 6)));
     AddComponent(t, Renderer(M("trunk")));
+    // The part that takes the season's picture (the map's TreeManager sets it): the crown, or on a
+    // bare winter tree its trunk, snowed over.
+    Json seasonal;
+    seasonal["type"] = "Tree";
     if (season_.bare) {
+        AddComponent(t, seasonal);
         for (int k = 0; k < 3; ++k) {
             Json branch = Obj("Branch");
             double yaw = k * 120 + rng_.Range(-20, 20);
@@ -132,6 +137,7 @@ Json SceneWriter::Tree(int n, Vec2 at) {
         crown["position"] = V3(0, h / 2 + r * 0.7, 0);
         AddComponent(crown, MeshFilter(Sphere(r, 10)));
         AddComponent(crown, Renderer(M("crown" + std::to_string(rng_.Int(0, 2)))));
+        AddComponent(crown, seasonal);
         AddChild(t, crown);
     }
     if (opt_.randomizeTrees) {
@@ -208,10 +214,18 @@ Json SceneWriter::Trees() {
         }
         ++park;
     }
+    // Summer trees keep their look, so they are joined into few draws; on other seasons each tree
+    // takes the season's picture on its own material, which a joined tree could not show.
     for (Json& l : layers) {
-        MarkStill(l);
+        if (city_.season == "summer") MarkStill(l);
         AddChild(root, std::move(l));
     }
+    Json seasons;
+    seasons["type"] = "TreeManager";
+    seasons["autumn"] = "textures/trees/autumn.png";
+    seasons["winter"] = "textures/trees/winter.png";
+    seasons["winter_ng"] = "textures/trees/winter_ng.png";
+    AddComponent(root, seasons);
     Json veg;
     veg["type"] = "Vegetation";
     veg["low"] = Ref(layerIds[0]);
