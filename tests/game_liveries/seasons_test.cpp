@@ -154,13 +154,14 @@ TEST_F(Seasons, TreesTakeThePictureAHundredAFrameOnTheirOwnMaterials) {
 
 TEST_F(Seasons, ATreeShownLaterTakesTheSeasonsPictureWhenItAppears) {
     // A vegetation layer the player's level hides at first, raised later in the pause menu.
-    const std::string tree = R"({"name": "Tree", "components": [{"type": "MeshFilter", "mesh": )"
-                             R"({"primitive": "Sphere"}}, {"type": "MeshRenderer", "materials": [{"name": "crown"}]}, )"
-                             R"({"type": "Tree"}]})";
+    const std::string tree =
+        R"({"name": "Tree", "components": [{"type": "MeshFilter", "mesh": )"
+        R"({"primitive": "Sphere"}}, {"type": "MeshRenderer", "materials": [{"name": "crown"}]}, )"
+        R"({"type": "Tree"}]})";
     Load(Map("Winter") + R"(, {"name": "Trees", "components": [{"type": "TreeManager", "autumn": )" +
          R"("textures/trees/autumn.png", "winter": "textures/trees/winter.png", )"
-         R"("winter_ng": "textures/trees/winter_ng.png"}], "children": [)" + tree +
-         R"(, {"name": "High", "active": false, "children": [)" + tree + "]}]}");
+         R"("winter_ng": "textures/trees/winter_ng.png"}], "children": [)" +
+         tree + R"(, {"name": "High", "active": false, "children": [)" + tree + "]}]}");
     run_->Run(1.0);
     auto* manager = world().FindObjectOfType<game::TreeManager>();
     ASSERT_TRUE(manager && manager->seasonTexture());

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/input/key_bindings.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/runner/headless.h"
 #include "game/localization/Keys.h"
 #include "game/localization/LocalizationManager.h"
@@ -14,6 +15,7 @@
 #include "game/settings/KeyBindingStore.h"
 #include "game/settings/Settings.h"
 #include "game/shell/GameSetup.h"
+#include "game/vehicle/Mirror.h"
 #include "tests/game_settings/settings_fixture.h"
 
 using game::FilePrefs;
@@ -278,4 +280,25 @@ TEST_F(SettingsMenu, AnEditedFileWithNonsenseOpensWithDefaultsAndALogLine) {
     // The player's texts stay as they were until the player changes them.
     Restart();
     EXPECT_EQ(FilePrefs::GetString("Key_Doors"), "Banana");
+}
+
+TEST_F(SettingsMenu, PickingAMirrorRateSwitchesTheMirrorsOfTheSceneAtOnce) {
+    Open();
+    FilePrefs::SetInt("MirrorsFrequncy", 0);
+    eng::World& w = run->world();
+    eng::SceneObject* shown = w.CreateObject("Mirrors");
+    shown->AddComponent<eng::Camera>();
+    auto* active = shown->AddComponent<game::Mirror>();
+    eng::SceneObject* hidden = w.CreateObject("HiddenMirrors");
+    hidden->SetActive(false);
+    auto* asleep = hidden->AddComponent<game::Mirror>();
+    run->RunFrames(1);
+    ASSERT_EQ(active->currentMode, game::Mirror::FrameRateMode::Economy);
+    panel->mirrorsFrequncy->SetValue(2);
+    EXPECT_EQ(active->currentMode, game::Mirror::FrameRateMode::High) << "no restart of the scene";
+    EXPECT_TRUE(active->refreshRunning());
+    EXPECT_EQ(asleep->currentMode, game::Mirror::FrameRateMode::High) << "a hidden one too";
+    panel->mirrorsFrequncy->SetValue(3);
+    EXPECT_FALSE(active->refreshRunning()) << "every frame: the cameras draw by themselves";
+    EXPECT_TRUE(shown->GetComponent<eng::Camera>()->enabled());
 }

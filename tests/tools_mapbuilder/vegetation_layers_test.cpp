@@ -86,8 +86,8 @@ TEST(VegetationLayers, TreesTakeTheSeasonsPictureAndOnlySummerTreesAreJoined) {
         const json* manager = ComponentOf(*trees, "TreeManager");
         ASSERT_NE(manager, nullptr);
         for (const char* field : {"autumn", "winter", "winter_ng"})
-            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content" /
-                                                         (*manager)[field].get<std::string>()))
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) /
+                                                         "content" / (*manager)[field].get<std::string>()))
                 << field;
         int count = 0, seasonal = 0;
         for (const auto& layer : (*trees)["children"]) {
@@ -101,7 +101,8 @@ TEST(VegetationLayers, TreesTakeTheSeasonsPictureAndOnlySummerTreesAreJoined) {
                 if (t.contains("children"))
                     for (const auto& k : t["children"])
                         if (k.value("name", "") == "Crown") part = &k;
-                seasonal += ComponentOf(*part, "Tree") != nullptr && ComponentOf(*part, "MeshRenderer") != nullptr;
+                seasonal +=
+                    ComponentOf(*part, "Tree") != nullptr && ComponentOf(*part, "MeshRenderer") != nullptr;
             }
         }
         EXPECT_GT(count, 10);

@@ -150,8 +150,7 @@ void SceneWriter::Materials() {
     mat_["green"] = Mat("lamp green", Col(0.1, 1, 0.35), 0.8, Col(0.05, 0.9, 0.3));
     mat_["trunk"] = Mat("tree trunk", Col(0.32, 0.22, 0.14), 0.05);
     for (int i = 0; i < 3; ++i)
-            mat_["crown" + std::to_string(i)] =
-                Mat("tree crown " + std::to_string(i), season_.crown[i], 0.05);
+        mat_["crown" + std::to_string(i)] = Mat("tree crown " + std::to_string(i), season_.crown[i], 0.05);
     mat_["apron"] = Mat("depot yard", w ? Col(0.7, 0.71, 0.74) : Col(0.33, 0.33, 0.34), 0.1);
     mat_["hall"] = Mat("depot hall", Col(0.62, 0.52, 0.42), 0.2);
     mat_["roof"] = Mat("roof", w ? Col(0.92, 0.93, 0.95) : Col(0.3, 0.26, 0.24), 0.1);
