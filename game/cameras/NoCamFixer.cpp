@@ -45,7 +45,13 @@ eng::Task NoCamFixer::Watch() {
     for (;;) {
         CollectCameras();
         co_await eng::WaitSeconds{1.0f};
-        co_await eng::WaitUntil{[this] { return !AnyEnabled(); }};
+        // Vehicles come and go (the spawner, the route menu): a view of one made since the last
+        // collection counts too, so the views are collected again before deciding there is none.
+        co_await eng::WaitUntil{[this] {
+            if (AnyEnabled()) return false;
+            CollectCameras();
+            return !AnyEnabled();
+        }};
         Fix();
         co_await eng::WaitSeconds{1.0f};
     }

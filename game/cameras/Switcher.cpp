@@ -12,8 +12,12 @@
 namespace game {
 
 void Switcher::UpdateTrollsList() {
+    Trolleybus* controlled = current();
     trolls.clear();
     for (Trolleybus* t : gameObject().GetComponentsInChildren<Trolleybus>()) trolls.emplace_back(t);
+    // A vehicle added or gone elsewhere in the list never hands control to another one.
+    for (int i = 0; controlled && i < count(); ++i)
+        if (trolls[static_cast<size_t>(i)].get() == controlled) currentTroll = i;
 }
 
 Trolleybus* Switcher::current() const {

@@ -37,7 +37,8 @@ public:
 
     void Switch();
     void SwitchBack();
-    // Rebuilds the list from every trolleybus under this object, in hierarchy order.
+    // Rebuilds the list from every trolleybus under this object, in hierarchy order; the vehicle
+    // under control stays under control.
     void UpdateTrollsList();
     // The vehicle under control, or none (an empty list, or a vehicle that is gone).
     Trolleybus* current() const;

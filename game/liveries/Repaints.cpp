@@ -207,7 +207,7 @@ void Repaints::BuildEntries() {
 }
 
 void RepaintsOpener::Update() {
-    if (eng::Input::GetKeyDown(eng::Key::R)) Toggle();
+    if (eng::Input::GetKeyDown(eng::Key::L)) Toggle();
 }
 
 void RepaintsOpener::Toggle() {

@@ -5,7 +5,7 @@
 // closes; a vehicle keeps only the picture it wears.
 //
 // RepaintsOpener, on an object that stays active (the driving HUD), opens and closes the window
-// with the R key or its on-screen button.
+// with the L key or its on-screen button.
 #include <memory>
 #include <string>
 #include <vector>

@@ -81,6 +81,14 @@ std::shared_ptr<eng::Texture> TrollRepaints::OwnTexture() const {
     return nullptr;
 }
 
+void TrollRepaints::WearLookOf(const TrollRepaints& other) {
+    if (other.shown_)
+        ApplyLivery(other.shown_);
+    else
+        ApplyOwnLook();
+    repaintName = other.repaintName;
+}
+
 void TrollRepaints::ApplyOwnLook() {
     for (auto& [renderer, materials] : own_)
         if (renderer) renderer->SetSharedMaterials(materials);

@@ -43,6 +43,9 @@ public:
     void ApplyLivery(std::shared_ptr<eng::Texture2D> texture);
     // The model's own look.
     void ApplyOwnLook();
+    // What another vehicle of the same model wears (its livery on this vehicle's own material, or
+    // the own look), with its livery's name.
+    void WearLookOf(const TrollRepaints& other);
 
     // What the vehicle wears now: its livery texture, nullptr for the own look.
     const eng::Texture2D* shownLivery() const { return shown_.get(); }

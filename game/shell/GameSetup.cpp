@@ -32,6 +32,7 @@
 #include "game/shell/SceneFlow.h"
 #include "game/shell/SendLog.h"
 #include "game/stops/Passenger.h"
+#include "game/stops/RoutesMenu.h"
 #include "game/stops/Stop.h"
 #include "game/stops/TrollStatistic.h"
 #include "game/traffic/AXShtangiTrigger.h"
@@ -39,6 +40,7 @@
 #include "game/traffic/BrakeZone.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/SignPlate.h"
+#include "game/traffic/Spawner.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/traffic/Tram.h"
 #include "game/ui/DragHandler.h"
@@ -148,6 +150,8 @@ void SetupGame(const std::string& version) {
     eng::ComponentRegistry::AddModule(RegisterLiveryComponents);
     eng::ComponentRegistry::AddModule(RegisterSaveComponents);
     eng::ComponentRegistry::AddModule(RegisterStatsComponents);
+    eng::ComponentRegistry::AddModule(RegisterSpawnerComponents);
+    eng::ComponentRegistry::AddModule(RegisterRouteComponents);
     RegisterStateDump();
     eng::AddSoundsToStateDump();
 }

@@ -21,6 +21,7 @@
 #include "game/shell/DebugInfo.h"
 #include "game/shell/GameSetup.h"
 #include "game/stops/Passenger.h"
+#include "game/stops/RoutesMenu.h"
 #include "game/stops/Stop.h"
 #include "game/traffic/AXShtangiTrigger.h"
 #include "game/traffic/BrakeZone.h"
@@ -198,6 +199,7 @@ eng::Json VehicleState(Trolleybus& t) {
 void RegisterStateDump() {
     AddShellStateSection();
     AddTramStateSection();
+    AddMapWindowsStateSections();
     eng::StateDump::AddSection("vehicles", [](eng::World& w) {
         eng::Json a = eng::Json::array();
         for (Trolleybus* t : w.FindObjectsOfType<Trolleybus>()) a.push_back(VehicleState(*t));

@@ -5,7 +5,11 @@
 #include "engine/core/world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/graphic.h"
+#include <cmath>
+
 #include "game/cameras/Switcher.h"
+#include "game/stops/RoutesMenu.h"
+#include "game/traffic/Path.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -64,6 +68,7 @@ void PauseMap::LoadMap() {
             order.push_back(t);
     }
     if (controlled) order.push_back(controlled);
+    DrawRouteLine();
     const eng::Template* blip = eng::Templates::Get(trollBlipTemplate);
     if (!blip) return;
     for (Trolleybus* t : order) {
@@ -82,10 +87,42 @@ void PauseMap::LoadMap() {
     }
 }
 
+// The route's line as straight pieces between its points, a piece every few points so that a long
+// route stays a few hundred pieces.
+void PauseMap::DrawRouteLine() {
+    NavigationLines* nav = world().FindObjectOfType<NavigationLines>();
+    RouteLine* line = nav ? nav->shownLine() : nullptr;
+    if (!line) return;
+    std::vector<eng::Vector3> points;
+    for (auto& w : line->route)
+        if (Waypoint* p = w.get()) points.push_back(p->position());
+    if (points.size() < 2) return;
+    points.push_back(points.front());  // a route is a loop
+    const size_t step = points.size() / 150 + 1;
+    for (size_t i = 0; i + 1 < points.size(); i += step) {
+        const MapPoint a = WorldToMap(points[i]);
+        const MapPoint b = WorldToMap(points[std::min(i + step, points.size() - 1)]);
+        const eng::Vector2 d = b.position - a.position;
+        eng::SceneObject* o = world().CreateObject("Route line", &transform());
+        eng::RectTransform& r = eng::EnsureRectTransform(*o);
+        r.anchorMin = r.anchorMax = a.anchor;
+        r.pivot = {0.5f, 0.5f};
+        r.anchoredPosition = (a.position + b.position) * 0.5f;
+        r.sizeDelta = {std::sqrt(d.x * d.x + d.y * d.y) + routeLineWidth * 0.5f, routeLineWidth};
+        o->transform().SetLocalEulerAngles({0, 0, std::atan2(d.y, d.x) * 57.29578f});
+        eng::Image* image = o->AddComponent<eng::Image>();
+        image->color = routeLineColor;
+        image->raycastTarget = false;
+        routeLine.emplace_back(&r);
+    }
+}
+
 void PauseMap::ClearMap() {
-    for (auto& b : blips)
-        if (eng::RectTransform* r = b.get()) world().Destroy(&r->gameObject());
-    blips.clear();
+    for (auto* list : {&blips, &routeLine}) {
+        for (auto& b : *list)
+            if (eng::RectTransform* r = b.get()) world().Destroy(&r->gameObject());
+        list->clear();
+    }
 }
 
 }  // namespace game

@@ -1,7 +1,8 @@
 #pragma once
 // The map in the pause menu: one marker per vehicle of the map, where the vehicle stands and turned
-// as it heads; the vehicle under control in green and drawn last, the others in red. The markers
-// are made each time the map is shown and removed when it is hidden. With `picture` on, the map is
+// as it heads; the vehicle under control in green and drawn last, the others in red. Under them runs
+// the line of the route of the vehicle under control, when the map shows route lines. The markers
+// and the line are made each time the map is shown and removed when it is hidden. With `picture` on, the map is
 // drawn from above under the markers the first time it is shown, and the scale fits that picture.
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ public:
     eng::Ref<Switcher> switcher;
     std::string trollBlipTemplate = "MapBlip";  // an image whose up shows the heading
     std::vector<eng::Ref<eng::RectTransform>> blips;
+    std::vector<eng::Ref<eng::RectTransform>> routeLine;  // the pieces of the current route's line
+    eng::Color routeLineColor{0.2f, 0.75f, 1, 1};
+    float routeLineWidth = 3;  // map units
     bool picture = false;    // draw the city under the markers
     int pictureSide = 1024;  // pixels along the picture's longer side
 
@@ -51,6 +55,7 @@ public:
 
 private:
     void EnsurePicture();
+    void DrawRouteLine();
     MapPicture picture_;
     eng::Ref<eng::Image> pictureImage_;
 };

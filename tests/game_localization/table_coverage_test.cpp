@@ -61,7 +61,8 @@ public:
 private:
     static bool IsLocalised(const std::string& type) {
         static const std::set<std::string> kTypes = {
-            "LocalizedText", "LocalizedDropdown", "SingleMapDescription", "RoutesMenu", "Settings", "Depo"};
+            "LocalizedText", "LocalizedDropdown", "SingleMapDescription", "RoutesMenu", "Settings",
+            "Depo",          "SpawnerRemover"};
         return kTypes.count(type) > 0;
     }
 
@@ -88,6 +89,9 @@ private:
             }
         } else if (type == "RoutesMenu") {
             if (auto* e = field("routeDecscription")) Add(*e, path + "/routeDecscription");
+        } else if (type == "SpawnerRemover") {
+            // Rows of `trolleybusProperties`: the list shows each model's name from the table.
+            if (auto* e = field("trollName"); e && field("trollTemplate")) Add(*e, path + "/trollName");
         } else if (type == "Settings") {
             if (auto* e = field("localizedParameter")) Add(*e, path + "/localizedParameter");
         } else if (type == "Depo") {

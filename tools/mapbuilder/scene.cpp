@@ -32,6 +32,10 @@ SceneResult SceneWriter::Write() {
     objects.push_back(Buildings());
     objects.push_back(Trees());
     objects.push_back(Vehicles());
+    objects.push_back(SpawnTrigger());
+    objects.push_back(RouteStarts());
+    objects.push_back(RouteLines());
+    objects.push_back(MapWindows());
     // Every map brings the log writer, the driving readout, its cameras, the fade and the pause menu.
     for (auto [tmpl, id] : {std::pair{"GameServices", "services"},
                             {"DrivingHUD", "hud"},

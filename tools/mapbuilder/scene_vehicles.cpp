@@ -47,6 +47,7 @@ Json SceneWriter::Routes() {
         routeWaypoints_[plan.name] = places;
         Json refs = Json::array();
         std::string prefix = Id("wp_" + plan.name);
+        waypointIds_[plan.name] = prefix;
         for (size_t i = 0; i < places.size(); ++i) {
             Sample s = PointAt(plan.lane, places[i]);
             char name[32];
@@ -259,6 +260,8 @@ Json SceneWriter::Vehicles() {
     };
     Placed zone = slotPlace(spawnDepot, spawnDepot.spawnTrack, 0);
     Json root = Obj("SpawnZone");
+    root["id"] = "spawnZone";
+    ids_.insert("spawnZone");
     root["position"] = V3(zone.p, 1.0);
     if (Mm(YawOfVehicle(zone.heading)) != 0) root["rotation"] = Yaw(YawOfVehicle(zone.heading));
 
@@ -349,6 +352,8 @@ Json SceneWriter::Vehicles() {
     if (controlled != 1)
         throw BuildError(city_.file + ": vehicles: exactly one vehicle has \"control\": true (found " +
                          std::to_string(controlled) + ")");
+    placed_ = placed;
+    spawnPlace_ = zone;
     // The switcher lists the vehicles below it and starts with the one the description hands to
     // the player.
     AddComponent(root, Json{{"type", "Switcher"}, {"currentTroll", controlIndex}});

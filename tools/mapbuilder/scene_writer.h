@@ -360,6 +360,23 @@ private:
                   const std::string& model, const TemplateFacts& lead, Vec2 p, Vec2 heading,
                   const Placed& zone);
     Json TrainJoint(const std::string& carId, const TemplateFacts& lead) const;
+    std::vector<Placed> placed_;  // the vehicles, once placed
+    Placed spawnPlace_;
+    std::map<std::string, std::string> waypointIds_;  // route -> id prefix of its waypoints
+
+    // ------------------------------------------------------------------ scene_routes.cpp
+    struct RouteStart {
+        std::string route, id;
+        int firstWaypoint = 0;
+        bool needsBattery = false;
+    };
+    std::vector<RouteStart> routeStarts_;
+
+    Json SpawnTrigger();
+    Json RouteStarts();
+    Json RouteLines();
+    Json MapWindows();
+    std::string RouteId(const std::string& route) const;
 
     // ------------------------------------------------------------------ scene_trams.cpp
     // Where a tram line's centre line crosses a street's.

@@ -232,7 +232,7 @@ MIRRORS_UI = [{"type": "MirrorsUI", "mirrors": {"ref": "hudMirrors"},
                "rightImage": {"ref": "hudMirrorRight", "component": "Image"}}]
 
 
-# The livery window of the driven model (R or its button top right), with its opener on the HUD.
+# The livery window of the driven model (L or its button top right), with its opener on the HUD.
 LIVERY_OPENER = json.loads(r'''[{"type": "RepaintsOpener", "window": {"ref": "liveryWindow", "component": "Repaints"}}]''')
 
 
