@@ -1,12 +1,11 @@
 #include "game/ui/PauseMap.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/graphic.h"
-#include <cmath>
-
 #include "game/cameras/Switcher.h"
 #include "game/stops/RoutesMenu.h"
 #include "game/traffic/Path.h"

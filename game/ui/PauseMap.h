@@ -2,8 +2,9 @@
 // The map in the pause menu: one marker per vehicle of the map, where the vehicle stands and turned
 // as it heads; the vehicle under control in green and drawn last, the others in red. Under them runs
 // the line of the route of the vehicle under control, when the map shows route lines. The markers
-// and the line are made each time the map is shown and removed when it is hidden. With `picture` on, the map is
-// drawn from above under the markers the first time it is shown, and the scale fits that picture.
+// and the line are made each time the map is shown and removed when it is hidden. With `picture` on,
+// the map is drawn from above under the markers the first time it is shown, and the scale fits that
+// picture.
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,8 @@ public:
     std::vector<eng::Ref<eng::RectTransform>> routeLine;  // the pieces of the current route's line
     eng::Color routeLineColor{0.2f, 0.75f, 1, 1};
     float routeLineWidth = 3;  // map units
-    bool picture = false;    // draw the city under the markers
-    int pictureSide = 1024;  // pixels along the picture's longer side
+    bool picture = false;      // draw the city under the markers
+    int pictureSide = 1024;    // pixels along the picture's longer side
 
     template <class V>
     void Reflect(V& v) {
