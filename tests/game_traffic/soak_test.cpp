@@ -1,7 +1,8 @@
 // Soaks: a short one on the fixture loop that CI runs, and the hour on the city that is run by hand:
 //   build/ci/tests/test_game_traffic --gtest_also_run_disabled_tests --gtest_filter='*CitySoak*'
 // with TRAFFIC_SOAK_SCENE (default NSK), TRAFFIC_SOAK_VEHICLES (30) and TRAFFIC_SOAK_SECONDS (3600);
-// TRAFFIC_SOAK_YELLOW_STOPS=1 makes every signal's yellow a stop for the AI (see AddYellowStops).
+// the maps' signals stop the AI on yellow (a stop trigger in each yellow lamp group, from the map
+// builder); TRAFFIC_SOAK_YELLOW_STOPS=1 adds such triggers at run time to a scene that lacks them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,6 +44,20 @@ TEST_F(TrafficTest, TenVehiclesFiveMinutesOnTheLoop) {
     soak.Print();
     // 300 s at 5 m/s on a 960 m loop is 1.56 loops; the signal and the queue behind it cost some.
     ExpectSound(soak, 1.2, 20.0);
+}
+
+// NSK's own fleet for three minutes of game time: the signals stop the AI on yellow as on red, so no
+// vehicle stands more than 30 s anywhere but at a red light, behind a queue or at a stop.
+TEST_F(TrafficTest, NskThreeMinutesWithoutAStandstillAwayFromARedLight) {
+    run_ = std::make_unique<eng::HeadlessRun>();
+    std::string error;
+    ASSERT_TRUE(run().LoadScene("NSK", &error)) << error;
+    Soak soak(run());
+    soak.WatchAll();
+    ASSERT_GE(soak.stats().size(), 14u);
+    soak.Run(180);
+    EXPECT_FALSE(soak.AnyNonFinite());
+    ExpectSound(soak, 0.0, 30.0);
 }
 
 TEST_F(TrafficTest, DISABLED_CitySoak) {

@@ -452,6 +452,82 @@ TEST(MapBuilder, StopsAndJunctionsCarryPlatesWithTheirNames) {
         for (const json& l : (*sp)["lines"]) EXPECT_NE(l.get<std::string>(), own) << name;
     }
     EXPECT_GE(signs, 3) << "a junction of three streets has a sign on each approach";
+// Each approach's stop for the AI is there twice: lit with the red lamps of its direction, and with
+// the yellow lamps of the junction, in the same place and of the same size.
+TEST(MapBuilder, EverySignalStopsTheAiOnYellowAsOnRed) {
+    json scene = json::parse(Build(mapbuilder_test::MiniCity()).json);
+    const json& lights = Group(scene, "Traffic lights");
+    ASSERT_FALSE(lights.empty());
+    for (const json& tl : lights) {
+        std::map<std::string, const json*> byId;
+        for (const json& c : tl["children"])
+            if (c.contains("id")) byId[c["id"]] = &c;
+        const json* light = ComponentOf(tl, "TrafficLight");
+        ASSERT_NE(light, nullptr);
+        auto stopsOf = [&](const json& group) {
+            std::vector<const json*> out;
+            for (const json& ref : group)
+                if (auto it = byId.find(ref["ref"]);
+                    it != byId.end() && it->second->value("tag", "") == "RedLight")
+                    out.push_back(it->second);
+            return out;
+        };
+        std::vector<const json*> red = stopsOf((*light)["redLightX"]), redZ = stopsOf((*light)["redLightZ"]);
+        red.insert(red.end(), redZ.begin(), redZ.end());
+        const std::vector<const json*> yellow = stopsOf((*light)["yellowLight"]);
+        ASSERT_FALSE(red.empty()) << tl["name"];
+        ASSERT_EQ(yellow.size(), red.size()) << tl["name"] << ": one yellow stop per approach";
+        for (const json* r : red) {
+            const bool twin = std::any_of(yellow.begin(), yellow.end(), [&](const json* y) {
+                return (*y)["position"] == (*r)["position"] && (*y)["rotation"] == (*r)["rotation"] &&
+                       (*y)["components"] == (*r)["components"];
+            });
+            EXPECT_TRUE(twin) << (*r)["name"];
+        }
+    }
+}
+
+// Every route has a start on its own lane, clear of the vehicles, and the map's windows know it.
+TEST(MapBuilder, RoutesGetAStartALineAndTheirPlaceInTheRouteMenu) {
+    json scene = json::parse(Build(mapbuilder_test::MiniCity()).json);
+    const json& starts = Group(scene, "RouteStarts");
+    ASSERT_EQ(starts.size(), 1u);
+    const json& start = starts[0];
+    EXPECT_EQ(start["name"], "Start of route 1");
+    const json& lines = Group(scene, "RouteLines");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["name"], "1") << "named like its route: the navigation shows it by that name";
+    const json* line = ComponentOf(lines[0], "RouteLine");
+    ASSERT_NE(line, nullptr);
+    const json* path = nullptr;
+    for (const json& r : Group(scene, "Routes")) path = ComponentOf(r, "Path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ((*line)["route"], (*path)["waypoints"]) << "through every waypoint of the route";
+    const json* windows = nullptr;
+    for (const json& o : scene["objects"])
+        if (o.value("template", "") == "MapWindows") windows = &o;
+    ASSERT_NE(windows, nullptr);
+    const json& menu = (*windows)["overrides"]["routesWindow"]["components"]["RoutesMenu"];
+    ASSERT_EQ(menu["routeProperties"].size(), 1u);
+    const json& props = menu["routeProperties"][0];
+    EXPECT_EQ(props["startPosition"]["ref"], start["id"]);
+    EXPECT_EQ(props["routeDecscription"], "описаниемаршрута1");
+    EXPECT_EQ(props["needAX"], false);
+    // The start stands on the waypoint before the first one driven to, 25 m or more from every vehicle.
+    const int first = props["swartWP"];
+    ASSERT_GT(first, 0);
+    const json& wp = (*path)["waypoints"][static_cast<size_t>(first - 1)];
+    std::string wpId = wp["ref"];
+    const json* wpObj = nullptr;
+    for (const json& r : Group(scene, "Routes"))
+        for (const json& c : r["children"])
+            if (c["id"] == wpId) wpObj = &c;
+    ASSERT_NE(wpObj, nullptr);
+    EXPECT_EQ((*wpObj)["position"][0], start["position"][0]);
+    EXPECT_EQ((*wpObj)["position"][2], start["position"][2]);
+    const json& spawner = (*windows)["overrides"]["spawnerWindow"]["components"]["SpawnerRemover"];
+    EXPECT_EQ(spawner["spawnZone"]["ref"], "spawnZone");
+    EXPECT_FALSE(spawner["trolleybusProperties"].empty());
 }
 
 TEST(MapBuilder, OnlyTurnsAtJunctionsGetBlinkerMarkers) {

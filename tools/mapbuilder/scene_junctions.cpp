@@ -112,7 +112,13 @@ Json SceneWriter::Lights() {
             stopObj["position"] = V3(stop.p + right * ((from + to) / 2) - base, 1.2);
             stopObj["rotation"] = Yaw(YawAlong(stop.t));
             AddComponent(stopObj, Trigger(to - from - 0.2, 2.0, 0.5));
+            // The same stop lit with the yellow lamps: the AI stops on yellow too, so the junction is
+            // clear of one direction's last vehicles before the other gets green.
+            Json yellowStop = stopObj;
+            yellowStop["id"] = gid + "_yellowStop";
+            yellowStop["name"] = label + " yellow stop";
             AddChild(tl, stopObj);
+            AddChild(tl, std::move(yellowStop));
             Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2) - base, 0.03,
                             YawAlong(stop.t), to - from - 0.2, 0.01, 0.4, M("marking"), false);
             AddChild(tl, line);
@@ -125,7 +131,9 @@ Json SceneWriter::Lights() {
                 groups[kYellow].push_back(Ref(head + "_yellow"));
             }
             groups[isX ? kRedX : kRedZ].push_back(Ref(gid + "_stop"));
+            groups[kYellow].push_back(Ref(gid + "_yellowStop"));
             ids_.insert(gid + "_stop");
+            ids_.insert(gid + "_yellowStop");
         }
         Json c;
         c["type"] = "TrafficLight";
