@@ -11,7 +11,6 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/effects.h"
 #include "engine/render/texture.h"
-#include "engine/scene/registry.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -21,17 +20,8 @@
 #include "game/ui/PauseMap.h"
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/Shtanga.h"
+#include "game/vehicle/Towing.h"
 #include "tests/scene_nsk/nsk_map_windows.h"
-
-namespace game {
-// Stands in for the tow bar's component: the route menu knows a towed vehicle by a "Towed"
-// component that is active.
-class Towed : public eng::Component {
-public:
-    template <class V>
-    void Reflect(V&) {}
-};
-}  // namespace game
 
 namespace {
 
@@ -46,7 +36,6 @@ class NskRoutes : public NskWindows {
 protected:
     void SetUp() override {
         NskWindows::SetUp();
-        if (!eng::ComponentRegistry::Find("Towed")) eng::ComponentRegistry::Register<game::Towed>("Towed");
         Tap(eng::Key::E);
         ASSERT_TRUE(menu->gameObject().activeSelf()) << "E opens the route menu";
     }
@@ -132,7 +121,12 @@ TEST_P(NskRouteChecks, TheStatusShowsTheReasonOfTheHighestFailingCheck) {
         b->batteryCapacity = c.batteryCapacity;
     }
     t.thisTrolleybusCanRunOnRoutes = c.mayRunRoutes;
-    if (c.towed) RootOf(t)->AddComponent<game::Towed>();
+    if (c.towed) {
+        // On a tow bar: every model carries its Towed, switched on while it is towed.
+        auto* towed = RootOf(t)->GetComponent<game::Towed>();
+        ASSERT_NE(towed, nullptr) << c.model;
+        towed->active = true;
+    }
     Pick(c.route);
     Frames(2);
 
@@ -324,6 +318,41 @@ TEST_F(NskRoutes, ThePauseMapDrawsTheCurrentRoute) {
     EXPECT_GT(map->routeLine.size(), 20u);
     map->ClearMap();
     EXPECT_TRUE(map->routeLine.empty());
+}
+
+TEST_F(NskRoutes, TheStateDumpShowsTheSpawnerTheRoutesAndTheLineShown) {
+    eng::Json d = run_->Dump();
+    ASSERT_TRUE(d.contains("spawner"));
+    EXPECT_EQ(d["spawner"]["spawnPlaceOccupied"], false);
+    EXPECT_EQ(d["spawner"]["models"].size(), spawner->trolleybusProperties.size());
+    ASSERT_TRUE(d.contains("routes"));
+    const eng::Json& routes = d["routes"];
+    EXPECT_EQ(routes["windowOpen"], true);
+    EXPECT_TRUE(routes["currentRoute"].is_null());
+    EXPECT_TRUE(routes["routeLineShown"].is_null());
+    ASSERT_EQ(routes["routes"].size(), 6u);
+    for (const eng::Json& r : routes["routes"]) {
+        // The depot's ZiU has no battery: only route 8 refuses it.
+        EXPECT_EQ(r["status"], r["name"] == "8" ? "еслинетах" : "началомаршрутасвободно") << r["name"];
+        EXPECT_EQ(r["needAX"], r["name"] == "8");
+    }
+    Pick("4");
+    menu->select->Press();
+    Frames(3);
+    d = run_->Dump();
+    EXPECT_EQ(d["routes"]["currentRoute"], "4");
+    EXPECT_EQ(d["routes"]["routeLineShown"], "4");
+    int onRoute4 = 0;
+    for (const eng::Json& v : d["vehicles"])
+        if (v["activeControl"] == true) onRoute4 += v["path"] == "4";
+    EXPECT_EQ(onRoute4, 1) << "the vehicle under control runs route 4";
+    spawner->SelectTroll("PAZ");
+    spawner->Spawn();
+    Frames(3);
+    d = run_->Dump();
+    EXPECT_EQ(d["spawner"]["spawnPlaceOccupied"], true);
+    EXPECT_EQ(d["spawner"]["spawned"], "PAZ");
+    EXPECT_EQ(d["spawner"]["selectedTroll"], "PAZ");
 }
 
 }  // namespace
