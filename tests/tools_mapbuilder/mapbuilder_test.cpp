@@ -452,6 +452,8 @@ TEST(MapBuilder, StopsAndJunctionsCarryPlatesWithTheirNames) {
         for (const json& l : (*sp)["lines"]) EXPECT_NE(l.get<std::string>(), own) << name;
     }
     EXPECT_GE(signs, 3) << "a junction of three streets has a sign on each approach";
+}
+
 // Each approach's stop for the AI is there twice: lit with the red lamps of its direction, and with
 // the yellow lamps of the junction, in the same place and of the same size.
 TEST(MapBuilder, EverySignalStopsTheAiOnYellowAsOnRed) {
