@@ -1,13 +1,11 @@
 #include "engine/core/engine_prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/json_parse.h"
 #include "engine/core/log.h"
@@ -17,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace eng {
 namespace {
+
+// As many damaged copies as the game keeps of its own stores.
+constexpr int kSetAsideCopiesKept = 5;
 
 std::optional<Json>& Cache() {
     static std::optional<Json> j;
@@ -46,61 +47,36 @@ Json& Doc() {
             if (ParseJsonText(ss.str(), j, error, /*comments=*/false) && j.is_object()) {
                 c = std::move(j);
             } else {
-                // Kept aside rather than overwritten by the next save, so that it can be looked at.
+                // Kept aside rather than overwritten by the next save, so that it can be looked at;
+                // numbered like the game's own stores, so an earlier damaged copy is not lost.
                 in.close();
-                fs::path bad = File();
-                bad += ".bad";
-                std::error_code ec;
-                fs::rename(File(), bad, ec);
-                Log::Warning("engine-prefs.json is not readable; starting with defaults (kept as " +
-                             bad.filename().string() + ")");
+                auto bad = io::SetAsideNumbered(File(), kSetAsideCopiesKept);
+                if (bad)
+                    Log::Warning("engine-prefs.json is not readable; starting with defaults (kept as " +
+                                 bad.value().filename().string() + ")");
+                else
+                    Log::Warning("engine-prefs.json is not readable; starting with defaults (" + bad.error() +
+                                 ")");
             }
         }
     }
     return *c;
 }
 
-// Durably: a temporary file in the same folder, synced, renamed over the old one, folder synced.
-// A crash then leaves either the old file or the new one, never a torn or empty one.
+// Through the one crash-safe write: a crash leaves either the old file or the new one.
 void Save() {
     std::error_code ec;
-    fs::path dir = File().parent_path();
-    fs::create_directories(dir, ec);
-    fs::path tmp = TemporaryFile();
-    std::string text = Doc().dump(2);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (!ok) {
-        Log::Error("engine preferences could not be written to " + tmp.string());
-        fs::remove(tmp, ec);
-        return;
-    }
-    fs::rename(tmp, File(), ec);
-    if (ec) {
-        Log::Error("engine preferences could not be saved: " + ec.message());
-        return;
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    fs::create_directories(File().parent_path(), ec);
+    if (auto written = io::WriteFileAtomically(File(), Doc().dump(2)); !written)
+        Log::Error("engine preferences could not be saved: " + written.error());
 }
 
 }  // namespace
 
 void EnginePrefs::ClearInterruptedWrite() {
     std::error_code ec;
-    fs::remove(TemporaryFile(), ec);
+    fs::remove(TemporaryFile(), ec);  // the name earlier versions wrote through
+    io::RemoveStaleTemporaryFiles(File());
 }
 
 int EnginePrefs::GetInt(std::string_view key, int def) {

@@ -1,7 +1,7 @@
 #include "engine/io/json_file.h"
 
+#include "engine/core/file_io.h"
 #include "engine/core/json_parse.h"
-#include "engine/io/file_io.h"
 #include "engine/io/text_encoding.h"
 
 namespace eng::io {

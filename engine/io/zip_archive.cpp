@@ -10,7 +10,8 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/io/file_io.h"
+#include "engine/core/file_io.h"
+#include "engine/io/result.h"
 
 namespace fs = std::filesystem;
 

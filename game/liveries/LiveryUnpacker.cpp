@@ -5,9 +5,10 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
-#include "engine/io/file_io.h"
 #include "engine/io/png_header.h"
+#include "engine/io/result.h"
 #include "engine/io/zip_archive.h"
 #include "engine/render/texture.h"
 #include "game/liveries/LiveryFolders.h"

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <system_error>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
 #include "engine/io/desktop.h"
-#include "engine/io/file_io.h"
 #include "engine/io/http_download.h"
+#include "engine/io/result.h"
 #include "engine/io/zip_archive.h"
 #include "engine/ui/ui.h"
 #include "game/liveries/LiveryFolders.h"

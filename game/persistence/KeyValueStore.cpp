@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/io/file_io.h"
 #include "engine/io/number_text.h"
+#include "engine/io/result.h"
 
 namespace fs = std::filesystem;
 

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <system_error>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/task.h"
 #include "engine/core/world.h"
-#include "engine/io/file_io.h"
+#include "engine/io/result.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/dropdown.h"

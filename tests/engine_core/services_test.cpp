@@ -182,6 +182,27 @@ TEST_F(PrefsTest, AnUnreadableFileIsKeptAsideAndDefaultsApply) {
     EXPECT_EQ(EnginePrefs::GetInt("UseJoy"), 1);
 }
 
+// Damaged twice over two runs: the second damaged file does not replace the first one.
+TEST_F(PrefsTest, ASecondUnreadableFileKeepsTheFirstAside) {
+    fs::create_directories(dir);
+    for (const char* text : {"{ first", "{ second"}) {
+        { std::ofstream(dir / "engine-prefs.json") << text; }
+        EnginePrefs::Reload();
+        EXPECT_EQ(EnginePrefs::GetInt("UseJoy", 0), 0);
+        EnginePrefs::SetInt("UseJoy", 1);
+    }
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    EXPECT_EQ(read(dir / "engine-prefs.json.bad"), "{ second");
+    EXPECT_EQ(read(dir / "engine-prefs.json.bad.1"), "{ first");
+    EnginePrefs::Reload();
+    EXPECT_EQ(EnginePrefs::GetInt("UseJoy"), 1);
+}
+
 // ---------------------------------------------------------------- single-instance services
 
 namespace {

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/io/file_io.h"
+#include "engine/core/file_io.h"
 #include "engine/io/json_file.h"
+#include "engine/io/result.h"
 #include "tests/engine_io/test_support.h"
 
 using namespace eng::io;

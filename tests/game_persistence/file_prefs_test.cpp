@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/file_io.h"
+#include "engine/core/file_io.h"
 #include "engine/io/text_encoding.h"
 #include "engine/io/xml.h"
 #include "game/persistence/DataFolder.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/file_io.h"
 #include "engine/core/paths.h"
-#include "engine/io/file_io.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/GameConfig.h"
 #include "game/persistence/StatisticSystem.h"

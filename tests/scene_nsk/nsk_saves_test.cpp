@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/io/file_io.h"
 #include "engine/runner/headless.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/input_field.h"

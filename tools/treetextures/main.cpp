@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
-#include "engine/io/file_io.h"
 #include "engine/render/texture.h"
 
 namespace fs = std::filesystem;

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
-#include "engine/io/file_io.h"
+#include "engine/io/result.h"
 #include "engine/render/texture.h"
 #include "tools/vehiclegen/livery.h"
 #include "tools/vehiclegen/model.h"

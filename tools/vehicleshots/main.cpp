@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
-#include "engine/io/file_io.h"
 #include "engine/platform/window.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"

@@ -1,4 +1,4 @@
-#include "engine/io/file_io.h"
+#include "engine/core/file_io.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -82,19 +82,20 @@ void FlushFolder(const fs::path& folder) {
 
 // A rename that never replaces what is at to: a file system without the no-replace flag falls back
 // to a check, which is enough for the one process that owns the data folder.
-Status MoveWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::Ok();
+Result<void> MoveWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return Result<void>::Ok();
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(to, ec)))
             err = EEXIST;
         else if (::rename(from.c_str(), to.c_str()) == 0)
-            return Status::Ok();
+            return Result<void>::Ok();
         else
             err = errno;
     }
-    return Status::Fail("cannot move " + from.string() + " to " + to.string() + ": " + ErrnoText(err));
+    return Result<void>::Fail("cannot move " + from.string() + " to " + to.string() + ": " + ErrnoText(err));
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ Result<std::string> ReadFileBytes(const fs::path& path, std::size_t maxBytes) {
     return Result<std::string>::Ok(std::move(out));
 }
 
-Status WriteFileAtomically(const fs::path& target, std::string_view bytes) {
+Result<void> WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     // Hidden, unique, and in the same folder: a rename across file systems would not be atomic.
     std::string pattern = (folder / (TemporaryPrefix(target) + "XXXXXX")).string();
@@ -139,16 +140,17 @@ Status WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     tmpName.push_back('\0');
 
     if (Simulated(AtomicWriteFault::CreateTemp)) {
-        return Status::Fail("cannot create a temporary file in " + folder.string() + ": simulated failure");
+        return Result<void>::Fail("cannot create a temporary file in " + folder.string() +
+                                  ": simulated failure");
     }
     int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) return Status::Fail(Describe("cannot create a temporary file in", folder, errno));
+    if (fd < 0) return Result<void>::Fail(Describe("cannot create a temporary file in", folder, errno));
     Fd file(fd);
     const fs::path tmpPath(tmpName.data());
     auto fail = [&](std::string message) {
         if (file.get() >= 0) file.CloseNow();
         ::unlink(tmpPath.c_str());
-        return Status::Fail(std::move(message));
+        return Result<void>::Fail(std::move(message));
     };
 
     // mkstemp makes the file private to the owner; keep the permissions the old file had, else the
@@ -168,7 +170,7 @@ Status WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     if (::rename(tmpPath.c_str(), target.c_str()) != 0)
         return fail(Describe("cannot replace", target, errno));
     FlushFolder(folder);
-    return Status::Ok();
+    return Result<void>::Ok();
 }
 
 void RemoveStaleTemporaryFiles(const fs::path& target) {
@@ -184,13 +186,14 @@ void RemoveStaleTemporaryFiles(const fs::path& target) {
     for (const auto& p : stale) fs::remove(p, ec);
 }
 
-Status MoveReplacing(const fs::path& from, const fs::path& to) {
+Result<void> MoveReplacing(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         int err = errno;
-        return Status::Fail("cannot move " + from.string() + " to " + to.string() + ": " + ErrnoText(err));
+        return Result<void>::Fail("cannot move " + from.string() + " to " + to.string() + ": " +
+                                  ErrnoText(err));
     }
     FlushFolder(to.parent_path().empty() ? fs::path(".") : to.parent_path());
-    return Status::Ok();
+    return Result<void>::Ok();
 }
 
 fs::path SetAsideName(const fs::path& file, int n) {
@@ -212,11 +215,11 @@ Result<fs::path> SetAsideNumbered(const fs::path& file, int keep) {
     for (int n = keep - 2; n >= 0; --n) {
         const fs::path from = SetAsideName(file, n);
         if (!fs::exists(fs::symlink_status(from, ec))) continue;
-        Status moved = MoveWithoutReplacing(from, SetAsideName(file, n + 1));
+        Result<void> moved = MoveWithoutReplacing(from, SetAsideName(file, n + 1));
         if (!moved) return Result<fs::path>::Fail(moved.error());
     }
     const fs::path newest = SetAsideName(file, 0);
-    Status moved = MoveWithoutReplacing(file, newest);
+    Result<void> moved = MoveWithoutReplacing(file, newest);
     if (!moved) return Result<fs::path>::Fail(moved.error());
     FlushFolder(file.parent_path().empty() ? fs::path(".") : file.parent_path());
     return Result<fs::path>::Ok(newest);

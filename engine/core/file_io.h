@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/io/result.h"
+#include "engine/core/result.h"
 
 namespace eng::io {
 
@@ -18,14 +18,14 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t
 // folder, are flushed to the disk, and the temporary file is renamed over target; the folder is then
 // flushed so that the rename itself survives a power cut. On failure the temporary file is removed
 // and the old file is untouched. The folder must exist.
-Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+Result<void> WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Removes temporary files that an interrupted WriteFileAtomically of target left behind (a crash
 // between creating and renaming one). Call it once before the first write of a run.
 void RemoveStaleTemporaryFiles(const std::filesystem::path& target);
 
 // Renames from to to, replacing what is at to.
-Status MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+Result<void> MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Moves a file that cannot be used out of the way without losing an earlier one: the newest copy is
 // always "NAME.bad", older ones are "NAME.bad.1" (the one before), "NAME.bad.2", ... up to
