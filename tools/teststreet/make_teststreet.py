@@ -13,6 +13,7 @@ Run it again after changing it: python3 tools/teststreet/make_teststreet.py
 import json
 import math
 import os
+import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "content", "scenes", "TestStreet.json")
@@ -182,9 +183,12 @@ def hud():
         "id": "hud", "name": "HUD",
         "components": [
             {"type": "RectTransform"}, {"type": "Canvas"},
-            {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720]},
+            # width and height weigh alike, so the readouts keep their size on 16:9 and 4:3 screens
+            {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
+             "matchWidthOrHeight": 0.5},
             {"type": "Lang"},
-            {"type": "DrivingReadout", "status": {"ref": "hudStatus"}, "hints": {"ref": "hudHints"}},
+            {"type": "DrivingReadout", "status": {"ref": "hudStatus"}, "hints": {"ref": "hudHints"},
+             "hintsPanel": {"ref": "hudHintsPanel"}},
             # the touch layout of the player's steering type: arrows, the wheel, or tilting
             {"type": "SteerGameSettings", "steeringWheel": {"ref": "hudWheel", "component": "SteeringWheel"},
              "steeringArrows": [{"ref": "hudSteerLeft"}, {"ref": "hudSteerRight"}],
@@ -194,17 +198,26 @@ def hud():
             {"type": "MobileControlsUI", "elements": [{"ref": "hudManualControls"}],
              "switchButton": {"ref": "hudNext", "component": "Button"}}] + LIVERY_OPENER + MIRRORS_UI,
         "children": [camera_area()] + [
-            {"id": "hudStatus", "name": "Status", "components": [
-                {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
-                 "sizeDelta": [900, 90], "anchoredPosition": [16, -12]},
-                {"type": "Text", "fontSize": 22, "color": [1, 1, 1, 1], "alignment": "UpperLeft"}]},
-            {"id": "hudHints", "name": "Hints", "components": [
-                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-                 "sizeDelta": [620, 200], "anchoredPosition": [16, 12]},
-                {"type": "Text", "fontSize": 14, "color": [1, 1, 1, 0.85], "alignment": "LowerLeft"}]},
+            # dark see-through panels keep the texts readable over white lane lines and bright sky
+            backed_text("hudStatusPanel", "StatusPanel", "hudStatus", "Status",
+                        top_left_rect=True, size=[700, 100], pos=[12, -10], inset=-20, font=22, align="UpperLeft"),
+            backed_text("hudHintsPanel", "HintsPanel", "hudHints", "Hints",
+                        top_left_rect=False, size=[410, 202], pos=[12, 12], inset=-18, font=15, align="LowerLeft"),
         ] + language_buttons() + [mobile_controls()] + speedometer_panels() + status_panel() +
         [free_camera_panel()] + livery_window() + [mirror_overlay()],
     }
+
+
+def backed_text(panel_id, panel_name, text_id, text_name, top_left_rect, size, pos, inset, font, align):
+    """A text on a dark see-through panel, anchored top left or bottom left."""
+    y = 1 if top_left_rect else 0
+    return {"id": panel_id, "name": panel_name, "components": [
+        {"type": "RectTransform", "anchorMin": [0, y], "anchorMax": [0, y], "pivot": [0, y],
+         "sizeDelta": size, "anchoredPosition": pos},
+        {"type": "Image", "color": [0.04, 0.05, 0.07, 0.72], "raycastTarget": False}],
+        "children": [{"id": text_id, "name": text_name, "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [inset, inset]},
+            {"type": "Text", "fontSize": font, "color": [1, 1, 1, 1], "alignment": align}]}]}
 
 
 def mirror_overlay():
@@ -868,14 +881,20 @@ def main():
     objs.append({"template": "SceneCameras", "id": "sceneCameras"})
     hud_doc = hud()
     hud_doc["_note"] = "made by tools/teststreet/make_teststreet.py; every map adds it as a template instance"
-    with open(HUD_OUT, "w") as f:
-        json.dump(hud_doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
     doc = {"_note": "made by tools/teststreet/make_teststreet.py; edit that, not this file",
            "scene": "TestStreet", "objects": objs}
-    with open(OUT, "w") as f:
-        json.dump(doc, f, separators=(",", ":"))
-        f.write("\n")
+    outputs = [(HUD_OUT, json.dumps(hud_doc, ensure_ascii=False, indent=1) + "\n"),
+               (OUT, json.dumps(doc, separators=(",", ":")) + "\n")]
+    if "--check" in sys.argv[1:]:
+        # The files in the tree must be what this script writes: a hand edit of an output is lost
+        # the next time anyone runs it.
+        stale = [out for out, text in outputs if not os.path.exists(out) or open(out).read() != text]
+        for out in stale:
+            print("not what make_teststreet.py writes:", os.path.relpath(out, ROOT), file=sys.stderr)
+        sys.exit(1 if stale else 0)
+    for out, text in outputs:
+        with open(out, "w") as f:
+            f.write(text)
     print("wrote", OUT)
 
 
