@@ -174,6 +174,8 @@ TEST_F(NskRoutes, SelectReplacesTheVehicleKeepingModelAndLiveryAndTheAIServesThe
     livery->name = "city";
     old.trollRepaints.ApplyLivery(livery);
     old.trollRepaints.repaintName = "city";
+    // Kept by address only: the old vehicle is gone once it is replaced.
+    const void* oldMaterial = old.trollRepaints.liveryMaterial();
     Pick("1");
     const game::RouteProperties& r = Route("1");
 
@@ -206,7 +208,7 @@ TEST_F(NskRoutes, SelectReplacesTheVehicleKeepingModelAndLiveryAndTheAIServesThe
     EXPECT_EQ(t.trollRepaints.shownLivery(), livery.get()) << "the livery goes with the vehicle";
     EXPECT_EQ(t.trollRepaints.repaintName, "city");
     EXPECT_NE(t.trollRepaints.liveryMaterial(), nullptr);
-    EXPECT_NE(t.trollRepaints.liveryMaterial(), old.trollRepaints.liveryMaterial())
+    EXPECT_NE(static_cast<const void*>(t.trollRepaints.liveryMaterial()), oldMaterial)
         << "on a material of its own";
 
     // The line of route 1 is the one shown.
