@@ -3,33 +3,24 @@ their opener buttons and the R and E keys) and content/templates/SpawnerItem.jso
 button in the spawner's list). The map builder places MapWindows in every map and fills in the
 models, the spawn place and the routes (tools/mapbuilder/scene_routes.cpp).
 
-Run it after changing the layout: python3 tools/mapwindows/make_map_windows.py
+Run it after changing the layout: python3 tools/mapwindows/make_map_windows.py (--check: only tell
+whether the files in the tree are what it writes; a test runs that).
 """
-import json
 import os
+import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-WINDOWS_OUT = os.path.join(ROOT, "content", "templates", "MapWindows.json")
-ITEM_OUT = os.path.join(ROOT, "content", "templates", "SpawnerItem.json")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "contentgen"))
+import contentgen as cg  # noqa: E402
+from contentgen import rect, stretch, top_left  # noqa: E402
+
+WINDOWS_OUT = os.path.join(cg.TEMPLATES, "MapWindows.json")
+ITEM_OUT = os.path.join(cg.TEMPLATES, "SpawnerItem.json")
 
 WHITE = [1, 1, 1, 1]
 PANEL = [0.06, 0.07, 0.09, 0.9]
 WIDGET = [0.22, 0.24, 0.28, 1]
 ACCENT = [0.35, 0.62, 0.9, 1]
 BUTTON_BAR = [0.1, 0.1, 0.12, 0.7]
-
-
-def rect(anchor_min, anchor_max, pivot, size, pos):
-    return {"type": "RectTransform", "anchorMin": anchor_min, "anchorMax": anchor_max, "pivot": pivot,
-            "sizeDelta": size, "anchoredPosition": pos}
-
-
-def top_left(x, y, w, h):
-    return rect([0, 1], [0, 1], [0, 1], [w, h], [x, -y])
-
-
-def stretch():
-    return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
 
 
 def text(oid, name, placement, size=16, align="MiddleLeft", key=None, color=WHITE):
@@ -150,13 +141,11 @@ def spawner_item():
             {"type": "Text", "fontSize": 15, "color": WHITE, "alignment": "MiddleLeft"}]}]}
 
 
-def write(path, obj):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("// made by tools/mapwindows/make_map_windows.py; edit that and run it, not this file\n")
-        json.dump(obj, f, ensure_ascii=False, indent=1)
-        f.write("\n")
+def main():
+    note = "made by tools/mapwindows/make_map_windows.py; edit that and run it, not this file"
+    cg.finish("make_map_windows.py", [(WINDOWS_OUT, cg.json_text(map_windows(), header=note)),
+                                      (ITEM_OUT, cg.json_text(spawner_item(), header=note))])
 
 
 if __name__ == "__main__":
-    write(WINDOWS_OUT, map_windows())
-    write(ITEM_OUT, spawner_item())
+    main()

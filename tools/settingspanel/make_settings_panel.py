@@ -2,15 +2,20 @@
 the pause menu open, see game/shell/MenuScreens.h), content/templates/SettingsVolumeRow.json (one generated volume row) and
 content/scenes/SettingsMenu.json (the panel on its own, to try it and to test it).
 
-Run it after changing the layout: python3 tools/settingspanel/make_settings_panel.py
+Run it after changing the layout: python3 tools/settingspanel/make_settings_panel.py (--check: only
+tell whether the files in the tree are what it writes; a test runs that).
 """
-import json
 import os
+import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-PANEL_OUT = os.path.join(ROOT, "content", "templates", "Screens", "Settings.json")
-ROW_OUT = os.path.join(ROOT, "content", "templates", "SettingsVolumeRow.json")
-SCENE_OUT = os.path.join(ROOT, "content", "scenes", "SettingsMenu.json")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "contentgen"))
+import contentgen as cg  # noqa: E402
+from contentgen import rect, stretch, top_left  # noqa: E402
+
+ROOT = cg.ROOT
+PANEL_OUT = os.path.join(cg.TEMPLATES, "Screens", "Settings.json")
+ROW_OUT = os.path.join(cg.TEMPLATES, "SettingsVolumeRow.json")
+SCENE_OUT = os.path.join(cg.SCENES, "SettingsMenu.json")
 
 WHITE = [1, 1, 1, 1]
 PANEL = [0.07, 0.08, 0.1, 0.94]
@@ -52,19 +57,6 @@ ACTIONS = [("Throttle", "клавишаход"), ("Reverse", "клавишана
            ("Towing", "клавишабуксировка"), ("Pause", "клавишапауза")]
 SECTIONS = [("Volume", "громкость"), ("VegetationSection", "растительность"), ("Controls", "управлениеклавиши"),
             ("CameraSection", "камера"), ("Other", "прочее"), ("Graphics", "графика")]
-
-
-def rect(anchor_min, anchor_max, pivot, size, pos):
-    return {"type": "RectTransform", "anchorMin": anchor_min, "anchorMax": anchor_max, "pivot": pivot,
-            "sizeDelta": size, "anchoredPosition": pos}
-
-
-def top_left(x, y, w, h):
-    return rect([0, 1], [0, 1], [0, 1], [w, h], [x, -y])
-
-
-def stretch():
-    return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
 
 
 def text(oid, name, placement, content="", size=18, align="MiddleLeft", key=None):
@@ -293,17 +285,10 @@ def scene():
             "scene": "SettingsMenu", "objects": [camera, {"template": "GameServices", "id": "services"}, canvas]}
 
 
-def write(path, doc):
-    with open(path, "w") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
-    print("wrote", path)
-
-
 def main():
-    write(PANEL_OUT, panel())
-    write(ROW_OUT, volume_row())
-    write(SCENE_OUT, scene())
+    cg.finish("make_settings_panel.py", [(PANEL_OUT, cg.json_text(panel())),
+                                         (ROW_OUT, cg.json_text(volume_row())),
+                                         (SCENE_OUT, cg.json_text(scene()))])
 
 
 if __name__ == "__main__":

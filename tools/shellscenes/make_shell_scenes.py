@@ -11,15 +11,21 @@ Scene numbers come from content/scenes/list.json, so the buttons follow the list
 
 Adding a screen to the main menu or the pause menu: add ("<Name>", "<button key>") to MENU_SCREENS
 or PAUSE_SCREENS below, make content/templates/Screens/<Name>.json (see game/shell/MenuScreens.h)
-and run this again: python3 tools/shellscenes/make_shell_scenes.py
+and run this again: python3 tools/shellscenes/make_shell_scenes.py (--check: only tell whether the
+files in the tree are what it writes; a test runs that).
 """
 import json
 import math
 import os
+import sys
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-SCENES = os.path.join(ROOT, "content", "scenes")
-TEMPLATES = os.path.join(ROOT, "content", "templates")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "contentgen"))
+import contentgen as cg  # noqa: E402
+from contentgen import rect  # noqa: E402
+
+ROOT = cg.ROOT
+SCENES = cg.SCENES
+TEMPLATES = cg.TEMPLATES
 
 # Screens opened by a button of the main menu / the pause menu: (template under Screens/, button key).
 # Each is content/templates/Screens/<Name>.json; a name without its template is left out (with a note).
@@ -60,13 +66,6 @@ def scene_number(name):
 
 
 # ---------------------------------------------------------------- widgets
-
-def rect(anchor_min=(0, 0), anchor_max=None, pivot=None, size=(0, 0), pos=(0, 0)):
-    anchor_max = anchor_max or anchor_min
-    pivot = pivot or [(anchor_min[0] + anchor_max[0]) / 2, (anchor_min[1] + anchor_max[1]) / 2]
-    return {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-            "pivot": list(pivot), "sizeDelta": list(size), "anchoredPosition": list(pos)}
-
 
 def fill():
     return rect((0, 0), (1, 1), size=(0, 0))
@@ -601,25 +600,15 @@ def depot_scene():
     return {"scene": "Depot", "objects": objs}
 
 
-def write(path, doc, compact=False):
-    with open(path, "w") as f:
-        if compact:
-            json.dump(doc, f, ensure_ascii=False, separators=(",", ":"))
-        else:
-            json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
-    print("wrote", os.path.relpath(path, ROOT))
-
-
 def main():
     note = "made by tools/shellscenes/make_shell_scenes.py; edit that, not this file"
-    write(os.path.join(TEMPLATES, "Fade.json"), fade_template())
-    write(os.path.join(TEMPLATES, "Screens", "Saves.json"), save_screen_template())
-    write(os.path.join(TEMPLATES, "Screens", "Stats.json"), stats_screen_template())
-    write(os.path.join(TEMPLATES, "PauseMenu.json"), pause_template())
+    outputs = [(os.path.join(TEMPLATES, "Fade.json"), fade_template()),
+               (os.path.join(TEMPLATES, "Screens", "Saves.json"), save_screen_template()),
+               (os.path.join(TEMPLATES, "Screens", "Stats.json"), stats_screen_template()),
+               (os.path.join(TEMPLATES, "PauseMenu.json"), pause_template())]
     for doc in (start_scene(), menu_scene(), depot_scene()):
-        doc = {"_note": note, **doc}
-        write(os.path.join(SCENES, doc["scene"] + ".json"), doc)
+        outputs.append((os.path.join(SCENES, doc["scene"] + ".json"), {"_note": note, **doc}))
+    cg.finish("make_shell_scenes.py", [(path, cg.json_text(doc)) for path, doc in outputs])
 
 
 if __name__ == "__main__":

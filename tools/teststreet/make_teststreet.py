@@ -15,9 +15,12 @@ import math
 import os
 import sys
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-OUT = os.path.join(ROOT, "content", "scenes", "TestStreet.json")
-HUD_OUT = os.path.join(ROOT, "content", "templates", "DrivingHUD.json")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "contentgen"))
+import contentgen as cg  # noqa: E402
+
+ROOT = cg.ROOT
+OUT = os.path.join(cg.SCENES, "TestStreet.json")
+HUD_OUT = os.path.join(cg.TEMPLATES, "DrivingHUD.json")
 
 WIRE_H = 5.8
 WIRE_GAP = 0.6
@@ -883,19 +886,7 @@ def main():
     hud_doc["_note"] = "made by tools/teststreet/make_teststreet.py; every map adds it as a template instance"
     doc = {"_note": "made by tools/teststreet/make_teststreet.py; edit that, not this file",
            "scene": "TestStreet", "objects": objs}
-    outputs = [(HUD_OUT, json.dumps(hud_doc, ensure_ascii=False, indent=1) + "\n"),
-               (OUT, json.dumps(doc, separators=(",", ":")) + "\n")]
-    if "--check" in sys.argv[1:]:
-        # The files in the tree must be what this script writes: a hand edit of an output is lost
-        # the next time anyone runs it.
-        stale = [out for out, text in outputs if not os.path.exists(out) or open(out).read() != text]
-        for out in stale:
-            print("not what make_teststreet.py writes:", os.path.relpath(out, ROOT), file=sys.stderr)
-        sys.exit(1 if stale else 0)
-    for out, text in outputs:
-        with open(out, "w") as f:
-            f.write(text)
-    print("wrote", OUT)
+    cg.finish("make_teststreet.py", [(HUD_OUT, cg.json_text(hud_doc)), (OUT, cg.json_text(doc, compact=True))])
 
 
 if __name__ == "__main__":
