@@ -43,11 +43,8 @@ int main(int argc, char** argv) {
     }
     if (options->headless) {
         if (options->loadSave.empty()) return eng::RunHeadlessFromOptions(*options);
-        return eng::RunHeadlessFromOptions(*options, [&](eng::World& world, std::string& why) {
-            eng::io::Status loaded = game::LoadSaveAtStart(world, options->loadSave);
-            why = loaded.error();
-            return loaded.ok();
-        });
+        return eng::RunHeadlessFromOptions(
+            *options, [&](eng::World& world) { return game::LoadSaveAtStart(world, options->loadSave); });
     }
     return app::RunWindowed(*options);
 }

@@ -30,11 +30,13 @@ int RunWindowed(const eng::RunOptions& o) {
     // The map is read and parsed while the window and its GL context are made.
     const std::string scene = o.scene.empty() ? game::DefaultStartScene() : o.scene;
     eng::SceneManager::Prefetch(scene);
-    auto window = eng::Window::Create(wo, &error);
-    if (!window) {
-        std::fprintf(stderr, "trolleysim: no window could be opened (%s); try --headless\n", error.c_str());
+    eng::Result<std::unique_ptr<eng::Window>> opened = eng::Window::Create(wo);
+    if (!opened) {
+        std::fprintf(stderr, "trolleysim: no window could be opened (%s); try --headless\n",
+                     opened.error().c_str());
         return 5;
     }
+    std::unique_ptr<eng::Window> window = std::move(opened).value();
     // The first start picks a level the device can draw at a playable rate; later starts keep the
     // level the player left (the graphics menu's choice).
     const eng::gpu::DeviceInfo& gpu = eng::gpu::info();
@@ -45,8 +47,9 @@ int RunWindowed(const eng::RunOptions& o) {
     eng::World world;
     world.time().fixedDeltaTime = o.fixedStep;
     eng::SceneManager& scenes = eng::SceneManager::Of(world);
-    if (!scenes.LoadSceneNow(scene, &error)) {
-        std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(), error.c_str());
+    if (eng::Result<> loaded = scenes.LoadSceneNow(scene); !loaded) {
+        std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(),
+                     loaded.error().c_str());
         return 3;
     }
     // A save that cannot be loaded leaves the map as it is: the player still gets to play.
@@ -76,8 +79,10 @@ int RunWindowed(const eng::RunOptions& o) {
         world.Frame(o.frames > 0 ? 1.0f / 60.0f : dt);
         if (eng::Application::isQuitting(world)) break;  // a quit button: the frame's work is done
         if (o.frames > 0 && frame >= o.frames) {
-            if (!o.screenshot.empty() && !eng::Screenshot::Capture(o.screenshot, &error)) {
-                std::fprintf(stderr, "trolleysim: screenshot failed: %s\n", error.c_str());
+            eng::Result<> shot =
+                o.screenshot.empty() ? eng::Result<>::Ok() : eng::Screenshot::Capture(o.screenshot);
+            if (!shot) {
+                std::fprintf(stderr, "trolleysim: screenshot failed: %s\n", shot.error().c_str());
                 return 4;
             }
             break;

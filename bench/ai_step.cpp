@@ -126,9 +126,8 @@ std::unique_ptr<eng::HeadlessRun> LoopTraffic(int vehicles) {
     const fs::path file = Scratch() / "scene.json";
     std::ofstream(file) << c.doc.dump();
     auto run = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    if (!run->LoadScene(file.string(), &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (eng::Result<> loaded = run->LoadScene(file.string()); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.error().c_str());
         std::abort();
     }
     return run;
@@ -165,9 +164,8 @@ BENCHMARK(BM_AIDriverWork)->Arg(25)->Arg(100)->Arg(200)->Unit(benchmark::kMicros
 void BM_CityRealTime(benchmark::State& state) {
     SetUpOnce();
     auto run = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    if (!run->LoadScene("NSK", &error)) {
-        state.SkipWithError(("NSK does not load: " + error).c_str());
+    if (eng::Result<> loaded = run->LoadScene("NSK"); !loaded) {
+        state.SkipWithError(("NSK does not load: " + loaded.error()).c_str());
         return;
     }
     traffic::FillWithAIVehicles(run->world(), "Trolleybus", static_cast<int>(state.range(0)));

@@ -38,9 +38,8 @@ void SetUpOnce() {
 
 std::unique_ptr<eng::HeadlessRun> LoadNsk(benchmark::State& state) {
     auto run = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    if (!run->LoadScene("NSK", &error)) {
-        state.SkipWithError(("NSK does not load: " + error).c_str());
+    if (eng::Result<> loaded = run->LoadScene("NSK"); !loaded) {
+        state.SkipWithError(("NSK does not load: " + loaded.error()).c_str());
         return nullptr;
     }
     run->RunFrames(1);

@@ -46,7 +46,9 @@ eng::Window* TheWindow(std::string* error) {
         o.height = 720;
         o.hidden = true;
         o.vsync = 0;
-        window = eng::Window::Create(o, error);
+        eng::Result<std::unique_ptr<eng::Window>> opened = eng::Window::Create(o);
+        if (error) *error = opened.error();
+        window = std::move(opened).value_or(nullptr);
     }
     return window.get();
 }
@@ -65,8 +67,8 @@ void BM_NskFrame(benchmark::State& state) {
     game::FilePrefs::SetInt("MirrorsFrequncy", mirrors >= 0 ? mirrors : 0);
     eng::QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
     auto world = std::make_unique<eng::World>();
-    if (!eng::SceneManager::Of(*world).LoadSceneNow("NSK", &error)) {
-        state.SkipWithError(("NSK does not load: " + error).c_str());
+    if (eng::Result<> loaded = eng::SceneManager::Of(*world).LoadSceneNow("NSK"); !loaded) {
+        state.SkipWithError(("NSK does not load: " + loaded.error()).c_str());
         return;
     }
     for (int i = 0; i < 30; ++i) world->Frame(1.0f / 60);  // past the fade, uploads done

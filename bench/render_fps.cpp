@@ -98,12 +98,12 @@ void BM_CityFrame(benchmark::State& state) {
     o.height = 720;
     o.hidden = true;
     o.vsync = 0;
-    std::string error;
-    auto win = Window::Create(o, &error);
-    if (!win) {
-        state.SkipWithError(("no OpenGL window: " + error).c_str());
+    auto opened = Window::Create(o);
+    if (!opened) {
+        state.SkipWithError(("no OpenGL window: " + opened.error()).c_str());
         return;
     }
+    auto win = std::move(opened).value();
     QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
     World w;
     BuildCity(w);

@@ -31,9 +31,8 @@ std::unique_ptr<eng::HeadlessRun> LoadNsk(benchmark::State& state, game::SaveLoa
         if (char* d = mkdtemp(pattern)) eng::Paths::SetDataDir(d);
     }
     auto run = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    if (!run->LoadScene("NSK", &error)) {
-        state.SkipWithError(("NSK does not load: " + error).c_str());
+    if (eng::Result<> loaded = run->LoadScene("NSK"); !loaded) {
+        state.SkipWithError(("NSK does not load: " + loaded.error()).c_str());
         return nullptr;
     }
     run->RunFrames(2);

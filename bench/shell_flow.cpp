@@ -34,9 +34,8 @@ void BM_ColdStartToMenuFirstFrame(benchmark::State& state) {
     SetUpOnce();
     for (auto _ : state) {
         auto run = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        if (!run->LoadScene("Menu", &error)) {
-            state.SkipWithError(error.c_str());
+        if (eng::Result<> loaded = run->LoadScene("Menu"); !loaded) {
+            state.SkipWithError(loaded.error().c_str());
             return;
         }
         run->RunFrames(1);
@@ -52,9 +51,8 @@ void BM_MenuToNskFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto run = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        if (!run->LoadScene("Menu", &error)) {
-            state.SkipWithError(error.c_str());
+        if (eng::Result<> loaded = run->LoadScene("Menu"); !loaded) {
+            state.SkipWithError(loaded.error().c_str());
             return;
         }
         run->RunFrames(1);

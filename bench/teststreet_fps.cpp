@@ -25,16 +25,16 @@ void MapFrame(benchmark::State& state, const char* scene) {
     o.height = 720;
     o.hidden = true;
     o.vsync = 0;
-    std::string error;
-    auto win = eng::Window::Create(o, &error);
-    if (!win) {
-        state.SkipWithError(("no OpenGL window: " + error).c_str());
+    auto opened = eng::Window::Create(o);
+    if (!opened) {
+        state.SkipWithError(("no OpenGL window: " + opened.error()).c_str());
         return;
     }
+    auto win = std::move(opened).value();
     eng::QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
     eng::HeadlessRun run;
-    if (!run.LoadScene(scene, &error)) {
-        state.SkipWithError(error.c_str());
+    if (eng::Result<> loaded = run.LoadScene(scene); !loaded) {
+        state.SkipWithError(loaded.error().c_str());
         return;
     }
     run.input().Parse("0.1 key T down\n0.2 key T up\n0.5 axis Vertical 1\n");

@@ -77,9 +77,8 @@ void SetUpOnce() {
 std::unique_ptr<eng::HeadlessRun> City(bool trams, benchmark::State& state) {
     SetUpOnce();
     auto run = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    if (!run->LoadScene(CityWithTrams().string(), &error)) {
-        state.SkipWithError(("the city does not load: " + error).c_str());
+    if (eng::Result<> loaded = run->LoadScene(CityWithTrams().string()); !loaded) {
+        state.SkipWithError(("the city does not load: " + loaded.error()).c_str());
         return nullptr;
     }
     traffic::FillWithAIVehicles(run->world(), "Trolleybus", kTrolleybuses);

@@ -6,8 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Scratch();  // quiet log
-    std::string error;
-    auto texture = eng::Texture2D::FromPNG(std::span<const std::uint8_t>(data, size), &error);
-    if (texture && (texture->width() < 1 || texture->height() < 1)) abort();
+    auto texture = eng::Texture2D::FromPNG(std::span<const std::uint8_t>(data, size));
+    if (texture && (texture.value()->width() < 1 || texture.value()->height() < 1)) abort();
     return 0;
 }

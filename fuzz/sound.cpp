@@ -4,8 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Scratch();  // quiet log
-    std::string error;
-    auto clip = eng::AudioClip::Decode(fuzz::AsText(data, size), "fuzz.wav", &error);
-    if (clip) (void)clip->length();
+    auto clip = eng::AudioClip::Decode(fuzz::AsText(data, size), "fuzz.wav");
+    if (clip) (void)clip.value()->length();
     return 0;
 }

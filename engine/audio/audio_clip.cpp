@@ -223,21 +223,24 @@ AudioClip::AudioClip(std::string name, std::vector<std::int16_t> samples, int ch
     samples_.resize(samples_.size() - samples_.size() % static_cast<size_t>(channels_));
 }
 
-std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, std::string name, std::string* error) {
-    std::string ignored;
-    if (!error) error = &ignored;
-    if (bytes.size() >= 4 && bytes.substr(0, 4) == "RIFF") return DecodeWav(bytes, std::move(name), error);
-    if (bytes.size() >= 4 && bytes.substr(0, 4) == "OggS") return DecodeOgg(bytes, std::move(name), error);
-    *error = bytes.empty() ? "empty file" : "neither a WAV nor an Ogg file";
-    return nullptr;
+Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::string_view bytes, std::string name) {
+    std::string error;
+    std::shared_ptr<AudioClip> clip;
+    if (bytes.size() >= 4 && bytes.substr(0, 4) == "RIFF")
+        clip = DecodeWav(bytes, std::move(name), &error);
+    else if (bytes.size() >= 4 && bytes.substr(0, 4) == "OggS")
+        clip = DecodeOgg(bytes, std::move(name), &error);
+    else
+        error = bytes.empty() ? "empty file" : "neither a WAV nor an Ogg file";
+    if (!clip) return Result<std::shared_ptr<AudioClip>>::Fail(error);
+    return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromBytes(std::string_view bytes, std::string name) {
-    std::string error;
     std::string label = name;
-    auto clip = Decode(bytes, std::move(name), &error);
-    if (!clip) Log::Error("Sound '" + label + "' not loaded: " + error);
-    return clip;
+    auto clip = Decode(bytes, std::move(name));
+    if (!clip) Log::Error("Sound '" + label + "' not loaded: " + clip.error());
+    return std::move(clip).value_or(nullptr);
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/json.h"
+#include "engine/core/result.h"
 #include "engine/scene/reflect.h"
 
 namespace eng {
@@ -28,8 +29,8 @@ public:
     static std::shared_ptr<AudioClip> LoadFile(const std::filesystem::path& file);
     // Bytes of a WAV or Ogg file, told apart by their header. nullptr with a logged error on failure.
     static std::shared_ptr<AudioClip> FromBytes(std::string_view bytes, std::string name);
-    // Same as FromBytes without logging: the reason goes to *error.
-    static std::shared_ptr<AudioClip> Decode(std::string_view bytes, std::string name, std::string* error);
+    // Same as FromBytes without logging: a failure says why.
+    static Result<std::shared_ptr<AudioClip>> Decode(std::string_view bytes, std::string name);
     // Forgets every cached clip (clips in use stay alive with their users).
     static void ClearCache();
 

@@ -109,11 +109,10 @@ struct Window::Impl {
     int appliedVSync = -2;
 };
 
-std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
+Result<std::unique_ptr<Window>> Window::Create(const WindowOptions& o) {
+    auto fail = [&](const std::string& why) {
         Log::Error("window not opened: " + why);
-        if (error) *error = why;
-        return nullptr;
+        return Result<std::unique_ptr<Window>>::Fail(why);
     };
     if (g_window) return fail("a window is already open");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(SDL_GetError());

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.h"
 #include "engine/input/input.h"
 
 union SDL_Event;
@@ -40,9 +41,9 @@ struct ControllerMapping {
 
 class Window {
 public:
-    // Opens the window and its GL context. nullptr, with the reason in `error` (also logged), when
-    // there is no display or no usable GL.
-    static std::unique_ptr<Window> Create(const WindowOptions& options = {}, std::string* error = nullptr);
+    // Opens the window and its GL context; a failure (also logged) when there is no display or no
+    // usable GL.
+    static Result<std::unique_ptr<Window>> Create(const WindowOptions& options = {});
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

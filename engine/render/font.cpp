@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/core/content.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 #ifndef TROLLEYSIM_SYSTEM_FONT_DIR
@@ -59,11 +60,10 @@ struct Font::Impl {
 
 Font::~Font() = default;
 
-std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::string name, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::shared_ptr<Font> {
+Result<std::shared_ptr<Font>> Font::FromBytes(std::vector<std::uint8_t> bytes, std::string name) {
+    auto fail = [&](const std::string& why) {
         Log::Error("font \"" + name + "\" not loaded: " + why);
-        if (error) *error = why;
-        return nullptr;
+        return Result<std::shared_ptr<Font>>::Fail(why);
     };
     if (bytes.size() < 12) return fail("file too short");
     auto impl = std::make_unique<Impl>();
@@ -78,19 +78,14 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::stri
     return f;
 }
 
-std::shared_ptr<Font> Font::Load(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (!in || ec || size > (64u << 20)) {
-        std::string why = "cannot read " + file.string();
-        Log::Error("font not loaded: " + why);
-        if (error) *error = why;
-        return nullptr;
+Result<std::shared_ptr<Font>> Font::Load(const std::filesystem::path& file) {
+    Result<std::string> bytes = io::ReadFileBytes(file, 64u << 20);
+    if (!bytes) {
+        Log::Error("font not loaded: " + bytes.error());
+        return FailWith<std::shared_ptr<Font>>(bytes, "");
     }
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return FromBytes(std::move(bytes), file.stem().string(), error);
+    const std::string& b = bytes.value();
+    return FromBytes(std::vector<std::uint8_t>(b.begin(), b.end()), file.stem().string());
 }
 
 Font* Font::Default() {
@@ -99,12 +94,13 @@ Font* Font::Default() {
         try {
             if (Content::Exists("Fonts/DejaVuSans.ttf")) {
                 std::string b = Content::ReadFile("Fonts/DejaVuSans.ttf");
-                f = FromBytes(std::vector<std::uint8_t>(b.begin(), b.end()), "DejaVuSans");
+                f = FromBytes(std::vector<std::uint8_t>(b.begin(), b.end()), "DejaVuSans").value_or(nullptr);
             }
         } catch (const std::exception& e) {
             Log::Warning(std::string("shipped font not read: ") + e.what());
         }
-        if (!f) f = Load(std::filesystem::path(TROLLEYSIM_SYSTEM_FONT_DIR) / "DejaVuSans.ttf");
+        if (!f)
+            f = Load(std::filesystem::path(TROLLEYSIM_SYSTEM_FONT_DIR) / "DejaVuSans.ttf").value_or(nullptr);
         if (!f) Log::Error("no default font: text is not drawn and measures as empty");
         return f;
     }();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 #include "engine/render/texture.h"
 
@@ -23,10 +24,9 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // nullptr (with `error`, also logged) when the file is missing or not a TrueType font.
-    static std::shared_ptr<Font> Load(const std::filesystem::path& file, std::string* error = nullptr);
-    static std::shared_ptr<Font> FromBytes(std::vector<std::uint8_t> bytes, std::string name,
-                                           std::string* error = nullptr);
+    // A failure (also logged) when the file is missing or not a TrueType font.
+    static Result<std::shared_ptr<Font>> Load(const std::filesystem::path& file);
+    static Result<std::shared_ptr<Font>> FromBytes(std::vector<std::uint8_t> bytes, std::string name);
     // DejaVu Sans (Latin, Cyrillic): "Fonts/DejaVuSans.ttf" in the content folder, else the system's.
     // nullptr when neither is there (logged once).
     static Font* Default();

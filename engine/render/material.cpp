@@ -222,8 +222,10 @@ std::shared_ptr<Texture2D> RenderAssets::LoadTexture(std::string_view contentPat
     std::shared_ptr<Texture2D> tex;
     try {
         std::string bytes = Content::ReadFile(contentPath);
-        tex = Texture2D::FromPNG(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                 &error);
+        auto decoded =
+            Texture2D::FromPNG(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        error = decoded.error();
+        tex = std::move(decoded).value_or(nullptr);
     } catch (const std::exception& e) {
         error = e.what();
         Log::Error(std::string("texture \"") + std::string(contentPath) + "\" not loaded: " + error);

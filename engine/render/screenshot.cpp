@@ -1,7 +1,8 @@
 #include "engine/render/screenshot.h"
 
-#include <fstream>
+#include <string_view>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/render/gl_device.h"
 #include "engine/render/screen.h"
@@ -20,35 +21,19 @@ std::shared_ptr<Texture2D> Screenshot::Read() {
     return t;
 }
 
-bool Screenshot::Capture(const std::filesystem::path& file, std::string* error) {
-    auto fail = [&](const std::string& why) {
+Result<> Screenshot::Capture(const std::filesystem::path& file) {
+    auto fail = [](const std::string& why) {
         Log::Error("screenshot not written: " + why);
-        if (error) *error = why;
-        return false;
+        return Result<>::Fail(why);
     };
     auto shot = Read();
     if (!shot) return fail("nothing is drawn without a window");
     std::vector<std::uint8_t> png = shot->EncodeToPNG();
     if (png.empty()) return fail("PNG encoding failed");
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return fail("cannot write " + file.string());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return fail("cannot write " + file.string() + ": " + ec.message());
-    }
-    return true;
+    Result<> written = io::WriteFileAtomically(
+        file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    if (!written) return fail(written.error());
+    return Result<>::Ok();
 }
 
 }  // namespace eng

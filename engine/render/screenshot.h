@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/render/texture.h"
 
 namespace eng {
@@ -12,9 +13,9 @@ class Screenshot {
 public:
     // The screen's pixels (rows from the bottom); nullptr without a GL context.
     static std::shared_ptr<Texture2D> Read();
-    // Writes the screen as a PNG file (through a temporary file, so a failed write leaves any old
-    // file whole). False, with the reason logged and in `error`, on failure.
-    static bool Capture(const std::filesystem::path& file, std::string* error = nullptr);
+    // Writes the screen as a PNG file (crash-safe: a failed write leaves any old file whole). A
+    // failure is also logged.
+    static Result<> Capture(const std::filesystem::path& file);
 };
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/render/gl_device.h"
 
@@ -209,14 +210,13 @@ bool DecodePNG(std::span<const std::uint8_t> bytes, int& w, int& h, std::vector<
 
 }  // namespace
 
-std::shared_ptr<Texture2D> Texture2D::FromPNG(std::span<const std::uint8_t> bytes, std::string* error) {
+Result<std::shared_ptr<Texture2D>> Texture2D::FromPNG(std::span<const std::uint8_t> bytes) {
     int w = 0, h = 0;
     std::vector<Color32> px;
     std::string why;
     if (!DecodePNG(bytes, w, h, px, why)) {
         Log::Error("texture not decoded: " + why);
-        if (error) *error = why;
-        return nullptr;
+        return Result<std::shared_ptr<Texture2D>>::Fail(why);
     }
     auto t = std::make_shared<Texture2D>(w, h);
     t->pixels_ = std::move(px);
@@ -224,47 +224,31 @@ std::shared_ptr<Texture2D> Texture2D::FromPNG(std::span<const std::uint8_t> byte
     return t;
 }
 
-std::shared_ptr<Texture2D> Texture2D::FromPNGFile(const std::filesystem::path& file, std::string* error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    std::string why;
-    if (ec)
-        why = "cannot read " + file.string() + ": " + ec.message();
-    else if (size > kMaxEncodedBytes)
-        why = file.string() + " is too large for a texture";
-    if (!why.empty()) {
-        Log::Error("texture not decoded: " + why);
-        if (error) *error = why;
-        return nullptr;
+Result<std::shared_ptr<Texture2D>> Texture2D::FromPNGFile(const std::filesystem::path& file) {
+    Result<std::string> bytes = io::ReadFileBytes(file, kMaxEncodedBytes);
+    if (!bytes) {
+        Log::Error("texture not decoded: " + bytes.error());
+        return FailWith<std::shared_ptr<Texture2D>>(bytes, "");
     }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
-    if (size > 0) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (!in) {
-        why = "cannot read " + file.string();
-        Log::Error("texture not decoded: " + why);
-        if (error) *error = why;
-        return nullptr;
-    }
-    auto t = FromPNG(bytes, error);
-    if (t) t->name = file.stem().string();
+    const std::string& b = bytes.value();
+    auto t = FromPNG({reinterpret_cast<const std::uint8_t*>(b.data()), b.size()});
+    if (t) t.value()->name = file.stem().string();
     return t;
 }
 
-bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes, std::string* error) {
+Result<> Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
     int w = 0, h = 0;
     std::vector<Color32> px;
     std::string why;
     if (!DecodePNG(bytes, w, h, px, why)) {
         Log::Error("texture \"" + name + "\" not loaded: " + why);
-        if (error) *error = why;
-        return false;
+        return Result<>::Fail(why);
     }
     width_ = w;
     height_ = h;
     pixels_ = std::move(px);
     Apply();
-    return true;
+    return Result<>::Ok();
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 
 namespace eng {
@@ -69,14 +70,12 @@ public:
     // A texture of the given size filled with opaque white (sizes are clamped to 1..kMaxSize).
     Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true);
 
-    // Decodes PNG bytes; nullptr (with `error`, also logged) for broken, unsupported or too large data.
-    static std::shared_ptr<Texture2D> FromPNG(std::span<const std::uint8_t> bytes,
-                                              std::string* error = nullptr);
-    static std::shared_ptr<Texture2D> FromPNGFile(const std::filesystem::path& file,
-                                                  std::string* error = nullptr);
-    // Replaces size and pixels with the decoded image and applies it. On failure logs the reason,
-    // keeps the old pixels and returns false.
-    bool LoadImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    // Decodes PNG bytes; a failure (also logged) for broken, unsupported or too large data.
+    static Result<std::shared_ptr<Texture2D>> FromPNG(std::span<const std::uint8_t> bytes);
+    static Result<std::shared_ptr<Texture2D>> FromPNGFile(const std::filesystem::path& file);
+    // Replaces size and pixels with the decoded image and applies it. On failure logs the reason
+    // and keeps the old pixels.
+    Result<> LoadImage(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> EncodeToPNG() const;
 
     TextureFormat format() const { return format_; }

@@ -22,18 +22,14 @@ HeadlessRun::HeadlessRun() : world_(std::make_unique<World>()) {
 
 HeadlessRun::~HeadlessRun() = default;
 
-bool HeadlessRun::LoadScene(const std::string& nameOrPath, std::string* error) {
-    std::string err;
-    bool ok = SceneManager::Of(*world_).LoadSceneNow(nameOrPath, &err);
-    if (!ok && error) *error = err;
-    return ok;
+Result<> HeadlessRun::LoadScene(const std::string& nameOrPath) {
+    return SceneManager::Of(*world_).LoadSceneNow(nameOrPath);
 }
 
-bool HeadlessRun::LoadInputScript(const std::string& path, std::string* error) {
+Result<> HeadlessRun::LoadInputScript(const std::string& path) {
     InputScriptError e;
-    if (script_.LoadFile(path, &e)) return true;
-    if (error) *error = e.line > 0 ? path + ":" + std::to_string(e.line) + ": " + e.message : e.message;
-    return false;
+    if (script_.LoadFile(path, &e)) return Result<>::Ok();
+    return Result<>::Fail(e.line > 0 ? path + ":" + std::to_string(e.line) + ": " + e.message : e.message);
 }
 
 void HeadlessRun::OneFrame() {
@@ -79,19 +75,23 @@ int RunHeadlessFromOptions(const RunOptions& o, const SceneReadyHook& onSceneRea
     HeadlessRun run;
     run.SetFixedStep(o.fixedStep);
     run.SetFrameStep(o.frameStep);
-    std::string error;
-    if (!o.inputScript.empty() && !run.LoadInputScript(o.inputScript, &error)) {
-        std::fprintf(stderr, "trolleysim: bad input script: %s\n", error.c_str());
-        return 2;
+    if (!o.inputScript.empty()) {
+        if (Result<> script = run.LoadInputScript(o.inputScript); !script) {
+            std::fprintf(stderr, "trolleysim: bad input script: %s\n", script.error().c_str());
+            return 2;
+        }
     }
     const std::string scene = o.scene.empty() ? "Empty" : o.scene;
-    if (!run.LoadScene(scene, &error)) {
-        std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(), error.c_str());
+    if (Result<> loaded = run.LoadScene(scene); !loaded) {
+        std::fprintf(stderr, "trolleysim: scene '%s' does not load: %s\n", scene.c_str(),
+                     loaded.error().c_str());
         return 3;
     }
-    if (onSceneReady && !onSceneReady(run.world(), error)) {
-        std::fprintf(stderr, "trolleysim: %s\n", error.c_str());
-        return 5;
+    if (onSceneReady) {
+        if (Result<> ready = onSceneReady(run.world()); !ready) {
+            std::fprintf(stderr, "trolleysim: %s\n", ready.error().c_str());
+            return 5;
+        }
     }
     const double seconds = o.seconds >= 0 ? o.seconds : 10.0;
     auto t0 = std::chrono::steady_clock::now();

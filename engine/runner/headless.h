@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/json.h"
+#include "engine/core/result.h"
 #include "engine/core/world.h"
 #include "engine/runner/input_script.h"
 #include "engine/runner/options.h"
@@ -24,9 +25,10 @@ public:
     void SetFrameStep(float seconds) { frameStep_ = seconds; }
     float frameStep() const { return frameStep_; }
 
-    // Loads a scene by list name or file path; false with the reason in `error`.
-    bool LoadScene(const std::string& nameOrPath, std::string* error = nullptr);
-    bool LoadInputScript(const std::string& path, std::string* error = nullptr);
+    // Loads a scene by list name or file path; a failure says why.
+    Result<> LoadScene(const std::string& nameOrPath);
+    // A failure names the file and the first line it rejects ("<path>:<line>: <why>").
+    Result<> LoadInputScript(const std::string& path);
 
     // Runs frames until `seconds` more of game time have passed, feeding the input script; a frame
     // in which game time stands still (paused) counts as one frame step. Ends early when the game
@@ -49,8 +51,8 @@ private:
 };
 
 // Runs once the first scene has loaded, before its first frame (the game loads a save there);
-// false, with the reason in `error`, ends the run with a non-zero exit code.
-using SceneReadyHook = std::function<bool(World& world, std::string& error)>;
+// a failure ends the run with a non-zero exit code and its message.
+using SceneReadyHook = std::function<Result<>(World& world)>;
 
 // The whole --headless mode: returns the process exit code.
 int RunHeadlessFromOptions(const RunOptions& options, const SceneReadyHook& onSceneReady = {});

@@ -99,16 +99,13 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadScene(std::string_view nam
     return Ask(std::move(file), std::move(name));
 }
 
-bool SceneManager::LoadSceneNow(std::string_view nameOrPath, std::string* error) {
+Result<> SceneManager::LoadSceneNow(std::string_view nameOrPath) {
     std::string name;
     fs::path file = FileOf(nameOrPath, name);
     std::string e;
-    bool ok = Replace(file, name, e);
-    if (!ok) {
-        Log::Error(e);
-        if (error) *error = e;
-    }
-    return ok;
+    if (Replace(file, name, e)) return Result<>::Ok();
+    Log::Error(e);
+    return Result<>::Fail(e);
 }
 
 void SceneManager::BeginFrame() {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 #include "engine/core/world.h"
 
 namespace eng {
@@ -58,8 +60,9 @@ public:
     std::shared_ptr<SceneLoadOperation> LoadScene(int index);
     std::shared_ptr<SceneLoadOperation> LoadScene(std::string_view name);
     // Replaces the current scene now (headless runner, tests, tools): a scene name, or a path to a
-    // scene file (anything ending in ".json"). The new scene's starts run in the next frame.
-    bool LoadSceneNow(std::string_view nameOrPath, std::string* error = nullptr);
+    // scene file (anything ending in ".json"). The new scene's starts run in the next frame. A
+    // failure (also logged) leaves the running scene as it was.
+    Result<> LoadSceneNow(std::string_view nameOrPath);
     bool loadPending() const { return pending_.has_value(); }
 
     // The scene running now ("" before the first load): its list name, or for a scene loaded from

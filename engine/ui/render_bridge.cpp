@@ -38,10 +38,11 @@ public:
         std::shared_ptr<Texture2D> tex;
         try {
             std::string bytes = Content::ReadFile(path);
-            std::string error;
-            tex = Texture2D::FromPNG({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                                     &error);
-            if (!tex) Log::Warning("UI image \"" + std::string(path) + "\" not loaded: " + error);
+            auto decoded =
+                Texture2D::FromPNG({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+            if (!decoded)
+                Log::Warning("UI image \"" + std::string(path) + "\" not loaded: " + decoded.error());
+            tex = std::move(decoded).value_or(nullptr);
         } catch (const std::exception& e) {
             Log::Warning(std::string("UI image not loaded: ") + e.what());
         }
@@ -61,7 +62,8 @@ private:
         try {
             if (Content::Exists(relative)) {
                 std::string b = Content::ReadFile(relative);
-                return Font::FromBytes(std::vector<std::uint8_t>(b.begin(), b.end()), relative);
+                return Font::FromBytes(std::vector<std::uint8_t>(b.begin(), b.end()), relative)
+                    .value_or(nullptr);
             }
         } catch (const std::exception& e) {
             Log::Warning(std::string("UI font not read: ") + e.what());
@@ -70,7 +72,7 @@ private:
         std::string name = relative.substr(relative.rfind('/') + 1);
         std::error_code ec;
         if (std::filesystem::exists(std::string(kSystemFontDir) + name, ec))
-            return Font::Load(kSystemFontDir + name);
+            return Font::Load(kSystemFontDir + name).value_or(nullptr);
         return nullptr;
     }
 

@@ -114,14 +114,13 @@ eng::Task RepaintsManager::LoadTexturesAsync(std::vector<fs::path> files, int ge
 }
 
 std::shared_ptr<eng::Texture2D> RepaintsManager::LoadTexture(const fs::path& file) {
-    std::string error;
-    auto full = eng::Texture2D::FromPNGFile(file, &error);
+    auto full = eng::Texture2D::FromPNGFile(file);
     if (!full) {
-        eng::Log::Warning("Перекраска не загружена: " + file.string() + ": " + error);
+        eng::Log::Warning("Перекраска не загружена: " + file.string() + ": " + full.error());
         return nullptr;
     }
     // The full picture goes as soon as its preview is made.
-    return ResizeTexture(*full, kPreviewSize, kPreviewSize);
+    return ResizeTexture(*full.value(), kPreviewSize, kPreviewSize);
 }
 
 void RepaintsManager::LoadSingleTexture(const fs::path& file) {

@@ -41,14 +41,13 @@ void TrollRepaints::LoadRadomRepaint() {
 }
 
 std::shared_ptr<eng::Texture2D> TrollRepaints::LoadTexture(const fs::path& file) {
-    std::string error;
-    auto texture = eng::Texture2D::FromPNGFile(file, &error);
+    auto texture = eng::Texture2D::FromPNGFile(file);
     if (!texture) {
-        eng::Log::Warning("Перекраска не загружена: " + file.string() + ": " + error);
+        eng::Log::Warning("Перекраска не загружена: " + file.string() + ": " + texture.error());
         return nullptr;
     }
-    texture->name = LiveryName(file);
-    return texture;
+    texture.value()->name = LiveryName(file);
+    return texture.value();
 }
 
 void TrollRepaints::ApplyLivery(std::shared_ptr<eng::Texture2D> texture) {

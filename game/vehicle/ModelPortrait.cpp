@@ -1,6 +1,5 @@
 #include "game/vehicle/ModelPortrait.h"
 
-#include <cstdio>
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
@@ -17,14 +16,12 @@ constexpr eng::Vector3 kStand{0, 1.0f, 0};
 constexpr int kSettleFrames = 50;  // past the scene's fade-in, wheels and doors at rest
 }  // namespace
 
-std::vector<std::string> ModelNames(std::string* error) {
-    std::vector<std::string> names;
+eng::Result<std::vector<std::string>> ModelNames() {
     eng::Json doc;
     std::string e;
-    if (!eng::ReadContentJson(eng::Paths::ContentDir() / "vehicles" / "models.json", doc, e)) {
-        if (error) *error = e;
-        return names;
-    }
+    if (!eng::ReadContentJson(eng::Paths::ContentDir() / "vehicles" / "models.json", doc, e))
+        return eng::Result<std::vector<std::string>>::Fail(e);
+    std::vector<std::string> names;
     if (doc.contains("models") && doc["models"].is_array())
         for (const eng::Json& m : doc["models"])
             if (m.is_object() && m.contains("name") && m["name"].is_string()) names.push_back(m["name"]);
@@ -33,72 +30,50 @@ std::vector<std::string> ModelNames(std::string* error) {
 
 namespace {
 
-eng::SceneObject* Stage(eng::World& world, const std::string& model, std::string* error) {
-    std::string e;
-    if (!eng::SceneManager::Of(world).LoadSceneNow("Showroom", &e)) {
-        if (error) *error = e;
-        return nullptr;
-    }
-    if (model.empty()) return nullptr;
+using Picture = eng::Result<std::shared_ptr<eng::Texture2D>>;
+
+// Loads the showroom and puts the model on its stand (nothing for an empty name).
+eng::Result<eng::SceneObject*> Stage(eng::World& world, const std::string& model) {
+    if (eng::Result<> loaded = eng::SceneManager::Of(world).LoadSceneNow("Showroom"); !loaded)
+        return eng::FailWith<eng::SceneObject*>(loaded, "");
+    if (model.empty()) return static_cast<eng::SceneObject*>(nullptr);
     eng::SceneObject* root = eng::Instantiate(model, nullptr, kStand, eng::Quaternion::identity());
-    if (!root) {
-        if (error) *error = "no template \"" + model + "\"";
-        return nullptr;
-    }
+    if (!root) return eng::Result<eng::SceneObject*>::Fail("no template \"" + model + "\"");
     root->SetName(model);
     return root;
 }
 
-std::shared_ptr<eng::Texture2D> Settle(eng::World& world, std::string* error) {
+Picture Settle(eng::World& world) {
     for (int i = 0; i < kSettleFrames; ++i) world.Frame(1.0f / 60.0f);
     auto shot = eng::Screenshot::Read();
-    if (!shot && error) *error = "the screen could not be read (no OpenGL context?)";
+    if (!shot) return Picture::Fail("the screen could not be read (no OpenGL context?)");
     return shot;
 }
 
 }  // namespace
 
-std::shared_ptr<eng::Texture2D> PhotographCab(eng::World& world, const std::string& model, float steering,
-                                              std::string* error) {
-    eng::SceneObject* root = Stage(world, model, error);
-    Trolleybus* bus = root ? root->GetComponent<Trolleybus>() : nullptr;
-    if (!bus || bus->cameras.size() < 2 || !bus->cameras[1] || bus->camerasObjects.empty()) {
-        if (error && root) *error = model + ": no cab camera";
-        return nullptr;
-    }
+Picture PhotographCab(eng::World& world, const std::string& model, float steering) {
+    eng::Result<eng::SceneObject*> root = Stage(world, model);
+    if (!root) return eng::FailWith<std::shared_ptr<eng::Texture2D>>(root, "");
+    Trolleybus* bus = *root ? (*root)->GetComponent<Trolleybus>() : nullptr;
+    if (!bus || bus->cameras.size() < 2 || !bus->cameras[1] || bus->camerasObjects.empty())
+        return Picture::Fail(model + ": no cab camera");
     // The player drives, from the cab, with the steering held; the yard's own camera is off.
     for (eng::Camera* c : world.FindObjectsOfType<eng::Camera>()) c->SetEnabled(false);
     bus->AI = false;
     bus->activeControl = true;
     bus->camIndex = 1;
     world.input().SetAxis("Horizontal", steering);
-    auto shot = Settle(world, error);
-    std::fprintf(stderr, "DEBUG steer %f axis %f\n", bus->steeringInput, world.input().GetAxis("Horizontal"));
-    return shot;
+    return Settle(world);
 }
 
-std::shared_ptr<eng::Texture2D> PhotographModel(eng::World& world, const std::string& model, bool lightsOn,
-                                                std::string* error) {
-    std::string e;
-    if (!eng::SceneManager::Of(world).LoadSceneNow("Showroom", &e)) {
-        if (error) *error = e;
-        return nullptr;
-    }
-    if (!model.empty()) {
-        eng::SceneObject* root = eng::Instantiate(model, nullptr, kStand, eng::Quaternion::identity());
-        if (!root) {
-            if (error) *error = "no template \"" + model + "\"";
-            return nullptr;
-        }
-        root->SetName(model);
-        if (lightsOn)
-            if (eng::Transform* lamps = root->transform().Find("HeadLights"))
-                lamps->gameObject().SetActive(true);
-    }
-    for (int i = 0; i < kSettleFrames; ++i) world.Frame(1.0f / 60.0f);
-    auto shot = eng::Screenshot::Read();
-    if (!shot && error) *error = "the screen could not be read (no OpenGL context?)";
-    return shot;
+Picture PhotographModel(eng::World& world, const std::string& model, bool lightsOn) {
+    eng::Result<eng::SceneObject*> root = Stage(world, model);
+    if (!root) return eng::FailWith<std::shared_ptr<eng::Texture2D>>(root, "");
+    if (*root && lightsOn)
+        if (eng::Transform* lamps = (*root)->transform().Find("HeadLights"))
+            lamps->gameObject().SetActive(true);
+    return Settle(world);
 }
 
 }  // namespace game

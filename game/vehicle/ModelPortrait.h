@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/render/texture.h"
 
 namespace eng {
@@ -15,16 +16,16 @@ class World;
 namespace game {
 
 // The models the table makes, in table order (read from content/vehicles/models.json).
-std::vector<std::string> ModelNames(std::string* error = nullptr);
+eng::Result<std::vector<std::string>> ModelNames();
 
 // Loads the showroom into `world`, puts the model there, lets it settle and reads the screen back.
-// Needs a current window; nullptr (with `error`) when the scene or the model cannot be made.
+// Needs a current window; a failure when the scene or the model cannot be made or the screen read.
 // `lightsOn` switches the head lamps and the lit boards on. An empty name photographs the empty yard.
-std::shared_ptr<eng::Texture2D> PhotographModel(eng::World& world, const std::string& model,
-                                                bool lightsOn = false, std::string* error = nullptr);
+eng::Result<std::shared_ptr<eng::Texture2D>> PhotographModel(eng::World& world, const std::string& model,
+                                                             bool lightsOn = false);
 
 // The same model seen from its own cab camera with the steering held at `steering` (-1..1).
-std::shared_ptr<eng::Texture2D> PhotographCab(eng::World& world, const std::string& model, float steering,
-                                              std::string* error = nullptr);
+eng::Result<std::shared_ptr<eng::Texture2D>> PhotographCab(eng::World& world, const std::string& model,
+                                                           float steering);
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "engine/scene/scene_file.h"
 #include "game/traffic/Tram.h"
 #include "tests/content_vehicles/vehicles_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace vehicles {
 namespace {
@@ -20,7 +21,7 @@ class TramModel : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(world_.run().LoadScene("Empty", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().LoadScene("Empty")));
         const eng::Template* t = eng::Templates::Get(kTram, &error);
         ASSERT_NE(t, nullptr) << error;
         root_ = eng::Instantiate(*t, nullptr, {0, 0, 0}, eng::Quaternion::identity());
@@ -93,11 +94,11 @@ TEST_F(TramModel, RaysStartInFrontOfItsOwnHull) {
 
 // The tram's own picture: the mean colour of its sides is far from every trolleybus's.
 eng::Color SideColour(const std::string& model) {
-    std::string error;
-    auto tex = eng::Texture2D::FromPNGFile(
-        std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content/liveries" / model / "default.png", &error);
-    EXPECT_NE(tex, nullptr) << model << ": " << error;
-    if (!tex) return {};
+    auto read = eng::Texture2D::FromPNGFile(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) /
+                                            "content/liveries" / model / "default.png");
+    EXPECT_TRUE(trolleysim_test::Succeeded(read)) << model;
+    if (!read) return {};
+    const std::shared_ptr<eng::Texture2D>& tex = read.value();
     double r = 0, g = 0, b = 0;
     int n = 0;
     // The LEFT and RIGHT regions: the top 360 of 512 rows of the picture (rows count from the bottom).

@@ -13,6 +13,7 @@
 #include "game/vehicle/RouteBoard.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/content_vehicles/vehicles_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace vehicles {
 namespace {
@@ -20,8 +21,7 @@ namespace {
 class ModelCabAndBoards : public ::testing::TestWithParam<ModelFacts> {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(world_.run().LoadScene("TestStreet", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().LoadScene("TestStreet")));
         for (auto* t : world_.world().FindObjectsOfType<game::Trolleybus>())
             world_.world().DestroyImmediate(t->thisTrollRoot ? t->thisTrollRoot.get() : &t->gameObject());
         root_ = eng::Instantiate(GetParam().name, nullptr, {-1.75f, 1.0f, 0}, eng::Quaternion::identity());

@@ -9,6 +9,7 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/content_vehicles/vehicles_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace vehicles {
 namespace {
@@ -31,8 +32,7 @@ struct DriveLog {
 class ModelOnTheStreet : public ::testing::TestWithParam<ModelFacts> {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(world_.run().LoadScene("TestStreet", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().LoadScene("TestStreet")));
         // The street's own bus leaves; the model under test takes its place under the wires.
         for (auto* t : world_.world().FindObjectsOfType<game::Trolleybus>())
             world_.world().DestroyImmediate(t->thisTrollRoot ? t->thisTrollRoot.get() : &t->gameObject());

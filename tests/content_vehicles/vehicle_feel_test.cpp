@@ -9,6 +9,7 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/content_vehicles/vehicles_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace vehicles {
 namespace {
@@ -34,8 +35,7 @@ Feel FeelOf(const ModelFacts& m) {
 class ModelFeel : public ::testing::TestWithParam<ModelFacts> {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(world_.run().LoadScene("TestStreet", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().LoadScene("TestStreet")));
         for (auto* t : world_.world().FindObjectsOfType<game::Trolleybus>())
             world_.world().DestroyImmediate(t->thisTrollRoot ? t->thisTrollRoot.get() : &t->gameObject());
         root_ = eng::Instantiate(GetParam().name, nullptr, {kLaneX, 1.0f, 0}, eng::Quaternion::identity());

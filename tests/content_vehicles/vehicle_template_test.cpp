@@ -23,6 +23,7 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/content_vehicles/vehicles_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace vehicles {
 namespace {
@@ -31,7 +32,7 @@ class ModelTemplate : public ::testing::TestWithParam<ModelFacts> {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(world_.run().LoadScene("Empty", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().LoadScene("Empty")));
         const eng::Template* t = eng::Templates::Get(GetParam().name, &error);
         ASSERT_NE(t, nullptr) << error;
         root_ = eng::Instantiate(*t, nullptr, {0, 1, 0}, eng::Quaternion::identity());
@@ -241,10 +242,10 @@ TEST_P(ModelTemplate, BodyShellHasTheModelsSizeFacesOutwardsAndWearsItsLivery) {
 
     // The default livery and the painter's guide are 1024 x 512 pictures.
     for (const char* file : {"default.png", "layout.png"}) {
-        std::string error;
-        auto tex = eng::Texture2D::FromPNGFile(
-            std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content/liveries" / m.name / file, &error);
-        ASSERT_NE(tex, nullptr) << error;
+        auto read = eng::Texture2D::FromPNGFile(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) /
+                                                "content/liveries" / m.name / file);
+        ASSERT_TRUE(trolleysim_test::Succeeded(read));
+        const std::shared_ptr<eng::Texture2D>& tex = read.value();
         EXPECT_EQ(tex->width(), 1024);
         EXPECT_EQ(tex->height(), 512);
     }
@@ -467,8 +468,7 @@ TEST(ContentVehiclesTemplates, EveryModelLoadsByName) {
 TEST(ContentVehiclesTemplates, TheSmallBusIsTheLightestAndTheArticulatedOnesTheHeaviest) {
     SetUpGameOnce();
     HeadlessWorld w;
-    std::string error;
-    ASSERT_TRUE(w.run().LoadScene("Empty", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(w.run().LoadScene("Empty")));
     std::map<std::string, float> mass;
     for (const ModelFacts& m : AllModels()) {
         eng::SceneObject* v = eng::Instantiate(m.name, nullptr, {0, 1, 0}, eng::Quaternion::identity());

@@ -17,6 +17,7 @@
 #include "game/vehicle/Towing.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/content_vehicles/vehicles_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace vehicles {
 namespace {
@@ -28,8 +29,7 @@ constexpr float kBusFront = 1.3f;
 class TowTruck : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(world_.run().LoadScene("Empty", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().LoadScene("Empty")));
         eng::SceneObject* ground = world().CreateObject("Ground");
         auto* box = ground->AddComponent<eng::BoxCollider>();
         box->SetSize({600, 1, 600});
@@ -198,8 +198,7 @@ TEST_F(TowTruck, CouplesOnTheKeyPullsRoundACornerAtItsLimitAndLetsGoWithItsOwnLi
 // The test street's wired lane: the bus raises its poles, then the truck couples to it.
 TEST(TowTruckUnderWires, TowingLowersTheRaisedPolesAndKeepsThemDown) {
     HeadlessWorld w;
-    std::string error;
-    ASSERT_TRUE(w.run().LoadScene("TestStreet", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(w.run().LoadScene("TestStreet")));
     for (auto* t : w.world().FindObjectsOfType<game::Trolleybus>())
         w.world().DestroyImmediate(t->thisTrollRoot ? t->thisTrollRoot.get() : &t->gameObject());
     // Both well down the street, under its wires, the bus close behind the truck.
@@ -256,8 +255,7 @@ class SectionSteering : public ::testing::TestWithParam<SteerCase> {};
 
 TEST_P(SectionSteering, SteersItsWheelsByTheCouplingPointsOffset) {
     HeadlessWorld w;
-    std::string error;
-    ASSERT_TRUE(w.run().LoadScene("Empty", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(w.run().LoadScene("Empty")));
     const SteerCase& c = GetParam();
     eng::SceneObject* section = w.world().CreateObject("Section");
     section->transform().SetPosition({3, 1, 7});
@@ -287,8 +285,7 @@ class ArticulatedSection : public ::testing::TestWithParam<ModelFacts> {};
 
 TEST_P(ArticulatedSection, BrakesWithTheFrontAndTurnsItsBellowsHalfWay) {
     HeadlessWorld w;
-    std::string error;
-    ASSERT_TRUE(w.run().LoadScene("Empty", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(w.run().LoadScene("Empty")));
     eng::SceneObject* root =
         eng::Instantiate(GetParam().name, nullptr, {0, 1, 0}, eng::Quaternion::identity());
     ASSERT_NE(root, nullptr);

@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "tests/engine_audio/audio_test_util.h"
+#include "tests/support/succeeded.h"
 
 using namespace eng;
 using audiotest::LogCapture;
@@ -122,9 +123,9 @@ TEST(AudioClipWav, DecodesEveryAcceptedLayout) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string error;
-        auto clip = AudioClip::Decode(c.bytes, "t.wav", &error);
-        ASSERT_TRUE(clip) << error;
+        auto decoded = AudioClip::Decode(c.bytes, "t.wav");
+        ASSERT_TRUE(trolleysim_test::Succeeded(decoded));
+        const std::shared_ptr<AudioClip>& clip = decoded.value();
         EXPECT_EQ(clip->channels(), c.channels);
         EXPECT_EQ(clip->frequency(), c.rate);
         EXPECT_EQ(clip->data(), c.samples);
@@ -162,9 +163,9 @@ TEST(AudioClipWav, RejectsBrokenFilesWithAReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string error;
-        EXPECT_FALSE(AudioClip::Decode(c.bytes, "bad", &error));
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        auto refused = AudioClip::Decode(c.bytes, "bad");
+        EXPECT_FALSE(refused);
+        EXPECT_NE(refused.error().find(c.reason), std::string::npos) << refused.error();
         LogCapture log;
         EXPECT_FALSE(AudioClip::FromBytes(c.bytes, "sounds/bad.wav"));
         EXPECT_EQ(log.Count(LogLevel::Error, "sounds/bad.wav"), 1);
@@ -177,7 +178,7 @@ TEST(AudioClipWav, SurvivesTruncationAndDamage) {
     const std::string wav = EncodeWav16(audiotest::SineSamples(440, 0.01, 22050), 1, 22050);
     const std::string ogg = ReadAll(kData / "sine440_mono.ogg");
     auto check = [](const std::string& bytes) {
-        auto clip = AudioClip::Decode(bytes, "x", nullptr);
+        auto clip = AudioClip::Decode(bytes, "x").value_or(nullptr);
         if (clip) {
             EXPECT_GT(clip->samples(), 0u);
             EXPECT_EQ(clip->data().size() % static_cast<size_t>(clip->channels()), 0u);
@@ -200,8 +201,9 @@ TEST(AudioClipWav, SurvivesTruncationAndDamage) {
 
 TEST(AudioClipWav, EncodeRoundTrip) {
     const std::vector<std::int16_t> s = {0, 1, -1, 32767, -32768, 1234};
-    auto clip = AudioClip::Decode(EncodeWav16(s, 2, 8000), "rt", nullptr);
-    ASSERT_TRUE(clip);
+    auto decoded = AudioClip::Decode(EncodeWav16(s, 2, 8000), "rt");
+    ASSERT_TRUE(trolleysim_test::Succeeded(decoded));
+    const std::shared_ptr<AudioClip>& clip = decoded.value();
     EXPECT_EQ(clip->channels(), 2);
     EXPECT_EQ(clip->frequency(), 8000);
     EXPECT_EQ(clip->data(), s);

@@ -41,7 +41,7 @@ TEST_F(RenderHeadless, CamerasCountTheirFramesAndNothingIsRead) {
     EXPECT_EQ(r.stats().drawCalls, 0);
     EXPECT_EQ(Screenshot::Read(), nullptr);
     rt::LogCapture log;
-    EXPECT_FALSE(Screenshot::Capture("never.png"));
+    EXPECT_FALSE(Screenshot::Capture("never.png").ok());
     EXPECT_EQ(log.errors.size(), 1u);
 }
 

@@ -64,7 +64,7 @@ TEST_F(RenderOverlay, PixelChangesReachTheScreenOnApply) {
     EXPECT_EQ(Draw(draw)->GetPixel32(25, 25), (Color32{0, 255, 0, 255}));
     // A new size after a successful load is uploaded too.
     auto png = Texture2D(3, 2).EncodeToPNG();
-    ASSERT_TRUE(tex->LoadImage(png));
+    ASSERT_TRUE(tex->LoadImage(png).ok());
     EXPECT_EQ(Draw(draw)->GetPixel32(25, 25), (Color32{255, 255, 255, 255}));
 }
 

@@ -27,7 +27,9 @@ protected:
         o.height = kHeight;
         o.hidden = true;
         o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
+        eng::Result<std::unique_ptr<eng::Window>> opened = eng::Window::Create(o);
+        error_ = opened.error();
+        window_ = std::move(opened).value_or(nullptr).release();
     }
     static void TearDownTestSuite() {
         delete window_;

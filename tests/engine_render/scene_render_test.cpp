@@ -5,6 +5,7 @@
 
 #include "engine/render/gpu_context.h"
 #include "render_fixture.h"
+#include "tests/support/succeeded.h"
 
 using namespace eng;
 
@@ -263,19 +264,20 @@ TEST_F(RenderScene, ScreenshotFileHoldsTheScreen) {
     world().Frame(1.0f / 60);
     auto shot = Screenshot::Read();
     auto file = std::filesystem::temp_directory_path() / ("render_shot_" + std::to_string(getpid()) + ".png");
-    std::string error;
-    ASSERT_TRUE(Screenshot::Capture(file, &error)) << error;
-    auto back = Texture2D::FromPNGFile(file);
+    ASSERT_TRUE(trolleysim_test::Succeeded(Screenshot::Capture(file)));
+    auto read = Texture2D::FromPNGFile(file);
     std::filesystem::remove(file);
-    ASSERT_TRUE(back);
+    ASSERT_TRUE(trolleysim_test::Succeeded(read));
+    const std::shared_ptr<Texture2D>& back = read.value();
     EXPECT_EQ(back->width(), kWidth);
     EXPECT_EQ(back->height(), kHeight);
     EXPECT_TRUE(back->GetPixels32() == shot->GetPixels32());
 
     // A folder that does not exist: refused with a reason, nothing thrown.
     rt::LogCapture log;
-    EXPECT_FALSE(Screenshot::Capture("/nonexistent-dir/x/shot.png", &error));
-    EXPECT_FALSE(error.empty());
+    Result<> refused = Screenshot::Capture("/nonexistent-dir/x/shot.png");
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.error().empty());
     EXPECT_FALSE(log.errors.empty());
 }
 
@@ -288,9 +290,9 @@ TEST(RenderWindowLifecycle, MeshesAndTexturesComeBackAfterANewContext) {
     o.height = 120;
     o.hidden = true;
     o.vsync = 0;
-    std::string error;
-    auto win = Window::Create(o, &error);
-    if (!win) GTEST_SKIP() << "no OpenGL 3.3 context on this machine: " << error;
+    Result<std::unique_ptr<Window>> opened = Window::Create(o);
+    if (!opened) GTEST_SKIP() << "no OpenGL 3.3 context on this machine: " << opened.error();
+    std::unique_ptr<Window> win = std::move(opened).value();
     auto mesh = Mesh::Box();
     auto tex = std::make_shared<Texture2D>(2, 2);
     tex->SetPixels32(std::vector<Color32>(4, Color32{255, 0, 0, 255}));
@@ -312,8 +314,9 @@ TEST(RenderWindowLifecycle, MeshesAndTexturesComeBackAfterANewContext) {
     EXPECT_EQ(drawOnce(), (Color32{255, 0, 0, 255}));
     win.reset();
     EXPECT_FALSE(gpu::available());
-    win = Window::Create(o, &error);
-    ASSERT_TRUE(win) << error;
+    opened = Window::Create(o);
+    ASSERT_TRUE(opened) << opened.error();
+    win = std::move(opened).value();
     EXPECT_EQ(drawOnce(), (Color32{255, 0, 0, 255}));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "render_fixture.h"
+#include "tests/support/succeeded.h"
 
 using namespace eng;
 
@@ -24,9 +25,9 @@ const std::vector<std::uint8_t> kTooWide = {
     0xa9, 0xd4, 0x7b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 TEST(RenderPng, DecodesWithTheBottomRowFirst) {
-    std::string error;
-    auto t = Texture2D::FromPNG(kTiny, &error);
-    ASSERT_TRUE(t) << error;
+    auto decoded = Texture2D::FromPNG(kTiny);
+    ASSERT_TRUE(trolleysim_test::Succeeded(decoded));
+    const std::shared_ptr<Texture2D>& t = decoded.value();
     EXPECT_EQ(t->width(), 2);
     EXPECT_EQ(t->height(), 2);
     EXPECT_EQ(t->GetPixel32(0, 1), (Color32{255, 0, 0, 255}));      // top left
@@ -46,8 +47,8 @@ TEST(RenderPng, EncodeAndDecodeGiveTheSamePixels) {
     std::vector<std::uint8_t> png = t.EncodeToPNG();
     ASSERT_FALSE(png.empty());
     auto back = Texture2D::FromPNG(png);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->GetPixels32(), t.GetPixels32());
+    ASSERT_TRUE(trolleysim_test::Succeeded(back));
+    EXPECT_EQ(back.value()->GetPixels32(), t.GetPixels32());
 }
 
 TEST(RenderPng, AFileAsSmallAsDeflateAllowsForItsSizeStillLoads) {
@@ -57,10 +58,9 @@ TEST(RenderPng, AFileAsSmallAsDeflateAllowsForItsSizeStillLoads) {
     big.SetPixels32(px);
     std::vector<std::uint8_t> png = big.EncodeToPNG();
     ASSERT_FALSE(png.empty());
-    std::string error;
-    auto back = Texture2D::FromPNG(png, &error);
-    ASSERT_TRUE(back) << error << " (" << png.size() << " bytes)";
-    EXPECT_EQ(back->GetPixel32(2047, 2047), (Color32{10, 20, 30, 255}));
+    auto back = Texture2D::FromPNG(png);
+    ASSERT_TRUE(trolleysim_test::Succeeded(back)) << " (" << png.size() << " bytes)";
+    EXPECT_EQ(back.value()->GetPixel32(2047, 2047), (Color32{10, 20, 30, 255}));
 }
 
 struct BadPng {
@@ -91,8 +91,9 @@ std::vector<BadPng> BadFiles() {
 TEST(RenderPng, BrokenOrOversizedFilesAreRefusedAndLogged) {
     for (const BadPng& b : BadFiles()) {
         rt::LogCapture log;
-        std::string error;
-        EXPECT_EQ(Texture2D::FromPNG(b.bytes, &error), nullptr) << b.what;
+        auto refused = Texture2D::FromPNG(b.bytes);
+        EXPECT_FALSE(refused) << b.what;
+        const std::string& error = refused.error();
         EXPECT_NE(error.find(b.messagePart), std::string::npos) << b.what << ": " << error;
         ASSERT_EQ(log.errors.size(), 1u) << b.what;
         EXPECT_NE(log.errors[0].find(error), std::string::npos) << b.what;
@@ -100,13 +101,14 @@ TEST(RenderPng, BrokenOrOversizedFilesAreRefusedAndLogged) {
 }
 
 TEST(RenderPng, FailedLoadKeepsTheOldPicture) {
-    auto t = Texture2D::FromPNG(kTiny);
-    ASSERT_TRUE(t);
+    auto decoded = Texture2D::FromPNG(kTiny);
+    ASSERT_TRUE(trolleysim_test::Succeeded(decoded));
+    const std::shared_ptr<Texture2D>& t = decoded.value();
     auto before = t->GetPixels32();
     auto version = t->pixelVersion();
     for (const BadPng& b : BadFiles()) {
         rt::LogCapture log;
-        EXPECT_FALSE(t->LoadImage(b.bytes)) << b.what;
+        EXPECT_FALSE(t->LoadImage(b.bytes).ok()) << b.what;
         EXPECT_EQ(t->width(), 2) << b.what;
         EXPECT_EQ(t->GetPixels32(), before) << b.what;
         EXPECT_EQ(log.errors.size(), 1u) << b.what;
@@ -114,16 +116,16 @@ TEST(RenderPng, FailedLoadKeepsTheOldPicture) {
     EXPECT_EQ(t->pixelVersion(), version) << "nothing to upload again";
     // A good file replaces size and pixels.
     Texture2D other(7, 7);
-    EXPECT_TRUE(other.LoadImage(kTiny));
+    EXPECT_TRUE(trolleysim_test::Succeeded(other.LoadImage(kTiny)));
     EXPECT_EQ(other.width(), 2);
     EXPECT_EQ(other.GetPixel32(1, 1), (Color32{0, 255, 0, 255}));
 }
 
 TEST(RenderPng, MissingFileIsAnErrorNotACrash) {
     rt::LogCapture log;
-    std::string error;
-    EXPECT_EQ(Texture2D::FromPNGFile("/nonexistent/livery.png", &error), nullptr);
-    EXPECT_FALSE(error.empty());
+    auto missing = Texture2D::FromPNGFile("/nonexistent/livery.png");
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.error().empty());
     EXPECT_EQ(log.errors.size(), 1u);
 }
 

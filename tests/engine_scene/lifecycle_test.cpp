@@ -10,6 +10,7 @@
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
 #include "tests/engine_scene/scene_test_util.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/temp_dir.h"
 
 using namespace scenetest;
@@ -46,7 +47,7 @@ class SceneLifecycle : public SceneTest {};
 
 TEST_F(SceneLifecycle, AtLoadEveryWakePrecedesEveryEnableAndStartsComeBeforeUpdates) {
     eng::World w;
-    ASSERT_TRUE(eng::SceneManager::Of(w).LoadSceneNow("Order"));
+    ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(w).LoadSceneNow("Order")));
     const auto& ev = Events();
     EXPECT_EQ(Only(ev, "Awake:"),
               (std::vector<std::string>{"Awake:A peer=C", "Awake:B", "Awake:B", "Awake:C peer=A",
@@ -183,7 +184,7 @@ TEST_F(SceneLifecycle, ReplacingTheSceneUnloadsTheOldOneNextFrameAndKeepsSurvivo
     w.MarkSurviveLoad(survivor);
     eng::Ref<eng::SceneObject> beforeRef(before);
 
-    ASSERT_TRUE(sm.LoadSceneNow("Order"));
+    ASSERT_TRUE(trolleysim_test::Succeeded(sm.LoadSceneNow("Order")));
     EXPECT_FALSE(beforeRef);
     EXPECT_EQ(sm.activeSceneName(), "Order");
     EXPECT_EQ(sm.activeSceneIndex(), 0);
@@ -233,7 +234,7 @@ TEST_F(SceneLifecycle, ReplacingTheSceneUnloadsTheOldOneNextFrameAndKeepsSurvivo
 TEST_F(SceneLifecycle, AFailedSceneChangeLeavesTheOldSceneRunning) {
     eng::World w;
     auto& sm = eng::SceneManager::Of(w);
-    ASSERT_TRUE(sm.LoadSceneNow("Second"));
+    ASSERT_TRUE(trolleysim_test::Succeeded(sm.LoadSceneNow("Second")));
     w.Frame(0.02f);
     size_t count = w.objectCount();
     Events().clear();
@@ -259,10 +260,10 @@ TEST_F(SceneLifecycle, AFailedSceneChangeLeavesTheOldSceneRunning) {
 
     // What the running scene makes after the failure still goes with it on the next change.
     eng::Ref<eng::SceneObject> late(w.CreateObject("MadeAfterTheFailure"));
-    std::string error;
-    EXPECT_FALSE(sm.LoadSceneNow("Nowhere", &error));
-    EXPECT_EQ(error, "scene not loaded: scenes/Nowhere.json: file not found");
-    ASSERT_TRUE(sm.LoadSceneNow("Order"));
+    eng::Result<> nowhere = sm.LoadSceneNow("Nowhere");
+    EXPECT_FALSE(nowhere);
+    EXPECT_EQ(nowhere.error(), "scene not loaded: scenes/Nowhere.json: file not found");
+    ASSERT_TRUE(trolleysim_test::Succeeded(sm.LoadSceneNow("Order")));
     EXPECT_FALSE(late);
     EXPECT_FALSE(w.FindByName("E", true));
 }
@@ -272,7 +273,7 @@ TEST_F(SceneLifecycle, LoadFromAPathAndRestartByName) {
     auto& sm = eng::SceneManager::Of(w);
     TempContent other(Files{{"elsewhere/Yard.json", R"({"scene": "Yard", "objects": [{"name": "Y"}]})"}});
     std::string path = other.file("elsewhere/Yard.json").string();
-    ASSERT_TRUE(sm.LoadSceneNow(path));
+    ASSERT_TRUE(trolleysim_test::Succeeded(sm.LoadSceneNow(path)));
     EXPECT_EQ(sm.activeSceneName(), "Yard");
     EXPECT_EQ(sm.activeSceneIndex(), -1);
     eng::Ref<eng::SceneObject> y(w.FindByName("Y"));
@@ -305,8 +306,7 @@ TEST_F(SceneLifecycle, TheShippedEmptySceneIsFirstInTheRealList) {
     auto& sm = eng::SceneManager::Of(w);
     ASSERT_FALSE(sm.sceneList().empty());
     EXPECT_EQ(sm.sceneList()[0], "Empty");
-    std::string error;
-    EXPECT_TRUE(sm.LoadSceneNow("Empty", &error)) << error;
+    EXPECT_TRUE(trolleysim_test::Succeeded(sm.LoadSceneNow("Empty")));
     EXPECT_EQ(sm.activeSceneName(), "Empty");
     w.RunFor(1.0f, 0.02f);
     EXPECT_EQ(w.objectCount(), 0u);

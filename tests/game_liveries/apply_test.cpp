@@ -26,6 +26,7 @@
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_liveries/liveries_fixture.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/succeeded.h"
 
 namespace fs = std::filesystem;
 using liveries_test::PngBytes;
@@ -64,8 +65,7 @@ protected:
     }
     void Load() {
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene((files.root() / "scene.json").string(), &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene((files.root() / "scene.json").string())));
         run_->RunFrames(2);
         for (game::Trolleybus* t : world().FindObjectsOfType<game::Trolleybus>()) {
             if (t->activeControl)

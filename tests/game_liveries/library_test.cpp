@@ -26,6 +26,7 @@
 #include "tests/game_liveries/liveries_fixture.h"
 #include "tests/support/https_server.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/zip_bytes.h"
 
 namespace fs = std::filesystem;
@@ -74,10 +75,8 @@ protected:
     }
     void Load() {
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(
-            run_->LoadScene(std::string(TROLLEYSIM_SOURCE_DIR) + "/content/scenes/Liveries.json", &error))
-            << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(
+            run_->LoadScene(std::string(TROLLEYSIM_SOURCE_DIR) + "/content/scenes/Liveries.json")));
         run_->RunFrames(1);
         manager = run_->world().FindObjectOfType<RepaintsManager>();
         ASSERT_TRUE(manager);
@@ -306,10 +305,11 @@ TEST_F(Library, TheShippedPackGivesEveryModelThreeLiveriesBeyondItsOwn) {
         for (const fs::path& f : game::ListLiveryFiles(shipped / std::string(model) / "repaints")) {
             names.push_back(game::LiveryName(f));
             entries.push_back({"Repaints/" + std::string(model) + "/" + f.filename().string(), ReadAll(f)});
-            auto picture = eng::Texture2D::FromPNG(
+            auto decoded = eng::Texture2D::FromPNG(
                 std::span(reinterpret_cast<const std::uint8_t*>(entries.back().second.data()),
                           entries.back().second.size()));
-            ASSERT_TRUE(picture) << f;
+            ASSERT_TRUE(trolleysim_test::Succeeded(decoded)) << f;
+            const std::shared_ptr<eng::Texture2D>& picture = decoded.value();
             EXPECT_EQ(picture->width(), 1024) << f;
             EXPECT_EQ(picture->height(), 512) << f;
             EXPECT_NE(entries.back().second, own) << f;
@@ -424,8 +424,7 @@ TEST_F(Library, AnUnreachableServerAndLeavingTheScreen) {
 TEST_F(Library, TheMainMenuOpensTheLibraryAndClosingItEndsADownload) {
     WriteAll(files.liveries() / "ZiU" / "a.png", PngBytes(8, 4));
     run_ = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    ASSERT_TRUE(run_->LoadScene("Menu", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene("Menu")));
     run_->RunFrames(2);
     auto* menu = run_->world().FindObjectOfType<game::MenuScreens>();
     ASSERT_TRUE(menu);

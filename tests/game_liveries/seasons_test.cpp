@@ -21,6 +21,7 @@
 #include "game/vehicle/SnowTroll.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_liveries/liveries_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace fs = std::filesystem;
 
@@ -94,8 +95,7 @@ protected:
         liveries_test::WriteAll(files.root() / "scene.json",
                                 R"({"scene": "SeasonTest", "objects": [)" + objects + "]}");
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene((files.root() / "scene.json").string(), &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene((files.root() / "scene.json").string())));
     }
     static std::string Map(const char* season) {
         return std::string(R"({"name": "Map", "components": [{"type": "MapProperties", "season": ")") +

@@ -19,6 +19,7 @@
 #include "game/localization/Registration.h"
 #include "game/persistence/FilePrefs.h"
 #include "test_support.h"
+#include "tests/support/succeeded.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ protected:
     }
 
     void StartMenu() {
-        std::string error;
-        ASSERT_TRUE(eng::SceneManager::Of(world).LoadSceneNow("Menu", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(world).LoadSceneNow("Menu")));
         world.Frame(kDt);
     }
     template <class T>
@@ -258,8 +258,7 @@ TEST_F(LanguageSwitchTest, StoredLanguageIsCheckedBeforeItNamesAFile) {
             FilePrefs::SetString("language",
                                  c.refused ? c.stored + std::string("/") + std::to_string(run) : c.stored);
         }
-        std::string error;
-        ASSERT_TRUE(eng::SceneManager::Of(caseWorld).LoadSceneNow("Menu", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(caseWorld).LoadSceneNow("Menu")));
         caseWorld.Frame(kDt);
         eng::SceneObject* title = caseWorld.FindByName("Title");
         ASSERT_NE(title, nullptr);

@@ -20,6 +20,7 @@
 #include "game/persistence/Stats.h"
 #include "game/shell/GameSetup.h"
 #include "game/shell/MenuScreens.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -163,8 +164,7 @@ TEST_F(StatsScreen, TheMainMenuOpensTheScreenWithTheStoresFigures) {
     StatisticSystem::SetFloat("Probeg_Megapolis", 77.5f);
     world.reset();
     eng::HeadlessRun run;
-    std::string error;
-    ASSERT_TRUE(run.LoadScene("Menu", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("Menu")));
     run.RunFrames(2);
     auto* screens = run.world().FindObjectOfType<game::MenuScreens>();
     ASSERT_NE(screens, nullptr);

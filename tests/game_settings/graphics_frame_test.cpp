@@ -20,46 +20,27 @@
 #include "engine/scene/scene_manager.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/shell/GameSetup.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/succeeded.h"
+#include "tests/support_window/window_suite.h"
 
 using eng::QualitySettings;
 
 namespace {
 
-class GraphicsFrame : public ::testing::Test {
+class GraphicsFrame : public trolleysim_test::WindowSuite<480, 270> {
 protected:
-    static constexpr int kWidth = 480, kHeight = 270;
-
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        game::SetupGame("test");
-        eng::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.hidden = true;
-        o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
-        eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        eng::Paths::SetDataDir(dir_.path());
-        game::FilePrefs::ReloadForTests();
+        WindowSuite::SetUp();
+        if (IsSkipped()) return;
         QualitySettings::Reset();
         world_ = std::make_unique<eng::World>();
-        std::string error;
-        ASSERT_TRUE(eng::SceneManager::Of(*world_).LoadSceneNow("TestStreet", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(*world_).LoadSceneNow("TestStreet")));
         for (int i = 0; i < 60; ++i) world_->Frame(1.0f / 60.0f);  // past the fade-in
     }
     void TearDown() override {
         world_.reset();
         QualitySettings::Reset();
-        game::FilePrefs::ReloadForTests();
+        WindowSuite::TearDown();
     }
     struct Frame {
         std::shared_ptr<eng::Texture2D> shot;
@@ -81,14 +62,8 @@ protected:
         return static_cast<double>(n) / (a.width() * a.height());
     }
 
-    static eng::Window* window_;
-    static std::string error_;
-    trolleysim_test::TempDir dir_;
     std::unique_ptr<eng::World> world_;
 };
-
-eng::Window* GraphicsFrame::window_ = nullptr;
-std::string GraphicsFrame::error_;
 
 }  // namespace
 

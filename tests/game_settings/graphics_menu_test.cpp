@@ -12,6 +12,7 @@
 #include "game/settings/QualitySettingsMenu.h"
 #include "game/shell/GameSetup.h"
 #include "tests/game_settings/settings_fixture.h"
+#include "tests/support/succeeded.h"
 
 using eng::QualitySettings;
 using game::FilePrefs;
@@ -39,8 +40,7 @@ protected:
     }
     void Open() {
         run = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run->LoadScene(kMenu, &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run->LoadScene(kMenu)));
         run->RunFrames(2);
         eng::SceneObject* tab = run->world().FindByName("TabGraphics", true);
         ASSERT_NE(tab, nullptr);

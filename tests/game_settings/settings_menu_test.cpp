@@ -17,6 +17,7 @@
 #include "game/shell/GameSetup.h"
 #include "game/vehicle/Mirror.h"
 #include "tests/game_settings/settings_fixture.h"
+#include "tests/support/succeeded.h"
 
 using game::FilePrefs;
 
@@ -43,8 +44,7 @@ protected:
     }
     void Open() {
         run = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run->LoadScene(kMenu, &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run->LoadScene(kMenu)));
         run->RunFrames(2);
         panel = run->world().FindObjectOfType<game::Settings>();
         ASSERT_NE(panel, nullptr);

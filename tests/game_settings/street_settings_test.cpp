@@ -14,6 +14,7 @@
 #include "game/shell/GameSetup.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_settings/settings_fixture.h"
+#include "tests/support/succeeded.h"
 
 using game::FilePrefs;
 
@@ -37,8 +38,7 @@ protected:
     }
     void Load() {
         run = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run->LoadScene("TestStreet", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run->LoadScene("TestStreet")));
     }
     eng::Json Dump() { return eng::StateDump::Build(run->world()); }
     static const eng::Json* Find(const eng::Json& list, const std::string& name) {
@@ -134,8 +134,7 @@ TEST_F(StreetSettings, ReboundKeysDriveTheBus) {
 // touch steering layout.
 TEST_F(StreetSettings, ThePauseMenusSettingsApplyToTheRunningMap) {
     run = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    ASSERT_TRUE(run->LoadScene("NSK", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run->LoadScene("NSK")));
     run->RunFrames(5);
     eng::InputState& in = run->world().input();
     in.QueueKey(eng::KeyBindings::Get("Pause"), true);

@@ -20,6 +20,7 @@
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
+#include "tests/support/succeeded.h"
 
 namespace shelltest {
 
@@ -45,8 +46,7 @@ protected:
     }
 
     void Load(const std::string& scene) {
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene(scene, &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene(scene)));
         run_->RunFrames(1);
     }
     // Timed input from now on, in the input script's own words ("0.5 click Menu/Home/Quit").

@@ -22,6 +22,7 @@
 #include "game/stops/Stop.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/engine_io/test_support.h"
+#include "tests/support/succeeded.h"
 
 namespace scenetest {
 
@@ -57,8 +58,7 @@ protected:
 
     // Loads a scene file; a scene that does not load fails the test.
     void Load(const std::filesystem::path& file = kStopStreet) {
-        std::string error;
-        ASSERT_TRUE(run->LoadScene(file.string(), &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run->LoadScene(file.string())));
         run->RunFrames(1);  // the components' starts
     }
     // StopStreet with a change to its JSON (a field of one object, say), written to the test's folder.

@@ -12,6 +12,7 @@
 
 #include "tests/game_traffic/soak.h"
 #include "tests/game_traffic/traffic_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace traffic {
 namespace {
@@ -50,8 +51,7 @@ TEST_F(TrafficTest, TenVehiclesFiveMinutesOnTheLoop) {
 // vehicle stands more than 30 s anywhere but at a red light, behind a queue or at a stop.
 TEST_F(TrafficTest, NskThreeMinutesWithoutAStandstillAwayFromARedLight) {
     run_ = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    ASSERT_TRUE(run().LoadScene("NSK", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run().LoadScene("NSK")));
     Soak soak(run());
     soak.WatchAll();
     ASSERT_GE(soak.stats().size(), 14u);
@@ -65,8 +65,7 @@ TEST_F(TrafficTest, DISABLED_CitySoak) {
     const int vehicles = std::atoi(Env("TRAFFIC_SOAK_VEHICLES", "30").c_str());
     const double seconds = std::atof(Env("TRAFFIC_SOAK_SECONDS", "3600").c_str());
     run_ = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    ASSERT_TRUE(run().LoadScene(scene, &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run().LoadScene(scene)));
     if (Env("TRAFFIC_SOAK_YELLOW_STOPS", "0") == "1")
         std::printf("%d stop triggers added for yellow\n", AddYellowStops(world()));
     const int added = FillWithAIVehicles(world(), "Trolleybus", vehicles);

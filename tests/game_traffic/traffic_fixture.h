@@ -32,6 +32,7 @@
 #include "game/traffic/Path.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/support/succeeded.h"
 
 namespace traffic {
 
@@ -171,8 +172,7 @@ protected:
         run_ = std::make_unique<eng::HeadlessRun>();
         const std::filesystem::path file = data_.path() / "scene.json";
         doc.Write(file);
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene(file.string(), &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene(file.string())));
     }
     void Load(std::string_view fixture, const std::vector<BusSpec>& buses) {
         SceneDoc doc(fixture);

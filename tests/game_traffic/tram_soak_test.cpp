@@ -12,6 +12,7 @@
 #include "tests/game_traffic/soak.h"
 #include "tests/game_traffic/traffic_fixture.h"
 #include "tests/game_traffic/tram_soak.h"
+#include "tests/support/succeeded.h"
 
 namespace traffic {
 namespace {
@@ -24,8 +25,7 @@ double EnvNumber(const char* name, double fallback) {
 // Runs NSK with trams for `seconds`, sampling trolleybuses and trams every six frames.
 void SoakNsk(TrafficTest& t, eng::HeadlessRun& run, int vehicles, double seconds, double trolleybusAway,
              double tramStand) {
-    std::string error;
-    ASSERT_TRUE(run.LoadScene("NSK", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("NSK")));
     run.RunFrames(1);
     if (vehicles > 0) FillWithAIVehicles(run.world(), "Trolleybus", vehicles);
     Soak buses(run);

@@ -9,6 +9,7 @@
 #include "game/cameras/Switcher.h"
 #include "game/vehicle/Trolleybus.h"
 #include "gtest/gtest.h"
+#include "tests/support/succeeded.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ class NskControl : public ::testing::Test {
 protected:
     void SetUp() override {
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene("NSK", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene("NSK")));
         run_->RunFrames(2);
         switcher_ = world().FindObjectOfType<game::Switcher>();
         ASSERT_NE(switcher_, nullptr);

@@ -24,6 +24,7 @@
 #include "game/vehicle/Towing.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/scene_nsk/nsk_plan.h"
+#include "tests/support/succeeded.h"
 
 namespace fs = std::filesystem;
 
@@ -36,8 +37,7 @@ class NskCoupled : public ::testing::Test {
 protected:
     void SetUp() override {
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene("NSK", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene("NSK")));
         run_->RunFrames(2);
         switcher_ = world().FindObjectOfType<game::Switcher>();
         ASSERT_NE(switcher_, nullptr);
@@ -135,8 +135,7 @@ protected:
         file_ = fs::temp_directory_path() / ("nsk_articulated_" + std::to_string(::getpid()) + ".json");
         std::ofstream(file_) << doc.dump();
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene(file_.string(), &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene(file_.string())));
     }
     void TearDown() override {
         run_.reset();

@@ -18,6 +18,7 @@
 #include "game/traffic/Spawner.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/temp_dir.h"
 
 namespace nsktest {
@@ -33,8 +34,7 @@ protected:
         eng::Paths::SetDataDir(data_.path());
         game::FilePrefs::ReloadForTests();
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene("NSK", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene("NSK")));
         run_->RunFrames(2);
         switcher = world().FindObjectOfType<game::Switcher>();
         spawner = world().FindObjectOfType<game::SpawnerRemover>(true);

@@ -34,6 +34,7 @@
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_liveries/liveries_fixture.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -78,8 +79,7 @@ protected:
         run_.reset();
         NewProcess();
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene("NSK", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene("NSK")));
         if (frames > 0) run_->RunFrames(frames);
         manager_ = world().FindObjectOfType<game::SaveLoadManager>(true);
         switcher_ = world().FindObjectOfType<game::Switcher>();

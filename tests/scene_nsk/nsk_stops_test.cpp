@@ -65,7 +65,9 @@ class NskStops : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         run_ = new eng::HeadlessRun;
-        loaded_ = run_->LoadScene("NSK", &error_);
+        eng::Result<> loaded = run_->LoadScene("NSK");
+        loaded_ = loaded.ok();
+        error_ = loaded.error();
         if (loaded_) run_->RunFrames(1);  // the stops collect their passengers
     }
     static void TearDownTestSuite() {
@@ -311,9 +313,8 @@ protected:
         file_ = fs::temp_directory_path() / ("nsk_testbus_" + std::to_string(::getpid()) + ".json");
         std::ofstream(file_) << doc.dump();
         run = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        if (!run->LoadScene(file_.string(), &error)) {
-            ADD_FAILURE() << error;
+        if (eng::Result<> loaded = run->LoadScene(file_.string()); !loaded) {
+            ADD_FAILURE() << loaded.error();
             return false;
         }
         run->RunFrames(1);

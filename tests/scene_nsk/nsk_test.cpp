@@ -29,6 +29,7 @@
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/scene_nsk/nsk_plan.h"
+#include "tests/support/succeeded.h"
 #include "tools/mapbuilder/network.h"
 
 namespace fs = std::filesystem;
@@ -73,9 +74,9 @@ class NskScene : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         run_ = new eng::HeadlessRun;
-        std::string error;
-        loaded_ = run_->LoadScene("NSK", &error);
-        error_ = error;
+        eng::Result<> loaded = run_->LoadScene("NSK");
+        loaded_ = loaded.ok();
+        error_ = loaded.error();
         // One frame: everything has woken, started and entered the physics world.
         if (loaded_) run_->RunFrames(1);
     }
@@ -330,8 +331,7 @@ double DistanceToLane(const mapbuilder::Path& lane, eng::Vector3 p) {
 TEST(NskDrive, AiTrolleybusesDriveTheirRoutesUnderTheWiresAndStopAtRed) {
     const Plan& plan = NskPlan();
     eng::HeadlessRun run;
-    std::string error;
-    ASSERT_TRUE(run.LoadScene("NSK", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("NSK")));
     run.RunFrames(1);
     struct Watch {
         game::Trolleybus* bus;
@@ -443,8 +443,7 @@ namespace {
 // and the traction power comes on.
 TEST(NskDepot, PlayersTrolleybusRaisesItsPolesOntoTheTrackWires) {
     eng::HeadlessRun run;
-    std::string error;
-    ASSERT_TRUE(run.LoadScene("NSK", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("NSK")));
     eng::InputScriptError e;
     ASSERT_TRUE(run.input().Parse("0.5 key T down\n0.6 key T up\n", &e)) << e.message;
     run.RunFrames(1);

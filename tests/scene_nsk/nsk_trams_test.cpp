@@ -18,6 +18,7 @@
 #include "game/traffic/Tram.h"
 #include "game/vehicle/BotBrake.h"
 #include "tests/scene_nsk/nsk_plan.h"
+#include "tests/support/succeeded.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ class NskTrams : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         run_ = new eng::HeadlessRun;
-        std::string error;
-        loaded_ = run_->LoadScene("NSK", &error);
-        error_ = error;
+        eng::Result<> loaded = run_->LoadScene("NSK");
+        loaded_ = loaded.ok();
+        error_ = loaded.error();
         if (loaded_) run_->RunFrames(1);
     }
     static void TearDownTestSuite() {
@@ -193,8 +194,7 @@ TEST_F(NskTrams, NothingOfTheLineIsInAVehiclesWay) {
 // signals and for trolleybuses on the way, and none stands for long.
 TEST(NskTramsDrive, EveryTramCompletesItsLoop) {
     eng::HeadlessRun run;
-    std::string error;
-    ASSERT_TRUE(run.LoadScene("NSK", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("NSK")));
     run.RunFrames(1);
     struct Watch {
         game::TramAI* ai;

@@ -32,6 +32,7 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/support/succeeded.h"
 
 namespace street {
 
@@ -105,8 +106,7 @@ protected:
         eng::Paths::SetDataDir(data_.path());
         ReloadStores();
         run_ = std::make_unique<eng::HeadlessRun>();
-        std::string error;
-        ASSERT_TRUE(run_->LoadScene("TestStreet", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene("TestStreet")));
         bus_ = run_->world().FindObjectOfType<game::Trolleybus>();
         ASSERT_NE(bus_, nullptr);
         ASSERT_EQ(bus_->shtangi.size(), 2u);

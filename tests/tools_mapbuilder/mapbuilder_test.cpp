@@ -30,6 +30,7 @@
 #include "game/ui/DrivingReadout.h"
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/Strelka.h"
+#include "tests/support/succeeded.h"
 #include "tests/tools_mapbuilder/mini_city.h"
 #include "tools/mapbuilder/json_out.h"
 #include "tools/mapbuilder/network.h"
@@ -740,8 +741,7 @@ TEST(MapBuilder, WrittenSceneLoadsWithItsSwitchRoutesAndVehicles) {
     fs::path file = dir.path() / "Mini.json";
     WriteFile(file, r.json);
     eng::HeadlessRun run;
-    std::string error;
-    ASSERT_TRUE(run.LoadScene(file.string(), &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene(file.string())));
     auto switches = run.world().FindObjectsOfType<game::Strelka>();
     ASSERT_EQ(switches.size(), 1u);
     EXPECT_EQ(switches[0]->toLeft.size(), 2u);

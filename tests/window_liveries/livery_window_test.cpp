@@ -24,6 +24,8 @@
 #include "game/shell/GameSetup.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_liveries/liveries_fixture.h"
+#include "tests/support/succeeded.h"
+#include "tests/support_window/window_suite.h"
 
 namespace fs = std::filesystem;
 
@@ -47,31 +49,12 @@ bool Magenta(eng::Color32 c) {
     return c.r > 50 && c.b > 50 && c.g < c.r / 3 && c.g < c.b / 3 && std::abs(c.r - c.b) < 40;
 }
 
-class LiveryWindow : public ::testing::Test {
+class LiveryWindow : public trolleysim_test::WindowSuite<480, 270> {
 protected:
-    static constexpr int kWidth = 480, kHeight = 270;
-
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        game::SetupGame("test");
-        eng::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.hidden = true;
-        o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
-        eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        eng::Paths::SetDataDir(files.data());
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
+        WindowSuite::SetUp();
+        if (IsSkipped()) return;
+        UseDataDir(files.data());
         for (auto [name, c] : {std::pair<const char*, eng::Color32>{"magenta", {230, 0, 230, 255}},
                                {"orange", {240, 140, 0, 255}},
                                {"teal", {0, 160, 160, 255}}})
@@ -79,18 +62,15 @@ protected:
                                     liveries_test::PngBytes(64, 32, c));
         liveries_test::WriteAll(files.root() / "scene.json", kScene);
         world_ = std::make_unique<eng::World>();
-        std::string error;
-        ASSERT_TRUE(
-            eng::SceneManager::Of(*world_).LoadSceneNow((files.root() / "scene.json").string(), &error))
-            << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(
+            eng::SceneManager::Of(*world_).LoadSceneNow((files.root() / "scene.json").string())));
         window = world_->FindObjectOfType<game::Repaints>(true);
         opener = world_->FindObjectOfType<game::RepaintsOpener>();
         ASSERT_TRUE(window && opener);
     }
     void TearDown() override {
         world_.reset();
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
+        WindowSuite::TearDown();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world_->Frame(1.0f / 60.0f);
@@ -116,17 +96,12 @@ protected:
         return {2.0 * left / all, 2.0 * right / all};
     }
 
-    static eng::Window* window_;
-    static std::string error_;
     liveries_test::PlayerFiles files;
     std::unique_ptr<eng::World> world_;
     game::Repaints* window = nullptr;
     game::RepaintsOpener* opener = nullptr;
     int shots_ = 0;
 };
-
-eng::Window* LiveryWindow::window_ = nullptr;
-std::string LiveryWindow::error_;
 
 TEST_F(LiveryWindow, TheChosenLiveryPaintsTheDrivenBusOnlyAndLeavesTheGpuWhenDropped) {
     Frames(60);  // past the fade-in

@@ -24,6 +24,7 @@
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
 #include "game/vehicle/ModelPortrait.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -59,7 +60,9 @@ protected:
         o.height = kHeight;
         o.hidden = true;
         o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
+        eng::Result<std::unique_ptr<eng::Window>> opened = eng::Window::Create(o);
+        error_ = opened.error();
+        window_ = std::move(opened).value_or(nullptr).release();
         if (!window_) return;
         eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
         eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
@@ -69,14 +72,17 @@ protected:
         game::StatisticSystem::ReloadForTests();
         {
             auto world = std::make_unique<eng::World>();
-            yard_ = game::PhotographModel(*world, "", false, &error_);
+            auto yard = game::PhotographModel(*world, "", false);
+            yard_ = yard.value_or(nullptr);
+            error_ += yard.error();
         }
-        for (const std::string& m : game::ModelNames(&error_)) {
+        auto models = game::ModelNames();
+        error_ += models.error();
+        for (const std::string& m : models.value_or({})) {
             auto world = std::make_unique<eng::World>();
-            std::string e;
-            auto shot = game::PhotographModel(*world, m, false, &e);
-            if (!shot) error_ += m + ": " + e + "\n";
-            shots_[m] = shot;
+            auto shot = game::PhotographModel(*world, m, false);
+            if (!shot) error_ += m + ": " + shot.error() + "\n";
+            shots_[m] = shot.value_or(nullptr);
         }
     }
     static void TearDownTestSuite() {
@@ -126,9 +132,9 @@ TEST_F(ModelPictures, EachPictureMatchesItsOwnReferenceBest) {
     std::map<std::string, std::shared_ptr<eng::Texture2D>> refs;
     for (const auto& [name, shot] : shots_) {
         const auto file = eng::Paths::ContentDir() / "vehicles" / (name + ".png");
-        std::string e;
-        refs[name] = eng::Texture2D::FromPNGFile(file, &e);
-        ASSERT_NE(refs[name], nullptr) << file << ": " << e << " (run tools/vehicleshots)";
+        auto ref = eng::Texture2D::FromPNGFile(file);
+        ASSERT_TRUE(trolleysim_test::Succeeded(ref)) << file << " (run tools/vehicleshots)";
+        refs[name] = ref.value();
         ASSERT_EQ(refs[name]->width(), kWidth) << file;
         ASSERT_EQ(refs[name]->height(), kHeight) << file;
     }
@@ -158,27 +164,21 @@ TEST_F(ModelPictures, TheCabViewShowsTheDashboardAndTheWheelTurnsWithTheSteering
                 n += dark(t.GetPixel32(x, y)) ? 1 : 0;
         return static_cast<double>(n) / all;
     };
-    for (const std::string& m : game::ModelNames(&error_)) {
-        std::string e;
+    auto models = game::ModelNames();
+    ASSERT_TRUE(trolleysim_test::Succeeded(models));
+    for (const std::string& m : models.value()) {
         auto world = std::make_unique<eng::World>();
-        auto straight = game::PhotographCab(*world, m, 0, &e);
-        ASSERT_NE(straight, nullptr) << m << ": " << e;
+        auto straightShot = game::PhotographCab(*world, m, 0);
+        ASSERT_TRUE(trolleysim_test::Succeeded(straightShot)) << m;
         world = std::make_unique<eng::World>();
-        auto turned = game::PhotographCab(*world, m, 1, &e);
-        ASSERT_NE(turned, nullptr) << m << ": " << e;
+        auto turnedShot = game::PhotographCab(*world, m, 1);
+        ASSERT_TRUE(trolleysim_test::Succeeded(turnedShot)) << m;
+        const std::shared_ptr<eng::Texture2D>& straight = straightShot.value();
+        const std::shared_ptr<eng::Texture2D>& turned = turnedShot.value();
         // Rows from the bottom: the dashboard in front of the driver, then the view ahead.
         EXPECT_GE(share(*straight, 0.3f, 0.7f, 0.0f, 0.1f), 0.7)
             << m << ": no dashboard at the bottom of the cab view";
         EXPECT_LE(share(*straight, 0.3f, 0.7f, 0.45f, 0.75f), 0.3) << m << ": the windscreen is blocked";
-        if (m == "ZiU") {
-            auto a = straight->EncodeToPNG(), b = turned->EncodeToPNG();
-            FILE* f = fopen("/tmp/look_cab0.png", "wb");
-            fwrite(a.data(), 1, a.size(), f);
-            fclose(f);
-            f = fopen("/tmp/look_cab1.png", "wb");
-            fwrite(b.data(), 1, b.size(), f);
-            fclose(f);
-        }
         int moved = 0;
         for (int y = 0; y < kHeight / 4; ++y)
             for (int x = 0; x < kWidth; ++x)

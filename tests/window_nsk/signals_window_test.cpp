@@ -27,6 +27,8 @@
 #include "game/shell/GameSetup.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/support/succeeded.h"
+#include "tests/support_window/window_suite.h"
 
 namespace {
 
@@ -49,44 +51,20 @@ bool OfColour(eng::Color32 c, Lamp l) {
     return false;
 }
 
-class SignalsWindow : public ::testing::Test {
+class SignalsWindow : public trolleysim_test::WindowSuite<kWidth, kHeight> {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        game::SetupGame("test");
-        eng::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.hidden = true;
-        o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
-        eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        data_ = std::filesystem::temp_directory_path() / ("window-nsk-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(data_);
-        eng::Paths::SetDataDir(data_);
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
+        WindowSuite::SetUp();
+        if (IsSkipped()) return;
         world_ = std::make_unique<eng::World>();
-        std::string error;
-        ASSERT_TRUE(eng::SceneManager::Of(*world_).LoadSceneNow("NSK", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(*world_).LoadSceneNow("NSK")));
         for (game::Trolleybus* t : world_->FindObjectsOfType<game::Trolleybus>())
             if (t->activeControl) bus_ = t;
         ASSERT_NE(bus_, nullptr);
     }
     void TearDown() override {
         world_.reset();
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
-        std::error_code ec;
-        if (!data_.empty()) std::filesystem::remove_all(data_, ec);
+        WindowSuite::TearDown();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world_->Frame(1.0f / 60.0f);
@@ -139,9 +117,10 @@ protected:
         if (lamps.empty()) return 0;
         Frames(1);
         auto lit = eng::Screenshot::Read();
-        if (const char* dir = std::getenv("TROLLEYSIM_SHOTS"))
-            eng::Screenshot::Capture(std::string(dir) + "/signals_" + std::to_string(bus_->camIndex) +
-                                     ".png");
+        if (const char* dir = std::getenv("TROLLEYSIM_SHOTS")) {
+            EXPECT_TRUE(trolleysim_test::Succeeded(eng::Screenshot::Capture(
+                std::string(dir) + "/signals_" + std::to_string(bus_->camIndex) + ".png")));
+        }
         for (auto* r : lamps) r->SetEnabled(false);
         Frames(1);
         auto dark = eng::Screenshot::Read();
@@ -157,16 +136,10 @@ protected:
         return n;
     }
 
-    static eng::Window* window_;
-    static std::string error_;
-    std::filesystem::path data_;
     std::unique_ptr<eng::World> world_;
     game::Trolleybus* bus_ = nullptr;
     game::TrafficLight* light_ = nullptr;
 };
-
-eng::Window* SignalsWindow::window_ = nullptr;
-std::string SignalsWindow::error_;
 
 TEST_F(SignalsWindow, TheLitHeadsOfAJunctionAreReadableFrom80mInTheChaseAndTheCabView) {
     eng::SceneObject* stopLine = PlaceBusBeforeALight();

@@ -24,7 +24,9 @@
 #include "game/shell/MenuScreens.h"
 #include "game/shell/PauseMenu.h"
 #include "tests/game_liveries/liveries_fixture.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support_window/window_suite.h"
 
 namespace fs = std::filesystem;
 
@@ -34,41 +36,20 @@ struct Rgb {
     int r, g, b;
 };
 
-class SaveWindow : public ::testing::Test {
+class SaveWindow : public trolleysim_test::WindowSuite<640, 360> {
 protected:
-    static constexpr int kWidth = 640, kHeight = 360;
-
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        game::SetupGame("test");
-        eng::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.hidden = true;
-        o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
+        WindowSuite::SetUp();
+        if (IsSkipped()) return;
         eng::Log::SetEchoMinimum(eng::LogLevel::Error);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        eng::Paths::SetDataDir(data_.path());
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
     }
     void TearDown() override {
         world_.reset();
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
+        WindowSuite::TearDown();
     }
     void Open(const std::string& scene) {
         world_ = std::make_unique<eng::World>();
-        std::string error;
-        ASSERT_TRUE(eng::SceneManager::Of(*world_).LoadSceneNow(scene, &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(*world_).LoadSceneNow(scene)));
         Frames(60);  // past the fade-in
     }
     void Frames(int n) {
@@ -100,22 +81,16 @@ protected:
         return shot;
     }
 
-    static eng::Window* window_;
-    static std::string error_;
-    trolleysim_test::TempDir data_;
     std::unique_ptr<eng::World> world_;
 };
-
-eng::Window* SaveWindow::window_ = nullptr;
-std::string SaveWindow::error_;
 
 // The window's panel and the delete question's red panel, as the screen template paints them.
 constexpr Rgb kPanel{15, 20, 31};
 constexpr Rgb kQuestion{26, 13, 13};
 
 TEST_F(SaveWindow, ThePauseMenusSaveWindowShowsTheListAndTheDeleteQuestion) {
-    fs::create_directories(data_.path() / "Saves" / "NSK");
-    liveries_test::WriteAll(data_.path() / "Saves" / "NSK" / "Broken.xml", "<SaveData>");
+    fs::create_directories(dataDir() / "Saves" / "NSK");
+    liveries_test::WriteAll(dataDir() / "Saves" / "NSK" / "Broken.xml", "<SaveData>");
     Open("NSK");
     auto* pause = world_->FindObjectOfType<game::PauseMenu>();
     ASSERT_NE(pause, nullptr);

@@ -29,6 +29,8 @@
 #include "game/ui/MapPicture.h"
 #include "game/ui/PauseMap.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/support/succeeded.h"
+#include "tests/support_window/window_suite.h"
 
 namespace fs = std::filesystem;
 
@@ -44,48 +46,22 @@ bool Bluish(eng::Color32 c) {
     return c.b > 120 && c.r < 60 && c.g < 60;
 }
 
-class ScreensWindow : public ::testing::Test {
+class ScreensWindow : public trolleysim_test::WindowSuite<1280, 720> {
 protected:
-    static constexpr int kWidth = 1280, kHeight = 720;
-
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        game::SetupGame("test");
-        eng::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.hidden = true;
-        o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
-        eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        dir_ = fs::temp_directory_path() / ("screens-window-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        eng::Paths::SetDataDir(dir_);
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
+        WindowSuite::SetUp();
+        if (IsSkipped()) return;
         world_ = std::make_unique<eng::World>();
     }
     void TearDown() override {
         world_.reset();
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        WindowSuite::TearDown();
     }
     void Load(const std::string& scene) {
-        std::string error;
-        ASSERT_TRUE(eng::SceneManager::Of(*world_).LoadSceneNow(scene, &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(*world_).LoadSceneNow(scene)));
     }
     void LoadText(const std::string& json) {
-        const fs::path p = dir_ / "scene.json";
+        const fs::path p = dataDir() / "scene.json";
         std::ofstream(p) << json;
         Load(p.string());
     }
@@ -100,14 +76,8 @@ protected:
         }
     }
 
-    static eng::Window* window_;
-    static std::string error_;
-    fs::path dir_;
     std::unique_ptr<eng::World> world_;
 };
-
-eng::Window* ScreensWindow::window_ = nullptr;
-std::string ScreensWindow::error_;
 
 // ---- the city picture
 

@@ -26,6 +26,8 @@
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
 #include "game/shell/PauseMenu.h"
+#include "tests/support/succeeded.h"
+#include "tests/support_window/window_suite.h"
 
 namespace {
 
@@ -39,44 +41,26 @@ int Luma(eng::Color32 c) {
     return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
 }
 
-class ShellWindow : public ::testing::Test {
+class ShellWindow : public trolleysim_test::WindowSuite<kWidth, kHeight> {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        game::SetupGame("test");
-        eng::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.hidden = true;
-        o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
+        WindowSuite::SetUp();
+        if (IsSkipped()) return;
         eng::Log::SetEchoMinimum(eng::LogLevel::Error);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
         eng::Paths::SetContentDir(std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content");
-        eng::Paths::SetDataDir(data_.path());
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
         run_ = std::make_unique<eng::HeadlessRun>();
         run_->SetFrameStep(1.0f / 20);  // fewer frames: the software renderer is slow
     }
     void TearDown() override {
         run_.reset();
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
+        WindowSuite::TearDown();
     }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            window_->PollEvents();
+            window()->PollEvents();
             run_->RunFrames(1);
-            window_->Present();
+            window()->Present();
         }
     }
     bool FramesUntil(const std::function<bool()>& done, int most) {
@@ -98,7 +82,7 @@ protected:
             SDL_Event e{};
             e.type = type;
             e.key.keysym.scancode = code;
-            window_->HandleEvent(e);
+            window()->HandleEvent(e);
             Frames(1);
         }
     }
@@ -112,14 +96,14 @@ protected:
         move.type = SDL_MOUSEMOTION;
         move.motion.x = static_cast<int>(r.x + r.width / 2);
         move.motion.y = kHeight - static_cast<int>(r.y + r.height / 2);  // the window counts from the top
-        window_->HandleEvent(move);
+        window()->HandleEvent(move);
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.x = move.motion.x;
             e.button.y = move.motion.y;
-            window_->HandleEvent(e);
+            window()->HandleEvent(e);
             Frames(1);
         }
     }
@@ -138,22 +122,15 @@ protected:
         return all ? static_cast<double>(n) / all : 0.0;
     }
 
-    static eng::Window* window_;
-    static std::string error_;
-    trolleysim_test::TempDir data_;
     std::unique_ptr<eng::HeadlessRun> run_;
 };
-
-eng::Window* ShellWindow::window_ = nullptr;
-std::string ShellWindow::error_;
 
 const auto kGrass = [](eng::Color32 c) { return c.g > c.r + 20 && c.g > c.b + 20; };
 const auto kPanel = [](eng::Color32 c) { return Luma(c) < 60 && c.b >= c.r; };  // the dark blue-grey panels
 const auto kBright = [](eng::Color32 c) { return std::min({c.r, c.g, c.b}) > 200; };
 
 TEST_F(ShellWindow, TheWholeFlowByMouseAndKeys) {
-    std::string error;
-    ASSERT_TRUE(run_->LoadScene("Start", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run_->LoadScene("Start")));
     Frames(12);
     // The intro fills the screen: the city's grass seen from above.
     auto intro = Shot();

@@ -29,6 +29,8 @@
 #include "game/shell/GameSetup.h"
 #include "game/ui/DrivingReadout.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/support/succeeded.h"
+#include "tests/support_window/window_suite.h"
 
 namespace {
 
@@ -58,45 +60,19 @@ bool White(eng::Color32 c) {
     return std::min({c.r, c.g, c.b}) >= 240;
 }
 
-class StreetWindow : public ::testing::Test {
+class StreetWindow : public trolleysim_test::WindowSuite<640, 360> {
 protected:
-    static constexpr int kWidth = 640, kHeight = 360;
-
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        game::SetupGame("test");
-        eng::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.hidden = true;
-        o.vsync = 0;
-        window_ = eng::Window::Create(o, &error_).release();
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        if (!window_) GTEST_SKIP() << "no OpenGL context on this machine: " << error_;
-        eng::Log::SetEchoMinimum(eng::LogLevel::Warning);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        data_ = std::filesystem::temp_directory_path() / ("window-street-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(data_);
-        eng::Paths::SetDataDir(data_);
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
+        WindowSuite::SetUp();
+        if (IsSkipped()) return;
         world_ = std::make_unique<eng::World>();
-        std::string error;
-        ASSERT_TRUE(eng::SceneManager::Of(*world_).LoadSceneNow("TestStreet", &error)) << error;
+        ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(*world_).LoadSceneNow("TestStreet")));
         bus_ = world_->FindObjectOfType<game::Trolleybus>();
         ASSERT_NE(bus_, nullptr);
     }
     void TearDown() override {
         world_.reset();
-        game::FilePrefs::ReloadForTests();
-        game::StatisticSystem::ReloadForTests();
-        std::error_code ec;
-        if (!data_.empty()) std::filesystem::remove_all(data_, ec);
+        WindowSuite::TearDown();
     }
 
     void Frames(int n) {
@@ -129,15 +105,9 @@ protected:
         return all ? static_cast<double>(n) / all : 0.0;
     }
 
-    static eng::Window* window_;
-    static std::string error_;
-    std::filesystem::path data_;
     std::unique_ptr<eng::World> world_;
     game::Trolleybus* bus_ = nullptr;
 };
-
-eng::Window* StreetWindow::window_ = nullptr;
-std::string StreetWindow::error_;
 
 // Where things are in the chase view of the bus at its start.
 constexpr Region kUpperSky{0.05f, 0.40f, 0.67f, 0.80f};    // left of the wires, below the readout

@@ -93,15 +93,15 @@ int main(int argc, char** argv) {
     wo.height = stills.empty() ? kHeight : 360;
     wo.hidden = true;
     wo.vsync = 0;
-    std::string error;
-    auto window = eng::Window::Create(wo, &error);
-    if (!window) {
-        std::fprintf(stderr, "introclip: no window: %s\n", error.c_str());
+    eng::Result<std::unique_ptr<eng::Window>> opened = eng::Window::Create(wo);
+    if (!opened) {
+        std::fprintf(stderr, "introclip: no window: %s\n", opened.error().c_str());
         return 3;
     }
+    std::unique_ptr<eng::Window> window = std::move(opened).value();
     eng::World world;
-    if (!eng::SceneManager::Of(world).LoadSceneNow("NSK", &error)) {
-        std::fprintf(stderr, "introclip: NSK does not load: %s\n", error.c_str());
+    if (eng::Result<> loaded = eng::SceneManager::Of(world).LoadSceneNow("NSK"); !loaded) {
+        std::fprintf(stderr, "introclip: NSK does not load: %s\n", loaded.error().c_str());
         return 3;
     }
     world.Frame(1.0f / kFps);
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
             window->PollEvents();
             world.Frame(1.0f / kFps);
             const std::string file = stills + "/fon" + std::to_string(++n) + ".png";
-            if (!eng::Screenshot::Capture(file, &error)) {
-                std::fprintf(stderr, "introclip: %s\n", error.c_str());
+            if (eng::Result<> shot = eng::Screenshot::Capture(file); !shot) {
+                std::fprintf(stderr, "introclip: %s\n", shot.error().c_str());
                 return 4;
             }
             window->Present();

@@ -47,9 +47,8 @@ int WriteAll(const fs::path& dir) {
     for (const Sound& s : AllSounds()) {
         const std::string bytes = Wav(s);
         // What we ship must be what the engine reads.
-        std::string error;
-        if (!eng::AudioClip::Decode(bytes, s.file, &error)) {
-            std::fprintf(stderr, "soundgen: %s does not decode: %s\n", s.file, error.c_str());
+        if (auto decoded = eng::AudioClip::Decode(bytes, s.file); !decoded) {
+            std::fprintf(stderr, "soundgen: %s does not decode: %s\n", s.file, decoded.error().c_str());
             return 1;
         }
         if (!WriteFile(dir / s.file, bytes)) return 1;

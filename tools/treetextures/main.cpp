@@ -119,9 +119,8 @@ int main(int argc, char** argv) {
     int stale = 0;
     for (const auto& [name, picture] : pictures) {
         const fs::path path = folder / name;
-        std::string error;
         std::error_code exists;
-        auto old = fs::exists(path, exists) ? eng::Texture2D::FromPNGFile(path, &error) : nullptr;
+        auto old = fs::exists(path, exists) ? eng::Texture2D::FromPNGFile(path).value_or(nullptr) : nullptr;
         if (old && old->width() == picture->width() && old->height() == picture->height() &&
             old->pixels32() == picture->pixels32())
             continue;

@@ -55,8 +55,7 @@ bool SameText(const fs::path& p, const std::string& text) {
 bool SamePicture(const fs::path& p, const eng::Texture2D& tex) {
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return false;
-    std::string err;
-    auto old = eng::Texture2D::FromPNGFile(p, &err);
+    auto old = eng::Texture2D::FromPNGFile(p).value_or(nullptr);
     return old && old->width() == tex.width() && old->height() == tex.height() &&
            old->pixels32() == tex.pixels32();
 }

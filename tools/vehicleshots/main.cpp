@@ -65,26 +65,31 @@ int main(int argc, char** argv) {
     o.height = height;
     o.hidden = true;
     o.vsync = 0;
-    std::string error;
-    std::unique_ptr<eng::Window> window = eng::Window::Create(o, &error);
+    eng::Result<std::unique_ptr<eng::Window>> opened = eng::Window::Create(o);
+    std::unique_ptr<eng::Window> window = std::move(opened).value_or(nullptr);
     int failed = 0;
     if (!window) {
-        std::fprintf(stderr, "vehicleshots: no window: %s\n", error.c_str());
+        std::fprintf(stderr, "vehicleshots: no window: %s\n", opened.error().c_str());
         failed = 1;
     }
-    std::vector<std::string> models = window ? game::ModelNames(&error) : std::vector<std::string>{};
-    if (window && models.empty()) {
-        std::fprintf(stderr, "vehicleshots: no models: %s\n", error.c_str());
-        failed = 1;
+    std::vector<std::string> models;
+    if (window) {
+        eng::Result<std::vector<std::string>> names = game::ModelNames();
+        models = names.value_or({});
+        if (models.empty()) {
+            std::fprintf(stderr, "vehicleshots: no models: %s\n", names.error().c_str());
+            failed = 1;
+        }
     }
     for (const std::string& m : models) {
         if (!only.empty() && m != only) continue;
         auto world = std::make_unique<eng::World>();
-        auto shot = game::PhotographModel(*world, m, false, &error);
-        std::vector<std::uint8_t> png = shot ? shot->EncodeToPNG() : std::vector<std::uint8_t>{};
+        auto shot = game::PhotographModel(*world, m, false);
+        std::vector<std::uint8_t> png = shot ? shot.value()->EncodeToPNG() : std::vector<std::uint8_t>{};
         const fs::path out = content / "vehicles" / (m + ".png");
         if (png.empty() || !eng::io::WriteFileAtomically(out, std::string(png.begin(), png.end())).ok()) {
-            std::fprintf(stderr, "vehicleshots: %s: %s\n", m.c_str(), shot ? "not written" : error.c_str());
+            std::fprintf(stderr, "vehicleshots: %s: %s\n", m.c_str(),
+                         shot ? "not written" : shot.error().c_str());
             ++failed;
             continue;
         }
