@@ -58,9 +58,9 @@ Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
 
 void Quaternion::ToAngleAxis(float& angleDeg, Vector3& axis) const {
     Quaternion q = Normalize(*this);
-    float w = Clamp(q.w, -1.0f, 1.0f);
-    angleDeg = 2.0f * std::acos(w) * Rad2Deg;
-    float s = std::sqrt(1.0f - w * w);
+    float cosHalf = Clamp(q.w, -1.0f, 1.0f);
+    angleDeg = 2.0f * std::acos(cosHalf) * Rad2Deg;
+    float s = std::sqrt(1.0f - cosHalf * cosHalf);
     axis = s < 1e-6f ? Vector3::right() : Vector3{q.x / s, q.y / s, q.z / s};
 }
 

@@ -242,8 +242,8 @@ void Impl::ProjectJoints() {
         if (!r.constraint || r.built.projection != JointProjectionMode::PositionAndRotation) continue;
         btGeneric6DofSpring2Constraint& c = *r.constraint;
         // The second body of the constraint is pulled back: the connected body, or ours against the world.
-        btRigidBody& moved = c.getRigidBodyB();
-        if (moved.isStaticOrKinematicObject()) continue;
+        btRigidBody& pulled = c.getRigidBodyB();
+        if (pulled.isStaticOrKinematicObject()) continue;
         c.calculateTransforms();
         const btTransform& fa = c.getCalculatedTransformA();
         const btTransform& fb = c.getCalculatedTransformB();
@@ -260,12 +260,12 @@ void Impl::ProjectJoints() {
         float keep = std::max(r.built.projectionDistance, 0.0f);
         if (len <= keep || len < 1e-6f) continue;
         btVector3 shift = fa.getBasis() * excess * ((len - keep) / len);
-        btTransform t = moved.getWorldTransform();
+        btTransform t = pulled.getWorldTransform();
         t.setOrigin(t.getOrigin() - shift);
-        moved.setWorldTransform(t);
-        moved.setInterpolationWorldTransform(t);
-        moved.activate();
-        dyn.updateSingleAabb(&moved);
+        pulled.setWorldTransform(t);
+        pulled.setInterpolationWorldTransform(t);
+        pulled.activate();
+        dyn.updateSingleAabb(&pulled);
     }
 }
 

@@ -52,7 +52,7 @@ bool SameTransform(const btTransform& a, const btTransform& b) {
 // Equal to float noise: a micrometre, a millionth in each rotation matrix entry.
 bool AlmostEqual(const btTransform& a, const btTransform& b) {
     if ((a.getOrigin() - b.getOrigin()).length2() > btScalar(1e-12)) return false;
-    const btScalar eps(1e-6);
+    const btScalar eps(1e-6f);
     for (int i = 0; i < 3; ++i) {
         btVector3 d = (a.getBasis()[i] - b.getBasis()[i]).absolute();
         if (d.x() > eps || d.y() > eps || d.z() > eps) return false;

@@ -19,6 +19,8 @@ std::shared_ptr<Texture2D> DrawTextImage(Font& font, int width, int height, Colo
                                          const std::vector<TextImageLine>& lines) {
     width = std::clamp(width, 1, 1024);
     height = std::clamp(height, 1, 1024);
+    // Exact in a float: at most 1024.
+    const float widthF = static_cast<float>(width), heightF = static_cast<float>(height);
     std::vector<Color32> px(static_cast<size_t>(width) * height, background);
     // Sizes that fit the width, and the block's height for centring it.
     std::vector<float> sizes;
@@ -26,12 +28,12 @@ std::shared_ptr<Texture2D> DrawTextImage(Font& font, int width, int height, Colo
     for (const TextImageLine& l : lines) {
         float size = std::max(4.0f, l.size);
         const float w = font.Measure(l.text, size).x;
-        const float room = width * 0.92f;
+        const float room = widthF * 0.92f;
         if (w > room) size = std::max(4.0f, size * room / w);
         sizes.push_back(size);
         total += font.lineHeight(size);
     }
-    float top = (height + total) / 2;  // rows go up from the bottom
+    float top = (heightF + total) / 2;  // rows go up from the bottom
     for (size_t i = 0; i < lines.size(); ++i) {
         const float size = sizes[i];
         const int pixelSize = static_cast<int>(std::lround(size));
@@ -39,14 +41,16 @@ std::shared_ptr<Texture2D> DrawTextImage(Font& font, int width, int height, Colo
         // The glyphs' full height centred in the line's band.
         const float asc = font.ascent(size), desc = font.descent(size);
         const float baseline = top - asc - (lineH - asc - desc) / 2;
-        float pen = (width - font.Measure(lines[i].text, size).x) / 2;
+        float pen = (widthF - font.Measure(lines[i].text, size).x) / 2;
         char32_t prev = 0;
         for (char32_t cp : DecodeUtf8(lines[i].text)) {
             if (prev) pen += font.Kerning(prev, cp, size);
             const Font::Glyph& g = font.GetGlyph(cp, pixelSize);
             if (g.texture) {
-                const int gx0 = static_cast<int>(std::lround(g.uv.x * g.texture->width()));
-                const int gy0 = static_cast<int>(std::lround(g.uv.y * g.texture->height()));
+                const int gx0 =
+                    static_cast<int>(std::lround(g.uv.x * static_cast<float>(g.texture->width())));
+                const int gy0 =
+                    static_cast<int>(std::lround(g.uv.y * static_cast<float>(g.texture->height())));
                 const int gw = static_cast<int>(std::lround(g.size.x)),
                           gh = static_cast<int>(std::lround(g.size.y));
                 const int ox = static_cast<int>(std::lround(pen + g.offset.x));

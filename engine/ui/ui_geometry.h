@@ -69,10 +69,10 @@ struct UiGeometry {
         }
         return {x0, y0, x1 - x0, y1 - y0};
     }
-    bool ScreenToLocal(Vector2 screen, Vector2& local) const {
+    bool ScreenToLocal(Vector2 screen, Vector2& point) const {
         bool ok = false;
         Affine2 inv = toScreen.Inverse(&ok);
-        if (ok) local = inv.Apply(screen);
+        if (ok) point = inv.Apply(screen);
         return ok;
     }
     bool ContainsScreenPoint(Vector2 screen) const {

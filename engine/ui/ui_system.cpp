@@ -97,9 +97,9 @@ void UiSystem::RemoveCanvas(Canvas* c) {
 
 std::vector<UiLayer> UiSystem::BuildLayers() const {
     std::vector<UiLayer> layers;
-    LayerBuilder b(layers);
+    LayerBuilder builder(layers);
     for (Canvas* c : canvases_)
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) b.Root(*c);
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) builder.Root(*c);
     std::stable_sort(layers.begin(), layers.end(), [](const UiLayer& a, const UiLayer& b) {
         return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.sequence < b.sequence;
     });
