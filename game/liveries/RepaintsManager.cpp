@@ -134,13 +134,10 @@ void RepaintsManager::LoadSingleTexture(const fs::path& file) {
         MakeRect(w, name, content->transform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 120}, {0, 0});
     entry->AddComponent<eng::Image>()->color = {0.15f, 0.17f, 0.2f, 0.9f};
     auto* item = entry->AddComponent<RepaintPreviewItem>();
+    const float iconWidth = std::min(220.0f, static_cast<float>(texture->width()) * 100 /
+                                                 static_cast<float>(std::max(1, texture->height())));
     eng::SceneObject* icon =
-        MakeRect(w, "Icon", entry->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f},
-                 {static_cast<float>(texture->width()) * 100 / std::max(1, texture->height()) > 220
-                      ? 220.0f
-                      : static_cast<float>(texture->width()) * 100 / std::max(1, texture->height()),
-                  100},
-                 {8, 0});
+        MakeRect(w, "Icon", entry->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {iconWidth, 100}, {8, 0});
     item->icon = icon->AddComponent<eng::Image>();
     item->icon->texture = texture.get();
     item->icon->raycastTarget = false;
@@ -180,8 +177,9 @@ std::shared_ptr<eng::Texture2D> RepaintsManager::ResizeTexture(const eng::Textur
     // Each new pixel samples the source at its own centre.
     for (int y = 0; y < nh; ++y)
         for (int x = 0; x < nw; ++x)
-            px[static_cast<std::size_t>(y) * nw + x] = eng::Color32::From(source.GetPixelBilinear(
-                (x + 0.5f) / static_cast<float>(nw), (y + 0.5f) / static_cast<float>(nh)));
+            px[static_cast<std::size_t>(y) * nw + x] = eng::Color32::From(
+                source.GetPixelBilinear((static_cast<float>(x) + 0.5f) / static_cast<float>(nw),
+                                        (static_cast<float>(y) + 0.5f) / static_cast<float>(nh)));
     out->SetPixels32(px);
     out->Apply(false);
     return out;

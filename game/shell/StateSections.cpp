@@ -180,7 +180,7 @@ eng::Json VehicleState(Trolleybus& t) {
     j["passengers"] = t.trollStatistic.passengersBoarded;
     j["speedometer"] = {{"speed", t.trollSpeedometer.speed}, {"newSpeed", t.trollSpeedometer.newSpeed}};
     // What its route boards say and whether they glow; how far the cab's wheel is turned.
-    if (eng::SceneObject* root = t.thisTrollRoot.get()) {
+    if (root) {
         eng::Json boards = eng::Json::object();
         for (RouteBoard* b : root->GetComponentsInChildren<RouteBoard>(true))
             boards[b->gameObject().name()] = eng::Json{{"text", b->Shown()}, {"lit", b->lit()}};

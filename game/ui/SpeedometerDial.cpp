@@ -43,7 +43,8 @@ void Quad(const eng::UiDrawContext& ctx, eng::Vector2 a, eng::Vector2 b, eng::Ve
 
 void Disc(const eng::UiDrawContext& ctx, eng::Vector2 centre, float r, eng::Color colour) {
     for (int i = 0; i < kSegments; ++i) {
-        float a0 = 2 * eng::mathf::Pi * i / kSegments, a1 = 2 * eng::mathf::Pi * (i + 1) / kSegments;
+        float a0 = 2 * eng::mathf::Pi * static_cast<float>(i) / kSegments,
+              a1 = 2 * eng::mathf::Pi * static_cast<float>(i + 1) / kSegments;
         Triangle(ctx, centre, centre + eng::Vector2{std::cos(a0), std::sin(a0)} * r,
                  centre + eng::Vector2{std::cos(a1), std::sin(a1)} * r, colour);
     }
@@ -72,8 +73,8 @@ void SpeedometerDial::Paint(const eng::UiDrawContext& ctx) const {
     if (redFrom < maxSpeed) {
         const int n = 24;
         for (int i = 0; i < n; ++i) {
-            float s0 = redFrom + (maxSpeed - redFrom) * i / n,
-                  s1 = redFrom + (maxSpeed - redFrom) * (i + 1) / n;
+            float s0 = redFrom + (maxSpeed - redFrom) * static_cast<float>(i) / n,
+                  s1 = redFrom + (maxSpeed - redFrom) * static_cast<float>(i + 1) / n;
             eng::Vector2 d0 = Direction(s0), d1 = Direction(s1);
             Quad(ctx, c + d0 * (outer - R * 0.05f), c + d0 * outer, c + d1 * outer,
                  c + d1 * (outer - R * 0.05f), Faded(redColor, alpha));
@@ -88,7 +89,7 @@ void SpeedometerDial::Paint(const eng::UiDrawContext& ctx) const {
     const eng::UiFontSpec fontSpec{nullptr, font, eng::FontStyle::Bold};
     const float pixels = ctx.geometry.toScreen.scaleX();
     for (int k = 0;; ++k) {
-        const float s = step * k;
+        const float s = step * static_cast<float>(k);
         if (s > maxSpeed + 1e-3f) break;
         const bool major = majorStep > 0 && std::fmod(s + 1e-3f, majorStep) < 2e-3f;
         const eng::Vector2 d = Direction(s), side{-d.y, d.x};

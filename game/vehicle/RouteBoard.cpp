@@ -47,11 +47,11 @@ void RouteBoard::Redraw() {
     drawn_ = true;
     std::vector<eng::TextImageLine> lines;
     const std::string number = Number();
+    const float height = static_cast<float>(pixelHeight);
     if (showNumber && !number.empty())
-        lines.push_back({number, pixelHeight * (showDestination ? 0.5f : 0.8f), kNumberInk});
+        lines.push_back({number, height * (showDestination ? 0.5f : 0.8f), kNumberInk});
     if (showDestination)
-        lines.push_back(
-            {Destination(), pixelHeight * (showNumber && !number.empty() ? 0.3f : 0.55f), kTextInk});
+        lines.push_back({Destination(), height * (showNumber && !number.empty() ? 0.3f : 0.55f), kTextInk});
     shown_.clear();
     for (const auto& l : lines) shown_ += (shown_.empty() ? "" : " / ") + l.text;
     eng::Font* font = eng::Font::Default();
