@@ -168,7 +168,7 @@ Buffer Switch() {
         if (td < 0) return 0.0f;
         float s = 0;
         for (size_t k = 0; k < ratio.size(); ++k)
-            s += amp[k] * Sine(f0 * ratio[k], td, 0.7 * k) * Decay(td, tau[k]);
+            s += amp[k] * Sine(f0 * ratio[k], td, 0.7 * static_cast<double>(k)) * Decay(td, tau[k]);
         return s + 1.5f * hf * Decay(td, 0.003) + 0.5f * Sine(140, td) * Decay(td, 0.03);
     };
     Buffer b(static_cast<size_t>(n));

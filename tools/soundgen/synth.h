@@ -146,8 +146,9 @@ inline void Normalize(Buffer& b, float peak) {
 inline void FadeEnds(Buffer& b, double inSeconds, double outSeconds) {
     const int fi = std::min<int>(Samples(inSeconds), static_cast<int>(b.size()));
     const int fo = std::min<int>(Samples(outSeconds), static_cast<int>(b.size()));
-    for (int i = 0; i < fi; ++i) b[static_cast<size_t>(i)] *= static_cast<float>(i) / fi;
-    for (int i = 0; i < fo; ++i) b[b.size() - 1 - static_cast<size_t>(i)] *= static_cast<float>(i) / fo;
+    for (int i = 0; i < fi; ++i) b[static_cast<size_t>(i)] *= static_cast<float>(i) / static_cast<float>(fi);
+    for (int i = 0; i < fo; ++i)
+        b[b.size() - 1 - static_cast<size_t>(i)] *= static_cast<float>(i) / static_cast<float>(fo);
 }
 
 inline std::vector<std::int16_t> ToPcm16(const Buffer& b) {

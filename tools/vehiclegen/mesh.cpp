@@ -122,8 +122,8 @@ void AddCap(MeshData& mesh, const std::vector<Pt2>& ring, double s, double facin
     const P3 normal{0, 0, facing};
     double cx = 0, cy = 0;
     for (const Pt2& p : ring) cx += p.x, cy += p.y;
-    cx /= ring.size();
-    cy /= ring.size();
+    cx /= static_cast<double>(ring.size());
+    cy /= static_cast<double>(ring.size());
     double u, v;
     uvOf(cx, cy, u, v);
     // A leaning face tilts its normal back by the lean's slope.

@@ -396,7 +396,7 @@ Tuning Tune(const Model& m) {
     }
 
     // Motor: the start acceleration on the level, rolling resistance of every wheel included.
-    const double driven = 2.0 * m.drive.size();
+    const double driven = 2.0 * static_cast<double>(m.drive.size());
     t.motorTorque =
         m.motorTorque > 0
             ? m.motorTorque
