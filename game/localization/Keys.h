@@ -133,6 +133,7 @@ inline constexpr std::string_view kHintHorn = "подсказкасигнал";
 inline constexpr std::string_view kHintCamera = "подсказкакамера";
 inline constexpr std::string_view kHintDrivingMode = "подсказкарежим";
 inline constexpr std::string_view kHintPause = "подсказкапауза";
+inline constexpr std::string_view kHintTowing = "подсказкабуксировка";
 inline constexpr std::string_view kHintToggle = "подсказкаскрыть";
 
 // Start scene: how a livery file opened with the game went
@@ -253,6 +254,7 @@ inline constexpr std::array kAllFixedKeys = {
     kHintCamera,
     kHintDrivingMode,
     kHintPause,
+    kHintTowing,
     kHintToggle,
     kLiveriesNotInstalled,
     kSaveDamaged,

@@ -130,6 +130,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI_Sounds>("UI_Sounds");
     ComponentRegistry::Register<WindowButtonsSound>("WindowButtonsSound");
     eng::UiMethods::Register<WindowsUI>("WindowsUI", "Close", &WindowsUI::Close);
+    eng::UiMethods::Register<MobileControlsUI>("MobileControlsUI", "Tow", &MobileControlsUI::Tow);
     ComponentRegistry::Register<Settings>("Settings");
     ComponentRegistry::Register<QualitySettingsMenu>("QualitySettingsMenu");
 }

@@ -22,9 +22,10 @@ const std::string& T(std::string_view key) {
 void DrivingReadout::Start() {
     if (eng::Text* h = hints.get()) {
         std::string s;
-        for (std::string_view key : {keys::kHintDrive, keys::kHintBrake, keys::kHintPoles, keys::kHintDoors,
-                                     keys::kHintBlinkers, keys::kHintHorn, keys::kHintCamera,
-                                     keys::kHintDrivingMode, keys::kHintPause, keys::kHintToggle}) {
+        for (std::string_view key :
+             {keys::kHintDrive, keys::kHintBrake, keys::kHintPoles, keys::kHintDoors, keys::kHintBlinkers,
+              keys::kHintHorn, keys::kHintCamera, keys::kHintDrivingMode, keys::kHintPause, keys::kHintTowing,
+              keys::kHintToggle}) {
             s += T(key);
             s += '\n';
         }

@@ -199,13 +199,14 @@ def hud():
             {"type": "DragHandler"},
             {"type": "MobileUISwitcher"},
             {"type": "MobileControlsUI", "elements": [{"ref": "hudManualControls"}],
-             "switchButton": {"ref": "hudNext", "component": "Button"}}] + LIVERY_OPENER + MIRRORS_UI,
+             "switchButton": {"ref": "hudNext", "component": "Button"},
+             "buksirovka": {"ref": "hudTowing", "component": "Button"}}] + LIVERY_OPENER + MIRRORS_UI,
         "children": [camera_area()] + [
             # dark see-through panels keep the texts readable over white lane lines and bright sky
             backed_text("hudStatusPanel", "StatusPanel", "hudStatus", "Status",
                         top_left_rect=True, size=[700, 100], pos=[12, -10], inset=-20, font=22, align="UpperLeft"),
             backed_text("hudHintsPanel", "HintsPanel", "hudHints", "Hints",
-                        top_left_rect=False, size=[410, 202], pos=[12, 12], inset=-18, font=15, align="LowerLeft"),
+                        top_left_rect=False, size=[410, 222], pos=[12, 12], inset=-18, font=15, align="LowerLeft"),
         ] + language_buttons() + [mobile_controls()] + speedometer_panels() + status_panel() +
         [free_camera_panel()] + livery_window() + [mirror_overlay()],
     }
@@ -588,12 +589,23 @@ def mobile_controls():
     next_button = ui_button("Next", [1, 0], [-256, 136], [70, 50], "⇆", {"type": "OnScreenButton", "buttonName": "Next"})
     next_button["id"] = "hudNext"
     next_button["components"].append({"type": "Button"})
+    # the tow truck's coupling, as the towing key; shown only while the player follows a tow truck
+    tow_button = ui_button("Towing", [1, 0], [-136, 196], [110, 50], "",
+                           {"type": "Button", "onClick": {"calls": [
+                               {"target": {"ref": "hud"}, "component": "MobileControlsUI", "method": "Tow",
+                                "mode": "None"}]}})
+    tow_button["id"] = "hudTowing"
+    tow_button["active"] = False
+    tow_label = tow_button["children"][0]["components"][1]
+    del tow_label["text"]
+    tow_label.update({"resizeTextForBestFit": True, "resizeTextMinSize": 10, "resizeTextMaxSize": 18})
+    tow_button["children"][0]["components"].append({"type": "LocalizedText", "entry": "кнопкабуксировки"})
     stretch = {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
     return {"id": "hudMobileControls", "name": "MobileControls", "tag": "MobileControls",
             "components": [dict(stretch)],
             "children": [{"id": "hudManualControls", "name": "ManualControls", "components": [dict(stretch)],
                           "children": [ctl[n] for n in manual]},
-                         ctl["Camera"], ctl["AIButton"], next_button]}
+                         ctl["Camera"], ctl["AIButton"], next_button, tow_button]}
 
 
 def status_panel():
