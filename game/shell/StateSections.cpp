@@ -28,6 +28,7 @@
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/ui/MirrorsUI.h"
+#include "game/ui/MobileControlsUI.h"
 #include "game/ui/PauseMap.h"
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/CabWheel.h"
@@ -113,6 +114,12 @@ void CouplingState(Trolleybus& t, eng::Json& j) {
         eng::Json s = SectionState(c->gameObject(), w);
         s["isBraking"] = c->isBraking;
         s["steeringInput"] = c->steeringInput;
+        if (const Trolleybus* car = c->car()) {
+            bool stowed = !car->shtangi.empty();
+            for (const auto& pole : car->shtangi) stowed = stowed && pole && IsStowed(*pole);
+            s["polesStowed"] = stowed;
+            s["blinkers"] = {car->trollLights.LeftBlinkerOn, car->trollLights.RightBlinkerOn};
+        }
         s["gap"] = eng::Vector3::Distance(c->transform().position(), o.transform().position());
         // The coupling is a joint of the leading car's that holds this one.
         for (const auto* joint : o.GetComponents<eng::ConfigurableJoint>()) {
@@ -162,7 +169,8 @@ eng::Json VehicleState(Trolleybus& t) {
                          {"isConnected", s->isConnected},
                          {"wire", NameOf(s->wire.get())},
                          {"NoContactTimer", s->NoContactTimer},
-                         {"canSearch", s->canSearch}});
+                         {"canSearch", s->canSearch},
+                         {"stowed", IsStowed(*s)}});
     }
     j["shtangi"] = std::move(poles);
     eng::SceneObject* batteryHolder = root ? const_cast<eng::SceneObject*>(root) : &t.gameObject();
@@ -300,6 +308,10 @@ void RegisterStateDump() {
         }
         if (eng::SceneObject* layer = w.FindWithTag("MobileControls", true))
             j["touchLayerShown"] = layer->activeSelf();
+        if (MobileControlsUI* ui = w.FindObjectOfType<MobileControlsUI>())
+            if (const eng::Selectable* b = ui->buksirovka.get())
+                j["towButton"] = {{"shown", b->gameObject().activeInHierarchy()},
+                                  {"interactable", b->interactable}};
         if (PauseMap* m = w.FindObjectOfType<PauseMap>(true)) {
             eng::Json markers = eng::Json::array();
             for (auto& b : m->blips)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/persistence/FilePrefs.h"
+#include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace game {
@@ -15,6 +16,22 @@ constexpr float kHoldSpeed = 0.15f;
 float SidewaysOffset(const eng::Transform& body, eng::Vector3 point) {
     point.y = body.position().y;
     return body.InverseTransformPoint(point).x;
+}
+
+void StowPoles(Trolleybus& vehicle) {
+    for (auto& ref : vehicle.shtangi) {
+        Shtanga* pole = ref.get();
+        if (!pole) continue;
+        pole->Reset();
+        pole->canSearch = false;
+        if (pole->offPoint) pole->transform().LookAt(pole->offPoint->position());
+        // A tied-down pole has nothing to do: no wire search, no raising, no re-raise task.
+        pole->SetEnabled(false);
+    }
+}
+
+bool IsStowed(const Shtanga& pole) {
+    return !pole.enabled() && !pole._contact && !pole.canSearch;
 }
 
 // ---------------------------------------------------------------- Pricep
@@ -71,6 +88,28 @@ void CME::Start() {
     carRigidbody = GetComponent<eng::Rigidbody>();
     if (!audioSource) audioSource = GetComponent<eng::AudioSource>();
     if (carRigidbody) carRigidbody->SetCenterOfMass(com);
+    car_ = GetComponent<Trolleybus>();
+    // Raised, this car's poles would have to take each wire switch the leading car set a car's
+    // length earlier, and would leave the wires wherever it had already turned back.
+    if (Trolleybus* own = car_.get(); own && trolleybus) StowPoles(*own);
+}
+
+void CME::RepeatLamps(const Trolleybus& lead) {
+    Trolleybus* own = car_.get();
+    if (!own) return;
+    TrollLights& mine = own->trollLights;
+    const TrollLights& theirs = lead.trollLights;
+    if (mine.LeftBlinkerOn != theirs.LeftBlinkerOn || mine.RightBlinkerOn != theirs.RightBlinkerOn) {
+        mine.LeftBlinkerOn = theirs.LeftBlinkerOn;
+        mine.RightBlinkerOn = theirs.RightBlinkerOn;
+        SwitchLamps(mine.leftBlinkers, mine.LeftBlinkerOn);
+        SwitchLamps(mine.rightBlinkers, mine.RightBlinkerOn);
+    }
+    mine.avariyka = theirs.avariyka;
+    bool leadBraking = false;
+    for (auto& lamp : theirs.brakeLights)
+        if (const eng::SceneObject* o = lamp.get()) leadBraking = leadBraking || o->activeSelf();
+    SwitchLamps(mine.brakeLights, leadBraking);
 }
 
 void CME::FixedUpdate() {
@@ -98,6 +137,7 @@ void CME::FixedUpdate() {
             Axis::UpdateWheelPose(*w);
         }
     }
+    RepeatLamps(*lead);
 }
 
 }  // namespace game

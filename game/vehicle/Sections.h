@@ -14,11 +14,19 @@
 
 namespace game {
 
+class Shtanga;
 class Trolleybus;
 
 // The sideways coordinate (body x) of `point` in `body`'s frame, the point taken at the body's
 // own height.
 float SidewaysOffset(const eng::Transform& body, eng::Vector3 point);
+
+// Lowers a vehicle's poles onto their hooks and ties them there: they no longer look for wires nor
+// rise, whoever drives. The second car of a train takes its current through the leading car's
+// poles and the cable between the cars.
+void StowPoles(Trolleybus& vehicle);
+// The pole is tied down on its hook (StowPoles).
+bool IsStowed(const Shtanga& pole);
 
 class Pricep : public eng::Component {
 public:
@@ -86,6 +94,9 @@ public:
     void Start() override;
     void FixedUpdate() override;
 
+    // This car's own controller (the car's lamps follow the leading car's).
+    Trolleybus* car() const { return car_.get(); }
+
     template <class V>
     void Reflect(V& v) {
         v("trolleybus", trolleybus);
@@ -99,6 +110,11 @@ public:
         v("speedMultiplier", speedMultiplier);
         v("audioSource", audioSource);
     }
+
+private:
+    // Seen from behind, the train's rear car shows what the leading car signals.
+    void RepeatLamps(const Trolleybus& lead);
+    eng::Ref<Trolleybus> car_;
 };
 
 }  // namespace game

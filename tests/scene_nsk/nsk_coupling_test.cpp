@@ -17,6 +17,8 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/runner/headless.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "game/cameras/Switcher.h"
 #include "game/traffic/Path.h"
 #include "game/vehicle/Sections.h"
@@ -33,6 +35,8 @@ namespace {
 using nsktest::ArcOf;
 using nsktest::Flat;
 
+constexpr const char* kTowButton = "HUD/MobileControls/Towing";
+
 class NskCoupled : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,6 +52,18 @@ protected:
         run_->RunFrames(1);
         world().input().QueueKey(k, false);
         run_->RunFrames(1);
+    }
+    // A mouse click at the middle of a shown interface object, as a player's.
+    void Click(const std::string& path) {
+        eng::SceneObject* o = world().FindByPath(path);
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_TRUE(o->activeInHierarchy()) << path;
+        const eng::Rect r = o->GetComponent<eng::RectTransform>()->screenRect();
+        world().input().SetMousePosition({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+        world().input().QueueMouseButton(0, true);
+        run_->RunFrames(1);
+        world().input().QueueMouseButton(0, false);
+        run_->RunFrames(2);
     }
     game::Trolleybus* Named(const std::string& name, bool ai) {
         for (auto& r : switcher_->trolls)
@@ -76,9 +92,19 @@ TEST_F(NskCoupled, TheTowTruckBacksUpToTheBrokenDownBusCouplesAndPullsItAway) {
     EXPECT_LT(behind.z, 25);
     EXPECT_LT(eng::Quaternion::Angle(truck->transform().rotation(), broken->transform().rotation()), 1);
 
+    // The towing button shows only while the player follows a tow truck.
+    eng::SceneObject* towButton = world().FindByPath(kTowButton);
+    ASSERT_NE(towButton, nullptr);
+    ASSERT_FALSE(truck->activeControl);
+    EXPECT_FALSE(towButton->activeInHierarchy()) << "no tow truck followed: no towing button";
+
     // The player takes the truck, raises its poles and backs up until the marker shows.
     for (int hops = 0; !truck->activeControl && hops < switcher_->count(); ++hops) Press(eng::Key::Tab);
     ASSERT_TRUE(truck->activeControl);
+    EXPECT_TRUE(towButton->activeInHierarchy()) << "the tow truck's button";
+    auto* towPress = towButton->GetComponent<eng::Button>();
+    ASSERT_NE(towPress, nullptr);
+    EXPECT_FALSE(towPress->interactable) << "nothing in reach: greyed";
     Press(eng::Key::T);
     run_->Run(3);
     ASSERT_TRUE(truck->ShtangiIsConnected());
@@ -91,6 +117,8 @@ TEST_F(NskCoupled, TheTowTruckBacksUpToTheBrokenDownBusCouplesAndPullsItAway) {
     world().input().SetAxis("Vertical", 0);
     ASSERT_EQ(ktg->towedTroll.get(), towed) << "the broken-down bus comes into reach";
     EXPECT_NE(ktg->cylinder.get(), nullptr);
+    run_->RunFrames(2);  // the button follows in the next physics step
+    EXPECT_TRUE(towPress->interactable) << "a bus in reach: the button couples";
     world().input().QueueKey(eng::Key::Space, true);
     run_->Run(2);
     world().input().QueueKey(eng::Key::Space, false);
@@ -112,6 +140,24 @@ TEST_F(NskCoupled, TheTowTruckBacksUpToTheBrokenDownBusCouplesAndPullsItAway) {
     EXPECT_LT(worstGap, 0.05f);
     EXPECT_LT(top, 4.05f);
     for (auto& s : broken->shtangi) EXPECT_FALSE(s->isConnected);
+
+    // The on-screen button lets go as the key does, and couples again while the bus is in reach.
+    world().input().SetAxis("Vertical", 0);
+    world().input().QueueKey(eng::Key::Space, true);
+    run_->Run(3);
+    world().input().QueueKey(eng::Key::Space, false);
+    EXPECT_TRUE(towPress->interactable) << "in tow: the button lets go";
+    Click(kTowButton);
+    EXPECT_FALSE(ktg->isTowing);
+    EXPECT_FALSE(towed->active);
+    EXPECT_EQ(truck->trollMove.maxSpeed, ktg->ownMaxSpeed);
+    run_->Run(0.5);
+    ASSERT_EQ(ktg->towedTroll.get(), towed) << "still standing in reach";
+    Click(kTowButton);
+    run_->Run(1);
+    EXPECT_TRUE(ktg->isTowing);
+    EXPECT_TRUE(towed->active);
+    EXPECT_LT(ktg->Separation(), 0.05f);
 }
 
 // NSK with only its depot vehicles and its articulated buses: what is measured is how the rear
@@ -228,11 +274,29 @@ TEST_F(NskCoupled, TheTwoCarTrainRunsOnItsRouteAndKeepsItsSpacingWhileBraking) {
     EXPECT_TRUE(lead->AI);
     ASSERT_NE(lead->path.get(), nullptr);
     auto* carRb = car->GetComponent<eng::Rigidbody>();
+    // The second car takes its current through the leading car: its poles are tied down and stay so.
+    game::Trolleybus* second = car->car();
+    ASSERT_NE(second, nullptr);
+    ASSERT_FALSE(second->shtangi.empty());
+    for (auto& pole : second->shtangi) EXPECT_TRUE(game::IsStowed(*pole));
     const float rest = eng::Vector3::Distance(lead->transform().position(), car->transform().position());
     const eng::Vector3 start = lead->transform().position();
     run_->Run(20);
     for (int f = 0; f < 60 * 30 && lead->carRigidbody->velocity().magnitude() < 4.8f; ++f) run_->RunFrames(1);
     ASSERT_GT(lead->carRigidbody->velocity().magnitude(), 4.8f) << "the train runs";
+    for (auto& pole : second->shtangi) {
+        EXPECT_TRUE(game::IsStowed(*pole));
+        EXPECT_FALSE(pole->isConnected);
+    }
+    // What the leading car signals, the rear car shows to the traffic behind.
+    ASSERT_FALSE(second->trollLights.leftBlinkers.empty());
+    if (!lead->trollLights.LeftBlinkerOn) lead->trollLights.LeftBlinkersOnOff();
+    run_->RunFrames(2);
+    EXPECT_TRUE(second->trollLights.LeftBlinkerOn);
+    EXPECT_TRUE(second->trollLights.leftBlinkers[0]->activeSelf());
+    lead->trollLights.LeftBlinkersOnOff();
+    run_->RunFrames(2);
+    EXPECT_FALSE(second->trollLights.leftBlinkers[0]->activeSelf());
     EXPECT_NEAR(carRb->velocity().magnitude(), lead->carRigidbody->velocity().magnitude(), 0.2f);
     EXPECT_GT(eng::Vector3::Distance(start, lead->transform().position()), 60) << "along its route";
 
