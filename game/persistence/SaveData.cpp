@@ -45,6 +45,62 @@ bool ReadInt(const XmlElement& parent, std::string_view name, std::int32_t& out)
     return true;
 }
 
+constexpr std::string_view kTowKind = "Tow";
+constexpr std::string_view kTrainKind = "Train";
+
+void WriteVector(eng::io::XmlWriter& w, std::string_view name, eng::Vector3 v) {
+    w.StartElement(name);
+    Leaf(w, "x", eng::io::FormatFloatExact(v.x));
+    Leaf(w, "y", eng::io::FormatFloatExact(v.y));
+    Leaf(w, "z", eng::io::FormatFloatExact(v.z));
+    w.EndElement();
+}
+
+// A vector element with all three parts; `found` tells whether it was there.
+bool ReadVector(const XmlElement& parent, std::string_view name, eng::Vector3& out, bool& found) {
+    const XmlElement* e = parent.Child(name);
+    found = e && e->Child("x") && e->Child("y") && e->Child("z");
+    if (!e) return true;
+    return ReadFloat(*e, "x", out.x) && ReadFloat(*e, "y", out.y) && ReadFloat(*e, "z", out.z);
+}
+
+void WriteCoupling(eng::io::XmlWriter& w, const Coupling& c) {
+    w.StartElement("coupledTo");
+    Leaf(w, "kind", std::string(c.kind == Coupling::Kind::Train ? kTrainKind : kTowKind));
+    Leaf(w, "leader", eng::io::FormatInt(c.leader));
+    if (c.kind == Coupling::Kind::Train) {
+        WriteVector(w, "anchor", c.anchor);
+        WriteVector(w, "connectedAnchor", c.connectedAnchor);
+        WriteVector(w, "steerPoint", c.steerPoint);
+    }
+    w.EndElement();
+}
+
+// The coupling of a record; false when a number in it is no number. A kind this game does not
+// know, a missing leader or a train without its points leave `out` empty.
+bool ReadCoupling(const XmlElement& e, std::optional<Coupling>& out) {
+    const XmlElement* c = e.Child("coupledTo");
+    if (!c) return true;
+    Coupling k;
+    const XmlElement* kind = c->Child("kind");
+    if (!c->Child("leader")) return true;  // nothing to couple to
+    if (!ReadInt(*c, "leader", k.leader)) return false;
+    bool a = false, b = false, s = false;
+    if (!ReadVector(*c, "anchor", k.anchor, a) || !ReadVector(*c, "connectedAnchor", k.connectedAnchor, b) ||
+        !ReadVector(*c, "steerPoint", k.steerPoint, s))
+        return false;
+    if (kind && kind->text == kTowKind) {
+        k.kind = Coupling::Kind::Tow;
+        k.anchor = k.connectedAnchor = k.steerPoint = {};
+    } else if (kind && kind->text == kTrainKind && a && b && s) {
+        k.kind = Coupling::Kind::Train;
+    } else {
+        return true;
+    }
+    out = k;
+    return true;
+}
+
 Result<ObjectData> ReadObject(const XmlElement& e, std::size_t index) {
     ObjectData o;
     auto bad = [&](std::string_view what) {
@@ -70,6 +126,7 @@ Result<ObjectData> ReadObject(const XmlElement& e, std::size_t index) {
     if (const XmlElement* p = e.Child("pathToPathObject")) o.pathToPathObject = p->text;
     if (!ReadInt(e, "currentWaypoint", o.currentWaypoint)) return bad("currentWaypoint");
     if (const XmlElement* r = e.Child("repaint")) o.repaint = r->text;
+    if (!ReadCoupling(e, o.coupledTo)) return bad("its coupling's leader or a point of it");
     return Result<ObjectData>::Ok(std::move(o));
 }
 
@@ -137,6 +194,7 @@ Result<std::string> WriteSaveFile(const SaveData& save) {
         if (o.pathToPathObject) Leaf(w, "pathToPathObject", *o.pathToPathObject);
         Leaf(w, "currentWaypoint", eng::io::FormatInt(o.currentWaypoint));
         Leaf(w, "repaint", o.repaint);
+        if (o.coupledTo) WriteCoupling(w, *o.coupledTo);
         w.EndElement();
     }
     w.EndElement();

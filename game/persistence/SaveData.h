@@ -15,9 +15,19 @@
 //         <pathToPathObject>Routes/7</pathToPathObject>   (left out without a route)
 //         <currentWaypoint>12</currentWaypoint>
 //         <repaint>City</repaint>                          (empty for the model's own look)
+//         <coupledTo>                     (only for a vehicle that runs coupled behind another)
+//           <kind>Tow</kind>              ("Tow": on the tow bar; "Train": the second car)
+//           <leader>3</leader>            (the leading vehicle: its place among the objects, from 0)
+//           <anchor>x y z</anchor>        (a train's coupling on the leading car, its body frame,
+//           <connectedAnchor>..</connectedAnchor>   and on this car, in this car's frame,
+//           <steerPoint>..</steerPoint>   and the point of the leading car this car steers by)
+//         </coupledTo>
 //       </ObjectData>
 //     </objects>
 //   </SaveData>
+// A game that knows no couplings skips "coupledTo" and loads the vehicles side by side; a save
+// without it loads every vehicle free. A coupling of a kind this game does not know, or a train
+// without all three points, is left out (the vehicle loads free).
 // Floats give back the very same 32-bit value (eng::io::FormatFloatExact). Reading matches elements
 // by name, skips those it does not know and leaves missing ones at their defaults; the document
 // comes from outside, so it is read with the guarded reader (no DTD or entities, a size cap).
@@ -39,13 +49,25 @@ inline constexpr std::int32_t saveVersion = 2;
 // A save of a few thousand vehicles stays far below this; anything larger is not ours.
 inline constexpr std::size_t kMaxSaveBytes = 2 * 1024 * 1024;
 
+// How a vehicle runs behind the one it is coupled to.
+struct Coupling {
+    enum class Kind { Tow, Train };
+    Kind kind = Kind::Tow;
+    std::int32_t leader = -1;  // index of the leading vehicle's record in the save
+    // A train's link as the leading car's joint holds it (a tow bar's is the models' own).
+    eng::Vector3 anchor{}, connectedAnchor{}, steerPoint{};
+
+    bool operator==(const Coupling&) const = default;
+};
+
 struct ObjectData {
     std::string name;  // the vehicle's model (its root object's name, as its template's)
     eng::Vector3 position{};
     eng::Quaternion rotation{0, 0, 0, 1};
     std::optional<std::string> pathToPathObject;  // hierarchy path of its route, none without one
     std::int32_t currentWaypoint = 0;
-    std::string repaint;  // the livery's name, empty for the own look
+    std::string repaint;                // the livery's name, empty for the own look
+    std::optional<Coupling> coupledTo;  // none for a vehicle that runs free
 
     bool operator==(const ObjectData&) const = default;
 };

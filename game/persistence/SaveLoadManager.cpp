@@ -26,7 +26,11 @@
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/PauseMenu.h"
 #include "game/traffic/Path.h"
+#include "game/traffic/Spawner.h"
 #include "game/ui/PauseMap.h"
+#include "game/vehicle/Sections.h"
+#include "game/vehicle/Towing.h"
+#include "game/vehicle/TrainCoupling.h"
 #include "game/vehicle/Trolleybus.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +100,7 @@ void SaveLoadManager::FindCollaborators() {
     if (!pauseMenu) pauseMenu = w.FindObjectOfType<PauseMenu>(true);
     if (!map) map = w.FindObjectOfType<PauseMap>(true);
     if (!repaints) repaints = w.FindObjectOfType<Repaints>(true);
+    if (!spawnerRemover) spawnerRemover = w.FindObjectOfType<SpawnerRemover>(true);
 }
 
 eng::SceneObject* SaveLoadManager::Parent() const {
@@ -165,6 +170,7 @@ std::string SaveLoadManager::GetFullPath(const eng::SceneObject& o) {
 
 std::vector<ObjectData> SaveLoadManager::FindAndSaveTrolleybuses() const {
     std::vector<ObjectData> out;
+    std::vector<const Trolleybus*> saved;  // the vehicle of each record
     eng::SceneObject* p = Parent();
     if (!p) return out;
     // Depth first, children in order: a vehicle below another, or deep below the parent, counts too.
@@ -193,11 +199,33 @@ std::vector<ObjectData> SaveLoadManager::FindAndSaveTrolleybuses() const {
                 }
                 d.repaint = v->trollRepaints.repaintName;
                 out.push_back(std::move(d));
+                saved.push_back(v);
             }
         }
         pushChildren(*t);
     }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i].coupledTo = CouplingOf(*saved[i], saved);
     return out;
+}
+
+std::optional<Coupling> SaveLoadManager::CouplingOf(const Trolleybus& v,
+                                                    const std::vector<const Trolleybus*>& saved) {
+    auto indexOf = [&](const Trolleybus* leader) -> std::int32_t {
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            if (leader && saved[i] == leader) return static_cast<std::int32_t>(i);
+        return -1;
+    };
+    if (const Towed* towed = v.GetComponent<Towed>(); towed && towed->active) {
+        const std::int32_t truck = indexOf(towed->tyagach.get());
+        if (truck >= 0) return Coupling{Coupling::Kind::Tow, truck, {}, {}, {}};
+    }
+    if (const CME* car = v.GetComponent<CME>()) {
+        const std::int32_t lead = indexOf(car->trolleybus.get());
+        TrainLink link;
+        if (lead >= 0 && TrainLinkOf(*car, link))
+            return Coupling{Coupling::Kind::Train, lead, link.anchor, link.connectedAnchor, link.steerPoint};
+    }
+    return std::nullopt;
 }
 
 eng::io::Status SaveLoadManager::SaveAs(const std::string& name) {
@@ -282,12 +310,6 @@ eng::io::Status SaveLoadManager::LoadByName(const std::string& name) {
     return Status::Ok();
 }
 
-const SpawnableModel* SaveLoadManager::ModelNamed(const std::string& name) const {
-    for (const SpawnableModel& m : models)
-        if (m.trollTemplate == name) return &m;
-    return nullptr;
-}
-
 void SaveLoadManager::SpawnTrolleybus() {
     Switcher* switcher = FindSwitcher();
     eng::World& w = world();
@@ -302,35 +324,74 @@ void SaveLoadManager::SpawnTrolleybus() {
         }
     }
     std::size_t placed = 0;
-    for (std::size_t i = 0; i < loadedObjects.size(); ++i)
-        if (SpawnOne(loadedObjects[i], i)) ++placed;
+    std::vector<Trolleybus*> spawned;  // the vehicle of each record, none for a skipped one
+    for (std::size_t i = 0; i < loadedObjects.size(); ++i) {
+        spawned.push_back(SpawnOne(loadedObjects[i], i));
+        if (spawned.back()) ++placed;
+    }
     if (placed != loadedObjects.size()) {
         eng::Log::Warning("Сохранение: размещено " + std::to_string(placed) + " ТС из " +
                           std::to_string(loadedObjects.size()));
     }
+    // Every vehicle stands where it was saved: the couplings close at once.
+    for (std::size_t i = 0; i < loadedObjects.size(); ++i)
+        if (spawned[i] && loadedObjects[i].coupledTo)
+            Recouple(*spawned[i], *loadedObjects[i].coupledTo, spawned, i);
     switcher->StartTask(WaitAndClearList(switcher, speedometers, pauseMenu, map));
 }
 
-bool SaveLoadManager::SpawnOne(const ObjectData& record, std::size_t index) {
+void SaveLoadManager::Recouple(Trolleybus& follower, const Coupling& c,
+                               const std::vector<Trolleybus*>& spawned, std::size_t index) {
+    const std::string which =
+        "Сохранение, запись " + std::to_string(index + 1) + " (\"" + loadedObjects[index].name + "\"): ";
+    const bool tow = c.kind == Coupling::Kind::Tow;
+    Trolleybus* leader = c.leader >= 0 && static_cast<std::size_t>(c.leader) < spawned.size()
+                             ? spawned[static_cast<std::size_t>(c.leader)]
+                             : nullptr;
+    auto alone = [&](const std::string& why) {
+        eng::Log::Warning(which + (tow ? "буксировка" : "сцепка поезда") + " не восстановлена (" + why +
+                          "), ТС загружено без сцепки");
+    };
+    if (!leader || leader == &follower) {
+        alone(tow ? "тягача нет в сохранении" : "головного вагона нет в сохранении");
+        return;
+    }
+    std::string why;
+    if (tow) {
+        KTG* truck = leader->GetComponent<KTG>();
+        Towed* towed = follower.GetComponent<Towed>();
+        if (!truck || !towed) {
+            alone(!truck ? "ведущее ТС не тягач" : "это ТС нельзя буксировать");
+        } else if (!truck->CoupleAtOnce(*towed, &why)) {
+            alone(why);
+        }
+    } else if (!CoupleAsTrain(*leader, follower, {c.anchor, c.connectedAnchor, c.steerPoint}, &why)) {
+        alone(why);
+    }
+}
+
+Trolleybus* SaveLoadManager::SpawnOne(const ObjectData& record, std::size_t index) {
     spawnedObject = nullptr;
     templateToSpawn = nullptr;
     const std::string which =
         "Сохранение, запись " + std::to_string(index + 1) + " (\"" + record.name + "\"): ";
-    const SpawnableModel* model = ModelNamed(record.name);
-    const eng::Template* t = model ? eng::Templates::Get(model->trollTemplate) : nullptr;
+    const SpawnerRemover* spawner = spawnerRemover.get();
+    const TrolleybusProperties* model = spawner ? spawner->ModelNamed(record.name) : nullptr;
+    const eng::Template* t = model ? model->trollTemplate.get() : nullptr;
     if (!t) {
-        eng::Log::Warning(which + "такой модели на карте нет, запись пропущена");
-        return false;
+        eng::Log::Warning(which + (spawner ? "такой модели на карте нет, запись пропущена"
+                                           : "на карте нет спавнера моделей, запись пропущена"));
+        return nullptr;
     }
     eng::Quaternion rotation;
     if (!Finite(record.position) || !UnitRotation(record.rotation, rotation)) {
         eng::Log::Warning(which + "положение или поворот не числа, запись пропущена");
-        return false;
+        return nullptr;
     }
     eng::SceneObject* copy = eng::Instantiate(*t, &Parent()->transform(), record.position, rotation);
     if (!copy) {
         eng::Log::Warning(which + "модель не создана, запись пропущена");
-        return false;
+        return nullptr;
     }
     spawnedObject = copy;
     copy->transform().SetLocalScale({1, 1, 1});
@@ -341,7 +402,7 @@ bool SaveLoadManager::SpawnOne(const ObjectData& record, std::size_t index) {
     if (!vehicle) {
         eng::Log::Warning(which + "у модели нет троллейбуса, запись пропущена");
         world().Destroy(copy);
-        return false;
+        return nullptr;
     }
 
     Path* route = nullptr;
@@ -367,7 +428,7 @@ bool SaveLoadManager::SpawnOne(const ObjectData& record, std::size_t index) {
     vehicle->StartRoute();
     vehicle->trollSpeedometer.speedometers = speedometers;
     if (!record.repaint.empty()) RestoreLivery(*vehicle, record.repaint);
-    return true;
+    return vehicle;
 }
 
 void SaveLoadManager::RestoreLivery(Trolleybus& vehicle, const std::string& repaint) {

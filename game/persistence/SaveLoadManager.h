@@ -7,7 +7,9 @@
 // after every save and deletion, and to cancel the delete question), Save, Load, DeleteSave (asks)
 // and ConfirmDeleteSave. Loading removes every vehicle of the map's vehicle list, places the saved
 // ones, and after the end of that frame hands control to the first of them and refreshes the
-// speedometers, the pause menu's list and its map.
+// speedometers, the pause menu's list and its map. A bus on a tow bar and the second car of a train
+// are saved with their coupling and loaded coupled; one whose leader is not in the save, or cannot
+// take it, loads free with a log line.
 //
 // Saves come from outside (players copy them around), so: a save is written to a temporary file
 // and renamed over the old one, which stays whole if the write is cut short; names outside a safe
@@ -17,6 +19,7 @@
 //
 // The collaborators may be set by the scene; any left unset is found in the map when needed (the
 // window is a screen of the pause menu, which every map shares).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,20 +42,9 @@ class InMapSpeedometers;
 class PauseMap;
 class PauseMenu;
 class Repaints;
+class SpawnerRemover;
 class Switcher;
 class Trolleybus;
-
-// One model the save window can place: its template and the name its vehicles carry.
-struct SpawnableModel {
-    std::string trollName;
-    std::string trollTemplate;
-
-    template <class V>
-    void Reflect(V& v) {
-        v("trollName", trollName);
-        v("trollTemplate", trollTemplate);
-    }
-};
 
 // One file of the map's save folder as the window lists it.
 struct SaveEntry {
@@ -63,7 +55,9 @@ struct SaveEntry {
 class SaveLoadManager : public eng::Component {
 public:
     eng::Ref<eng::SceneObject> parentObject;  // holds the map's vehicles and the Switcher
-    std::vector<SpawnableModel> models;       // the models a save may name
+    // The map's spawner: a save places only the models the spawner offers (its list is the one
+    // list of the map's models).
+    eng::Ref<SpawnerRemover> spawnerRemover;
     eng::Ref<InMapSpeedometers> speedometers;
     eng::Ref<PauseMenu> pauseMenu;
     eng::Ref<PauseMap> map;
@@ -82,7 +76,7 @@ public:
     template <class V>
     void Reflect(V& v) {
         v("parentObject", parentObject);
-        v("models", models);
+        v("spawnerRemover", spawnerRemover);
         v("speedometers", speedometers);
         v("pauseMenu", pauseMenu);
         v("map", map);
@@ -121,9 +115,17 @@ private:
     std::vector<ObjectData> FindAndSaveTrolleybuses() const;
     static std::string GetFullPath(const eng::SceneObject& o);
     void SpawnTrolleybus();
-    bool SpawnOne(const ObjectData& record, std::size_t index);
+    // The vehicle placed for the record, or nullptr when the record was skipped.
+    Trolleybus* SpawnOne(const ObjectData& record, std::size_t index);
+    // The coupling a vehicle runs in, its leader named by its place among `saved`; none when it
+    // runs free or its leader is not saved with it.
+    static std::optional<Coupling> CouplingOf(const Trolleybus& v,
+                                              const std::vector<const Trolleybus*>& saved);
+    // Couples the record's vehicle behind its leader again; a leader that is missing or cannot take
+    // it leaves the vehicle free, with a log line.
+    void Recouple(Trolleybus& follower, const Coupling& c, const std::vector<Trolleybus*>& spawned,
+                  std::size_t index);
     void RestoreLivery(Trolleybus& vehicle, const std::string& repaint);
-    const SpawnableModel* ModelNamed(const std::string& name) const;
     void Show(const std::string& text);
     const SaveEntry* Selected() const;
     std::string Localized(std::string_view key) const;

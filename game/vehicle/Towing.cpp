@@ -32,9 +32,13 @@ void TowTrigger::Start() {
 // ---------------------------------------------------------------- KTG
 
 void KTG::Start() {
-    rb = GetComponent<eng::Rigidbody>();
-    troll = GetComponent<Trolleybus>();
-    if (troll) ownMaxSpeed = troll->trollMove.maxSpeed;
+    Bind();
+}
+
+void KTG::Bind() {
+    if (!rb) rb = GetComponent<eng::Rigidbody>();
+    // Once only: a truck coupled at load has its towing limit on by the time it starts.
+    if (!troll && (troll = GetComponent<Trolleybus>())) ownMaxSpeed = troll->trollMove.maxSpeed;
 }
 
 void KTG::Update() {
@@ -104,6 +108,65 @@ void KTG::SwitchTowing() {
     }
 }
 
+void KTG::LimitSpeed() {
+    ownMaxSpeed = troll->trollMove.maxSpeed;
+    troll->trollMove.maxSpeed = towingSpeed;
+}
+
+void KTG::HazardOn(Towed& towed) {
+    if (Trolleybus* t = towed.trolleybus.get()) {
+        t->trollLights.avariyka = false;
+        t->trollLights.AvariykaOnOff();
+    }
+}
+
+void KTG::ShowBar(const Towed& towed) {
+    if (eng::SceneObject* bar = scepka.get()) {
+        bar->SetActive(true);
+        bar->transform().SetLocalRotation(
+            eng::Quaternion::AngleAxis(towed.connectedAnchor.y, eng::Vector3::right()));
+    }
+}
+
+void KTG::AddJoint(const Towed& towed) {
+    eng::ConfigurableJoint* j = gameObject().AddComponent<eng::ConfigurableJoint>();
+    j->connectedBody = towed.carRigidbody;
+    j->anchor = jointAnchor;
+    j->autoConfigureConnectedAnchor = false;
+    j->connectedAnchor = towed.connectedAnchor;
+    j->xMotion = j->yMotion = j->zMotion = eng::ConfigurableJointMotion::Limited;
+    j->angularXMotion = j->angularYMotion = eng::ConfigurableJointMotion::Free;
+    j->angularZMotion = eng::ConfigurableJointMotion::Limited;
+    j->projectionMode = eng::JointProjectionMode::PositionAndRotation;
+    joint = j;
+}
+
+bool KTG::CoupleAtOnce(Towed& towed, std::string* why) {
+    auto fail = [&](std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    };
+    Bind();
+    towed.Bind();
+    if (isTowing) return fail("the tow truck tows another vehicle already");
+    if (!rb || !troll || !towed.carRigidbody || !towed.trolleybus) return fail("a body is missing");
+    const float gap = eng::Vector3::Distance(transform().TransformPoint(jointAnchor),
+                                             towed.transform().TransformPoint(towed.connectedAnchor));
+    // The probe finds a vehicle at most this far behind the hitch; a saved tow stands closer.
+    if (!(gap <= kProbeOffset + kProbeLength))
+        return fail("the tow points stand " + std::to_string(gap) + " m apart");
+    towedTroll = &towed;
+    isTowing = true;
+    LimitSpeed();
+    HideMarker();
+    HazardOn(towed);
+    ShowBar(towed);
+    AddJoint(towed);
+    if (!towed.active) towed.SwitchState();
+    towed.tyagach = troll;
+    return true;
+}
+
 eng::Task KTG::Couple() {
     Towed* towed = towedTroll.get();
     if (!towed || !rb) co_return;
@@ -111,38 +174,21 @@ eng::Task KTG::Couple() {
     rb->SetUseGravity(false);
     rb->SetVelocity(eng::Vector3::zero());
     rb->SetIsKinematic(true);
-    ownMaxSpeed = troll->trollMove.maxSpeed;
-    troll->trollMove.maxSpeed = towingSpeed;
+    LimitSpeed();
     if (eng::SceneObject* bar = scepka.get()) bar->SetActive(true);
     co_await eng::EndOfFrame{};
 
     if (!(towed = towedTroll.get())) co_return;
-    if (Trolleybus* t = towed->trolleybus.get()) {
-        t->trollLights.avariyka = false;
-        t->trollLights.AvariykaOnOff();
-    }
+    HazardOn(*towed);
     HideMarker();
     co_await eng::EndOfFrame{};
 
     if (!(towed = towedTroll.get())) co_return;
-    if (eng::SceneObject* bar = scepka.get()) {
-        bar->SetActive(true);
-        bar->transform().SetLocalRotation(
-            eng::Quaternion::AngleAxis(towed->connectedAnchor.y, eng::Vector3::right()));
-    }
+    ShowBar(*towed);
     co_await eng::EndOfFrame{};
 
     if (!(towed = towedTroll.get())) co_return;
-    eng::ConfigurableJoint* j = gameObject().AddComponent<eng::ConfigurableJoint>();
-    j->connectedBody = towed->carRigidbody;
-    j->anchor = jointAnchor;
-    j->autoConfigureConnectedAnchor = false;
-    j->connectedAnchor = towed->connectedAnchor;
-    j->xMotion = j->yMotion = j->zMotion = eng::ConfigurableJointMotion::Limited;
-    j->angularXMotion = j->angularYMotion = eng::ConfigurableJointMotion::Free;
-    j->angularZMotion = eng::ConfigurableJointMotion::Limited;
-    j->projectionMode = eng::JointProjectionMode::PositionAndRotation;
-    joint = j;
+    AddJoint(*towed);
     co_await eng::EndOfFrame{};
 
     if (!(towed = towedTroll.get())) co_return;
@@ -229,6 +275,10 @@ float KTG::Separation() const {
 // ---------------------------------------------------------------- Towed
 
 void Towed::Start() {
+    Bind();
+}
+
+void Towed::Bind() {
     trolleybus = GetComponent<Trolleybus>();
     carRigidbody = GetComponent<eng::Rigidbody>();
     if (Trolleybus* t = trolleybus.get()) com = t->com;

@@ -3,6 +3,8 @@
 // TowTrigger at the front of a towable vehicle, shows a marker while one is in reach and couples the
 // two bodies with a joint on the towing key; the Towed vehicle then follows: it steers towards the
 // truck, takes a fifth of its throttle, never brakes and keeps its poles down.
+#include <string>
+
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/task.h"
@@ -49,6 +51,10 @@ public:
 
     // Couples to the vehicle in reach, or lets go of the one in tow; only under control.
     void SwitchTowing();
+    // Couples at once to a vehicle that already stands at the tow bar (a save being loaded), under
+    // control or not. False, with the reason, when the truck tows already, a body is missing or the
+    // two tow points stand too far apart.
+    bool CoupleAtOnce(Towed& towed, std::string* why);
     // The joint's anchors in the world and the distance between them (0 when not coupled).
     bool JointAnchors(eng::Vector3& onTruck, eng::Vector3& onTowed) const;
     float Separation() const;
@@ -71,9 +77,16 @@ public:
     }
 
 private:
+    // Takes the truck's own body and controller (at start, or earlier for a coupling at load).
+    void Bind();
     void Probe();
     void ShowMarker();
     void HideMarker();
+    // The steps of a coupling that a coupling at load shares.
+    void LimitSpeed();
+    void HazardOn(Towed& towed);
+    void ShowBar(const Towed& towed);
+    void AddJoint(const Towed& towed);
     eng::Task Couple();
     void Uncouple();
 };
@@ -94,6 +107,8 @@ public:
 
     // Free <-> towed; only the tow truck calls it.
     void SwitchState();
+    // Takes the own controller and body (at start, or earlier for a coupling at load).
+    void Bind();
 
     void Start() override;
     void FixedUpdate() override;

@@ -26,8 +26,9 @@ std::string Body(const std::string& objects) {
 TEST(SaveFile, IsWrittenInTheGamesLayoutWithARouteLeftOutWhenThereIsNone) {
     SaveData save;
     save.FileVersion = game::saveVersion;
-    save.objects.push_back({"ZiU", {1.5f, 1, -20.25f}, {0, 0.5f, 0, 0.75f}, "Routes/Route 7", 12, "City"});
-    save.objects.push_back({"PAZ", {0, 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, ""});
+    save.objects.push_back(
+        {"ZiU", {1.5f, 1, -20.25f}, {0, 0.5f, 0, 0.75f}, "Routes/Route 7", 12, "City", std::nullopt});
+    save.objects.push_back({"PAZ", {0, 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt});
     auto bytes = game::WriteSaveFile(save);
     ASSERT_TRUE(bytes) << bytes.error();
     const std::string want = Body(
@@ -74,7 +75,7 @@ TEST(SaveFile, FloatsComeBackBitForBit) {
     for (float v : tricky) {
         SaveData save;
         save.FileVersion = 2;
-        save.objects.push_back({"ZiU", {v, -v, v}, {v, v, v, v}, std::nullopt, -1, ""});
+        save.objects.push_back({"ZiU", {v, -v, v}, {v, v, v, v}, std::nullopt, -1, "", std::nullopt});
         auto back = game::ReadSaveFile(game::WriteSaveFile(save).value());
         ASSERT_TRUE(back) << back.error();
         ASSERT_EQ(back.value().objects.size(), 1u);
@@ -85,7 +86,7 @@ TEST(SaveFile, FloatsComeBackBitForBit) {
     }
     SaveData nan;
     nan.FileVersion = 2;
-    nan.objects.push_back({"ZiU", {std::nanf(""), 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, ""});
+    nan.objects.push_back({"ZiU", {std::nanf(""), 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt});
     std::string text = game::WriteSaveFile(nan).value();
     EXPECT_NE(text.find("<x>NaN</x>"), std::string::npos);
     EXPECT_TRUE(std::isnan(game::ReadSaveFile(text).value().objects[0].position.x));
@@ -167,6 +168,95 @@ TEST(SaveFile, HostileOrDamagedFilesAreRefusedWithTheReason) {
         EXPECT_FALSE(read) << c.what;
         EXPECT_FALSE(read.error().empty()) << c.what;
         EXPECT_NE(read.error().find(c.reason), std::string::npos) << c.what << ": " << read.error();
+    }
+}
+
+TEST(SaveFile, CouplingsAreWrittenAfterTheOldElementsAndComeBackWhole) {
+    using game::Coupling;
+    SaveData save;
+    save.FileVersion = 2;
+    save.objects.push_back({"KTG-1", {0, 1, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt});
+    save.objects.push_back({"ZiU-5",
+                            {0, 1, 12},
+                            {0, 0, 0, 1},
+                            std::nullopt,
+                            -1,
+                            "",
+                            Coupling{Coupling::Kind::Tow, 0, {}, {}, {}}});
+    save.objects.push_back({"ZiU", {5, 1, 0}, {0, 0, 0, 1}, "Routes/2", 4, "", std::nullopt});
+    save.objects.push_back(
+        {"ZiU",
+         {5, 1, 13.1f},
+         {0, 0, 0, 1},
+         std::nullopt,
+         -1,
+         "",
+         Coupling{Coupling::Kind::Train, 2, {0, -0.45f, 6.4f}, {0, -0.45f, -1.9f}, {0, -0.45f, 6.4f}}});
+    const std::string text = game::WriteSaveFile(save).value();
+    // A tow names its truck; a train its leading car and the three points of its coupling.
+    EXPECT_NE(text.find("      <repaint />\n"
+                        "      <coupledTo>\n"
+                        "        <kind>Tow</kind>\n"
+                        "        <leader>0</leader>\n"
+                        "      </coupledTo>\n"
+                        "    </ObjectData>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("        <kind>Train</kind>\n"
+                        "        <leader>2</leader>\n"
+                        "        <anchor>\n          <x>0</x>\n          <y>-0.45</y>\n          <z>6.4</z>\n"
+                        "        </anchor>\n"),
+              std::string::npos)
+        << text;
+    auto back = game::ReadSaveFile(text);
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_EQ(back.value().objects.size(), save.objects.size());
+    for (std::size_t i = 0; i < save.objects.size(); ++i)
+        EXPECT_EQ(back.value().objects[i], save.objects[i]) << i;
+}
+
+TEST(SaveFile, ACouplingThisGameCannotMakeIsLeftOutAndItsVehicleLoadsFree) {
+    auto coupling = [](const std::string& inner) {
+        return game::ReadSaveFile(
+            "<SaveData><FileVersion>2</FileVersion><objects><ObjectData><name>ZiU</name>"
+            "<coupledTo>" +
+            inner + "</coupledTo></ObjectData></objects></SaveData>");
+    };
+    const std::string points =
+        "<anchor><x>0</x><y>0</y><z>6</z></anchor><connectedAnchor><x>0</x><y>0</y><z>-2</z></"
+        "connectedAnchor>"
+        "<steerPoint><x>0</x><y>0</y><z>6</z></steerPoint>";
+    struct Case {
+        const char* what;
+        std::string inner;
+    } const leftOut[] = {
+        {"a kind of a later game", "<kind>Tram</kind><leader>0</leader>" + points},
+        {"no kind", "<leader>0</leader>" + points},
+        {"no leader", "<kind>Tow</kind>"},
+        {"a train without its points", "<kind>Train</kind><leader>0</leader>"},
+        {"a train with a point short of a part",
+         "<kind>Train</kind><leader>0</leader><anchor><x>0</x><y>0</y></anchor>"
+         "<connectedAnchor><x>0</x><y>0</y><z>-2</z></connectedAnchor><steerPoint><x>0</x><y>0</y><z>6</z>"
+         "</steerPoint>"},
+    };
+    for (const Case& c : leftOut) {
+        auto read = coupling(c.inner);
+        ASSERT_TRUE(read) << c.what << ": " << read.error();
+        EXPECT_FALSE(read.value().objects.at(0).coupledTo.has_value()) << c.what;
+    }
+    // Elements it does not know inside the coupling are skipped like any others.
+    auto extra = coupling("<kind>Tow</kind><slack>2</slack><leader> 3 </leader>");
+    ASSERT_TRUE(extra) << extra.error();
+    ASSERT_TRUE(extra.value().objects.at(0).coupledTo.has_value());
+    EXPECT_EQ(extra.value().objects[0].coupledTo->leader, 3);
+    // A number that is none is a damaged file, as anywhere else in it.
+    for (const std::string& bad : {std::string("<kind>Tow</kind><leader>first</leader>"),
+                                   "<kind>Train</kind><leader>0</leader><anchor><x>0</x><y>low</y><z>6</z>"
+                                   "</anchor>" +
+                                       points.substr(points.find("<connectedAnchor>"))}) {
+        auto read = coupling(bad);
+        ASSERT_FALSE(read) << bad;
+        EXPECT_NE(read.error().find("vehicle 1"), std::string::npos) << read.error();
     }
 }
 

@@ -4,6 +4,7 @@
 // damaged while loading what it can.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,10 @@
 #include "game/shell/MenuScreens.h"
 #include "game/shell/PauseMenu.h"
 #include "game/traffic/Path.h"
+#include "game/traffic/Spawner.h"
+#include "game/vehicle/Sections.h"
+#include "game/vehicle/Shtanga.h"
+#include "game/vehicle/Towing.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/game_liveries/liveries_fixture.h"
 #include "tests/support/log_lines.h"
@@ -398,6 +403,158 @@ TEST_F(NskSaves, DamagedAndHostileSavesAreListedAsDamagedAndLoadWhatTheyCan) {
     EXPECT_EQ(Logged(eng::LogLevel::Error, "Файл сохранения не найден! Путь к файлу: "), 1);
     EXPECT_FALSE(game::LoadSaveAtStart(world(), "Laughs"));
     EXPECT_FALSE(game::LoadSaveAtStart(world(), "Never saved"));
+}
+
+// The tow truck backs up to the broken-down bus of the depot and couples to it, as a player does.
+void CoupleTheTow(eng::HeadlessRun& run, game::Switcher& switcher, game::KTG& truck) {
+    eng::World& w = run.world();
+    auto press = [&](eng::Key k) {
+        w.input().QueueKey(k, true);
+        run.RunFrames(1);
+        w.input().QueueKey(k, false);
+        run.RunFrames(1);
+    };
+    for (int hops = 0; !truck.troll->activeControl && hops < switcher.count(); ++hops) press(eng::Key::Tab);
+    ASSERT_TRUE(truck.troll->activeControl);
+    press(eng::Key::T);
+    run.Run(3);
+    for (int f = 0; f < 60 * 40 && !truck.towedTroll; ++f) {
+        const bool slow = truck.troll->carRigidbody->velocity().magnitude() < 0.8f;
+        w.input().SetAxis("Vertical", slow ? -0.3f : 0.0f);
+        run.RunFrames(1);
+    }
+    w.input().SetAxis("Vertical", 0);
+    ASSERT_TRUE(truck.towedTroll) << "the broken-down bus comes into reach";
+    w.input().QueueKey(eng::Key::Space, true);
+    run.Run(2);
+    w.input().QueueKey(eng::Key::Space, false);
+    press(eng::Key::Y);
+    run.Run(1);
+    ASSERT_TRUE(truck.isTowing);
+}
+
+TEST_F(NskSaves, ATowAndATrainAreSavedAndLoadedCoupled) {
+    Open();
+    game::KTG* truck = world().FindObjectOfType<game::KTG>();
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(truck->troll, nullptr);
+    const float ownLimit = truck->troll->trollMove.maxSpeed;
+    CoupleTheTow(*run_, *switcher_, *truck);
+    ASSERT_NE(world().FindObjectOfType<game::CME>(), nullptr) << "NSK runs a two-car train";
+    const std::vector<Placed> saved = Vehicles();
+    ASSERT_TRUE(manager_->SaveAs("Tow and train"));
+    const std::string text = liveries_test::ReadAll(Folder() / "Tow and train.xml");
+    EXPECT_NE(text.find("<kind>Tow</kind>"), std::string::npos);
+    EXPECT_NE(text.find("<kind>Train</kind>"), std::string::npos);
+
+    // The next start: the save given on the command line.
+    Open(0);
+    ASSERT_TRUE(game::LoadSaveAtStart(world(), "Tow and train"));
+    ASSERT_EQ(Vehicles().size(), saved.size());
+    game::KTG* newTruck = nullptr;
+    for (game::KTG* k : world().FindObjectsOfType<game::KTG>())
+        if (!k->gameObject().isDestroyed()) newTruck = k;
+    ASSERT_NE(newTruck, nullptr);
+    EXPECT_TRUE(newTruck->isTowing);
+    game::Towed* towed = newTruck->towedTroll.get();
+    ASSERT_NE(towed, nullptr) << "the tow truck tows again";
+    EXPECT_TRUE(towed->active);
+    EXPECT_EQ(towed->tyagach.get(), newTruck->troll);
+    EXPECT_EQ(newTruck->troll->trollMove.maxSpeed, newTruck->towingSpeed);
+    game::CME* car = nullptr;
+    for (game::CME* c : world().FindObjectsOfType<game::CME>())
+        if (!c->gameObject().isDestroyed()) car = c;
+    ASSERT_NE(car, nullptr) << "the train is coupled again";
+    game::Trolleybus* lead = car->trolleybus.get();
+    ASSERT_NE(lead, nullptr);
+    EXPECT_FALSE(lead->gameObject().isDestroyed());
+    ASSERT_NE(lead->path.get(), nullptr) << "the leading car keeps its route";
+    EXPECT_TRUE(car->GetComponent<game::Trolleybus>()->DrivenByLeader());
+
+    // They run coupled: the bus follows on its tow bar, the train along its route, the joints hold.
+    run_->RunFrames(2);
+    for (auto& r : switcher_->trolls) EXPECT_FALSE(r->activeControl && r.get() == towed->trolleybus.get());
+    const eng::Vector3 leadFrom = lead->transform().position();
+    float worstTow = 0, worstTrain = 0;
+    const float rest = eng::Vector3::Distance(lead->transform().position(), car->transform().position());
+    for (int f = 0; f < 60 * 12; ++f) {
+        run_->RunFrames(1);
+        worstTow = std::max(worstTow, newTruck->Separation());
+        worstTrain = std::max(worstTrain, std::fabs(eng::Vector3::Distance(lead->transform().position(),
+                                                                           car->transform().position()) -
+                                                    rest));
+    }
+    EXPECT_LT(worstTow, 0.05f);
+    EXPECT_LT(worstTrain, 0.05f);
+    EXPECT_GT(eng::Vector3::Distance(leadFrom, lead->transform().position()), 20) << "the train runs";
+    for (auto& pole : car->GetComponent<game::Trolleybus>()->shtangi) EXPECT_TRUE(game::IsStowed(*pole));
+
+    // Let go after the load, the truck has its own limit back, not the towing one.
+    for (int hops = 0; !newTruck->troll->activeControl && hops < switcher_->count(); ++hops) {
+        world().input().QueueKey(eng::Key::Tab, true);
+        run_->RunFrames(1);
+        world().input().QueueKey(eng::Key::Tab, false);
+        run_->RunFrames(1);
+    }
+    ASSERT_TRUE(newTruck->troll->activeControl);
+    world().input().QueueKey(eng::Key::Y, true);
+    run_->RunFrames(1);
+    world().input().QueueKey(eng::Key::Y, false);
+    run_->RunFrames(1);
+    EXPECT_FALSE(newTruck->isTowing);
+    EXPECT_FALSE(towed->active);
+    EXPECT_EQ(newTruck->troll->trollMove.maxSpeed, ownLimit);
+}
+
+TEST_F(NskSaves, AVehicleWhoseLeaderIsMissingLoadsAloneAndTheModelsAreTheSpawners) {
+    // A bus on the tow bar of a vehicle the save does not hold, a second car whose leading car is of
+    // a model the map has no longer, and a bus that claims to be towed by a vehicle that is no tow
+    // truck.
+    auto record = [](const std::string& model, float x, const std::string& coupling) {
+        return "<ObjectData><name>" + model + "</name><position><x>" + std::to_string(x) +
+               "</x><y>1</y><z>40</z></position><rotation><x>0</x><y>0</y><z>0</z><w>1</w></rotation>"
+               "<currentWaypoint>-1</currentWaypoint><repaint/>" +
+               coupling + "</ObjectData>";
+    };
+    const std::string points =
+        "<anchor><x>0</x><y>-0.45</y><z>6</z></anchor><connectedAnchor><x>0</x><y>-0.45</y><z>-1.9</z>"
+        "</connectedAnchor><steerPoint><x>0</x><y>-0.45</y><z>6</z></steerPoint>";
+    Write("Partners gone.xml",
+          "<SaveData><FileVersion>2</FileVersion><objects>" +
+              record("ZiU-5", 0, "<coupledTo><kind>Tow</kind><leader>7</leader></coupledTo>") +
+              record("PAZ", 20, "") +
+              record("ZiU", 40, "<coupledTo><kind>Train</kind><leader>1</leader>" + points + "</coupledTo>") +
+              record("ZiU-5", 60, "<coupledTo><kind>Tow</kind><leader>2</leader></coupledTo>") +
+              "</objects></SaveData>");
+    Open();
+    // The spawner's list is the map's list of models: a model it gives up is one a save cannot place.
+    auto* spawner = world().FindObjectOfType<game::SpawnerRemover>(true);
+    ASSERT_NE(spawner, nullptr);
+    std::erase_if(spawner->trolleybusProperties,
+                  [](const game::TrolleybusProperties& p) { return p.trollTemplate.name() == "PAZ"; });
+    ASSERT_TRUE(manager_->LoadByName("Partners gone"));
+    run_->RunFrames(2);
+    ASSERT_EQ(switcher_->count(), 3) << "the PAZ is skipped, the others load";
+    EXPECT_GE(Logged(eng::LogLevel::Warning, "такой модели на карте нет"), 1);
+    for (auto& r : switcher_->trolls) {
+        EXPECT_FALSE(r->DrivenByLeader()) << r->gameObject().name();
+        if (auto* t = r->GetComponent<game::Towed>()) {
+            EXPECT_FALSE(t->active);
+        }
+    }
+    EXPECT_EQ(world().FindObjectOfType<game::CME>(), nullptr);
+    EXPECT_EQ(Logged(eng::LogLevel::Warning, "без сцепки"), 3);
+    EXPECT_EQ(Logged(eng::LogLevel::Warning, "тягача нет в сохранении"), 1);
+    EXPECT_EQ(Logged(eng::LogLevel::Warning, "головного вагона нет в сохранении"), 1);
+    EXPECT_EQ(Logged(eng::LogLevel::Warning, "ведущее ТС не тягач"), 1);
+    // Each stands on its own where it was saved: no joint pulls one to another 20 m away.
+    run_->Run(2);
+    const float savedX[] = {0, 40, 60};
+    ASSERT_EQ(switcher_->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const eng::Vector3 p = switcher_->trolls[static_cast<std::size_t>(i)]->transform().position();
+        EXPECT_LT((eng::Vector3{savedX[i], p.y, 40} - p).magnitude(), 1.0f) << i;
+    }
 }
 
 }  // namespace

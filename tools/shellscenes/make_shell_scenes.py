@@ -244,10 +244,9 @@ def save_screen_template():
             button("Close", "закрыть", [call("saves", "ScreenPanel", "Close")],
                    rect((1, 0), (1, 0), (1, 0), (200, 48), (-24, 20)), size=20),
             warn]}
-    models = [{"trollName": m, "trollTemplate": m} for m in MODELS]
     return {"_note": "made by tools/shellscenes/make_shell_scenes.py", "id": "saves", "name": "Saves",
             "components": [fill(), {"type": "ScreenPanel"},
-                           {"type": "SaveLoadManager", "models": models, "inputField": {"ref": "saveName", "component": "InputField"},
+                           {"type": "SaveLoadManager", "inputField": {"ref": "saveName", "component": "InputField"},
                             "dropdown": {"ref": "saveList", "component": "Dropdown"},
                             "loadButton": {"ref": "saveLoad", "component": "Button"}, "warnWindow": {"ref": "saveWarn"},
                             "warnText": {"ref": "saveWarnText", "component": "Text"},
