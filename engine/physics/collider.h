@@ -37,6 +37,10 @@ class Collider : public Component {
 public:
     ~Collider() override;
 
+    // The grip of the surface: a wheel resting on this collider has its tyre's grip (along and
+    // across) times this; 1 is dry asphalt, about 0.6 packed snow, 0.2 ice. Read every step.
+    float friction = 1.0f;
+
     bool isTrigger() const { return isTrigger_; }
     void SetIsTrigger(bool on);
 
@@ -84,6 +88,7 @@ public:
         v("isTrigger", isTrigger_);
         v("center", center_);
         v("size", size_);
+        v("friction", friction);
     }
 
 private:
@@ -111,6 +116,7 @@ public:
         v("isTrigger", isTrigger_);
         v("center", center_);
         v("radius", radius_);
+        v("friction", friction);
     }
 
 private:
@@ -152,6 +158,7 @@ public:
         v("radius", radius_);
         v("height", height_);
         v("direction", direction_);
+        v("friction", friction);
     }
 
 private:
@@ -186,6 +193,7 @@ public:
         v("isTrigger", isTrigger_);
         v("vertices", vertices_);
         v("triangles", triangles_);
+        v("friction", friction);
     }
 
 private:

@@ -239,7 +239,9 @@ void Impl::StepWheels(BodyRec& b, float dt) {
         row.point = point + up * w.forceAppPointDistance;
         row.r = row.point - com;
 
-        float grip = w.forwardFriction.extremumValue * w.forwardFriction.stiffness;
+        // Snow and ice hold less: the surface scales both grip limits.
+        const float surface = hitRec && hitRec->comp ? std::max(hitRec->comp->friction, 0.0f) : 1.0f;
+        float grip = w.forwardFriction.extremumValue * w.forwardFriction.stiffness * surface;
         float longMax = std::max(0.0f, grip) * row.load;
         row.drive = std::clamp(w.motorTorque / radius, -longMax, longMax);
         float hold = std::max(w.brakeTorque, 0.0f) / radius + std::max(w.rollingResistance, 0.0f) * row.load;
@@ -250,7 +252,7 @@ void Impl::StepWheels(BodyRec& b, float dt) {
         float slip = std::atan2(std::fabs(vs), std::fabs(vf));
         const WheelFrictionCurve& side = w.sidewaysFriction;
         float sideGrip =
-            slip <= side.extremumSlip ? side.extremumValue * side.stiffness : side.Evaluate(slip);
+            (slip <= side.extremumSlip ? side.extremumValue * side.stiffness : side.Evaluate(slip)) * surface;
         row.gripImpulse = std::max(0.0f, std::max(sideGrip, grip)) * row.load * dt;
         row.sideImpulse = std::max(0.0f, sideGrip) * row.load * dt;
         float corner = side.extremumSlip > 0 ? side.stiffness * side.extremumValue / side.extremumSlip : 0;
@@ -264,6 +266,7 @@ void Impl::StepWheels(BodyRec& b, float dt) {
         w.hit_.force = row.load;
         w.hit_.forwardSlip = vf - w.angularVelocity_ * radius;
         w.hit_.sidewaysSlip = std::copysign(slip, vs);
+        w.hit_.friction = surface;
         w.hit_.collider = hitRec ? hitRec->comp : nullptr;
 
         btVector3 f0 = up * row.load + f * row.drive;

@@ -14,6 +14,8 @@
 //   - brake and rolling resistance: a friction that holds the contact point still along the rolling
 //     direction up to brakeTorque / radius + rollingResistance * N (so a braked wheel stands still
 //     on a slope it can hold, and a free one does not drift);
+//   - the grip limits (not the cornering stiffness) are times the friction of the collider under the
+//     wheel, so snow or ice let a wheel spin, lock and slide sooner;
 //   - side: a slip-angle force with cornering stiffness extremumValue / extremumSlip * stiffness * N
 //     (per radian), implicit so that it stays stable at low speed, limited by the sideways curve at
 //     the current slip angle and by the grip left after the longitudinal force.
@@ -71,6 +73,7 @@ struct WheelHit {
     float force = 0;         // suspension load, N
     float forwardSlip = 0;   // m/s of the contact point along the rolling direction
     float sidewaysSlip = 0;  // slip angle, radians
+    float friction = 1;      // the surface's grip factor (Collider::friction) the tyre works with
     Collider* collider = nullptr;
 };
 

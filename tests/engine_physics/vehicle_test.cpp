@@ -9,8 +9,10 @@ namespace {
 class VehicleBase : public PhysicsFixture {
 protected:
     Bus bus;
+    MeshCollider* ground = nullptr;
     void Build(Quaternion groundTilt = Quaternion::identity()) {
         MeshCollider* g = Ground(400, 20);
+        ground = g;
         g->transform().SetRotation(groundTilt);
         bus = MakeBus(world, groundTilt * Vector3(0, 0.1f, 0), 12000.0f, groundTilt);
         Seconds(2);
@@ -172,6 +174,43 @@ TEST_F(Vehicle, TurningRadiusAtFullLockIsABusOne) {
     EXPECT_GT(radius, 7.5f);
     EXPECT_LT(radius, 10.5f);
 }
+
+// The surface's friction scales what the tyres hold: locked-up braking slows the bus at about
+// friction × g (dry asphalt, packed snow, ice), and each wheel reports the friction it works with.
+class VehicleOnSurface : public VehicleBase, public ::testing::WithParamInterface<float> {
+protected:
+    void SetUp() override {
+        Build();
+        ground->friction = GetParam();
+    }
+};
+
+TEST_P(VehicleOnSurface, BrakesNoHarderThanTheSurfaceHolds) {
+    const float friction = GetParam();
+    bus.Motor(-4200);
+    for (int i = 0; i < 600 && Speed() < 8; ++i) Steps(1);
+    ASSERT_GE(Speed(), 8.0f);
+    for (auto* w : bus.wheels) {
+        WheelHit h;
+        ASSERT_TRUE(w->GetGroundHit(h));
+        EXPECT_FLOAT_EQ(h.friction, friction);
+    }
+    bus.Motor(0);
+    // Far more than any tyre holds: 4 × 20000 N·m / 0.5 m on 12 t would be 13 m/s².
+    bus.Brake(20000);
+    float v0 = Speed(), t = 0;
+    while (Speed() > 0.05f && t < 10) {
+        Steps(1);
+        t += 0.02f;
+    }
+    const float decel = (v0 - Speed()) / t;
+    EXPECT_NEAR(decel, friction * 9.81f, friction * 9.81f * 0.12f) << "friction " << friction;
+}
+
+INSTANTIATE_TEST_SUITE_P(DrySnowIce, VehicleOnSurface, ::testing::Values(1.0f, 0.6f, 0.25f),
+                         [](const auto& info) {
+                             return info.param >= 1 ? "Dry" : (info.param >= 0.5f ? "Snow" : "Ice");
+                         });
 
 class VehicleOnSlope : public VehicleBase {
 protected:

@@ -91,24 +91,30 @@ TEST_F(ShellTest, MapChooserFollowsItsListAndOffersOnlyMapsThatAreThere) {
     EXPECT_EQ(description.text, game::LocalizationManager::Instance().GetLocalizedValue("описаниенск"));
     EXPECT_TRUE(start.interactable);
 
-    // A row whose scene is not in the list yet: shown, described, but it cannot be started.
+    // The second city is in the scene list: described and ready to start.
+    ASSERT_EQ(list.options.size(), 2u);
+    EXPECT_EQ(list.options[1], "Старгород");
     list.SetValue(1);
-    EXPECT_FALSE(start.interactable);
+    EXPECT_TRUE(start.interactable);
     EXPECT_EQ(description.text, game::LocalizationManager::Instance().GetLocalizedValue("описаниестаргород"));
-    Click("Menu/Home/MapChooser/StartMap");
-    run().Run(3.0);
-    EXPECT_EQ(ActiveScene(), "Menu");
-    EXPECT_EQ(log.Count(eng::LogLevel::Info, "Переход на сцену 'картастаргород'"), 0);
 
-    // Enabled again, the list is filled again once (no doubled options, one listener), and a row with
-    // keys the table lacks reads "noloc" as every other widget does.
+    // Enabled again, the list is filled again once (no doubled options, one listener); a row whose
+    // scene is not in the list is shown, described, but cannot be started, and a row with keys the
+    // table lacks reads "noloc" as every other widget does.
+    chooser->properties.push_back({"картанск", "описаниенск", false, -1});
     chooser->properties.push_back({"нетключа", "нетописания", true, 0});
     chooser->gameObject().SetActive(false);
     chooser->gameObject().SetActive(true);
-    ASSERT_EQ(list.options.size(), 3u);
-    EXPECT_EQ(list.options[2], "noloc");
+    ASSERT_EQ(list.options.size(), 4u);
+    EXPECT_EQ(list.options[3], "noloc");
     EXPECT_EQ(list.onValueChanged.listenerCount(), 1);
     list.SetValue(2);
+    EXPECT_FALSE(start.interactable);
+    Click("Menu/Home/MapChooser/StartMap");
+    run().Run(3.0);
+    EXPECT_EQ(ActiveScene(), "Menu");
+    EXPECT_EQ(log.Count(eng::LogLevel::Info, "Переход на сцену 'картанск'"), 0);
+    list.SetValue(3);
     EXPECT_EQ(description.text, "noloc");
     EXPECT_TRUE(start.interactable);
     list.SetValue(0);
@@ -130,6 +136,22 @@ TEST_F(ShellTest, StartingAMapShowsLoadingFadesAndLoadsItAfterTheWait) {
     run().Run(chooser->waitTimer - 0.2);
     EXPECT_EQ(ActiveScene(), "Menu");
     EXPECT_TRUE(RunUntilScene("TestStreet", 0.5));
+}
+
+// The player picks the second city in the chooser and starts it: its scene opens with its season.
+TEST_F(ShellTest, ChoosingStarGorodOpensTheWinterTown) {
+    Load("Menu");
+    run().Run(0.5);
+    auto* chooser = Get<game::SingleMapDescription>("Menu/Home/MapChooser");
+    ASSERT_NE(chooser, nullptr);
+    Click("Menu/Changelog/Close");
+    chooser->dropdown->SetValue(1);
+    Click("Menu/Home/MapChooser/StartMap");
+    EXPECT_EQ(log.Count(eng::LogLevel::Info, "Переход на сцену 'картастаргород'"), 1);
+    EXPECT_TRUE(RunUntilScene("StarGorod", chooser->waitTimer + 3.0));
+    auto* props = world().FindObjectOfType<game::MapProperties>(true);
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->season, game::MapSeason::Winter);
 }
 
 struct ScenesCase {

@@ -32,7 +32,7 @@ const json* ComponentOf(const json& o, const std::string& type) {
 }  // namespace
 
 TEST(VegetationLayers, EveryTreeAndPatchOfGrassIsInExactlyOneLayerOfTheMap) {
-    for (const char* map : {"NSK"}) {
+    for (const char* map : {"NSK", "StarGorod"}) {
         SCOPED_TRACE(map);
         const std::filesystem::path city =
             std::filesystem::path(TROLLEYSIM_SOURCE_DIR) / "content" / "maps" / map / "city.json";

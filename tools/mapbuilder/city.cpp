@@ -333,6 +333,46 @@ void ExpandDepot(City& city, DepotDesc& d) {
     city.yardCrossings.push_back(d.gate);
 }
 
+void ParseTerrain(City& city, const Json& j) {
+    Reader t(city, j, "terrain");
+    const Json& hills = t.Array("hills");
+    for (size_t i = 0; i < hills.size(); ++i) {
+        Reader h(city, hills[i], "terrain.hills[" + std::to_string(i) + "]");
+        HillDesc d;
+        d.where = h.where();
+        d.name = h.String("name", "hill " + std::to_string(i + 1));
+        if (!h.Has("at")) h.Fail("\"at\" is missing");
+        d.at = Point(city, h.Get("at"), h.At("at"));
+        d.radius = h.Number("radius", d.radius);
+        d.height = h.Number("height", d.height);
+        h.Done();
+        if (!(d.radius >= 100 && d.radius <= 5000)) h.Fail("\"radius\" is 100 to 5000 m");
+        if (!(std::fabs(d.height) <= 100)) h.Fail("\"height\" is -100 to 100 m");
+        // Buses climb a tenth at most; a steeper slope is a fault of the description.
+        if (std::fabs(d.height) * kPi / (2 * d.radius) > 0.1)
+            h.Fail("the hill is steeper than 10 % (height * pi / (2 * radius) > 0.1)");
+        city.terrain.hills.push_back(d);
+    }
+    const Json& rivers = t.Array("rivers");
+    for (size_t i = 0; i < rivers.size(); ++i) {
+        Reader r(city, rivers[i], "terrain.rivers[" + std::to_string(i) + "]");
+        RiverDesc d;
+        d.where = r.where();
+        d.name = r.String("name", "river " + std::to_string(i + 1));
+        const Json& pts = r.Array("points");
+        for (size_t k = 0; k < pts.size(); ++k)
+            d.points.push_back(Point(city, pts[k], r.At("points[" + std::to_string(k) + "]")));
+        d.width = r.Number("width", d.width);
+        d.depth = r.Number("depth", d.depth);
+        r.Done();
+        if (d.points.size() < 2) r.Fail("a river needs two or more \"points\"");
+        if (!(d.width >= 5 && d.width <= 300)) r.Fail("\"width\" is 5 to 300 m");
+        if (!(d.depth >= 1 && d.depth <= 30)) r.Fail("\"depth\" is 1 to 30 m");
+        city.terrain.rivers.push_back(d);
+    }
+    t.Done();
+}
+
 }  // namespace
 
 City ParseCity(const std::string& text, const std::string& file) {
@@ -511,6 +551,12 @@ City ParseCity(const std::string& text, const std::string& file) {
             s.Fail("\"parkTrees\" is 0 to 10000");
         if (city.scenery.groundMargin < 0 || city.scenery.groundMargin > kMaxGroundMargin)
             s.Fail("\"groundMargin\" is 0 to 1000 m");
+    }
+    if (top.Has("terrain")) ParseTerrain(city, top.Get("terrain"));
+    if (top.Has("surfaceFriction")) {
+        city.surfaceFriction = top.Number("surfaceFriction", 1);
+        if (!(city.surfaceFriction >= 0.1 && city.surfaceFriction <= 1.5))
+            top.Fail("\"surfaceFriction\" is 0.1 (ice) to 1.5");
     }
     top.Done();
     // The ground, the scenery and every vehicle place are laid out along the streets: nodes alone

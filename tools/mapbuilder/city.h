@@ -113,6 +113,30 @@ struct SceneryDesc {
     double groundMargin = 250;
 };
 
+// A hill: the ground rises by `height` at its centre and falls off smoothly (a raised cosine) to
+// nothing at `radius`; hills add up. The steepest grade is height * pi / (2 * radius).
+struct HillDesc {
+    std::string name;
+    Vec2 at;
+    double radius = 300, height = 10;
+    std::string where;
+};
+
+// A river: its bed is cut `depth` metres into the ground along the centre line `points` across
+// `width` metres; a street crossing it stays at its own level on a bridge.
+struct RiverDesc {
+    std::string name;
+    std::vector<Vec2> points;
+    double width = 40, depth = 5;
+    std::string where;
+};
+
+struct TerrainDesc {
+    std::vector<HillDesc> hills;
+    std::vector<RiverDesc> rivers;
+    bool Flat() const { return hills.empty() && rivers.empty(); }
+};
+
 struct City {
     std::string file;  // as given, for messages
     std::string map;
@@ -136,6 +160,9 @@ struct City {
     std::vector<VehicleDesc> vehicles;
     std::vector<StopDesc> stops;
     SceneryDesc scenery;
+    TerrainDesc terrain;
+    // The grip of the roads and the ground, a factor on every tyre's grip (1: dry asphalt).
+    double surfaceFriction = 1;
     std::vector<TramLineDesc> trams;  // from trams.json beside the description, when there is one
 
     const std::string& NodeName(int i) const { return nodes[static_cast<size_t>(i)].name; }

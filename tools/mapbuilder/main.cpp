@@ -83,9 +83,10 @@ int main(int argc, char** argv) {
         std::printf(
             "mapbuilder: %s: %.2f km of streets wired both ways, %.2f km of contact wire, %d junctions "
             "(%d with lights), %d switches, %d wire crossings, %d buildings, %d trees, %d vehicles "
-            "(%d AI), %d stops with %d passengers, %d turn blinker markers, %d objects, %zu bytes\n",
+            "(%d AI), %d stops with %d passengers, %d turn blinker markers, %d bridges, %d objects, %zu "
+            "bytes\n",
             out.c_str(), s.wiredStreetKm, s.wireKm, s.junctions, s.lights, s.forks, s.crossings, s.buildings,
-            s.trees, s.vehicles, s.aiVehicles, s.stops, s.passengers, s.turnMarkers, s.objects,
+            s.trees, s.vehicles, s.aiVehicles, s.stops, s.passengers, s.turnMarkers, s.bridges, s.objects,
             r.json.size());
         for (const std::string& route : s.routes) std::printf("mapbuilder:   route %s\n", route.c_str());
     }

@@ -11,11 +11,15 @@ namespace writer {
 
 SceneResult SceneWriter::Write() {
     Materials();
+    MakeTerrain();
     Json objects = Json::array();
     objects.push_back(Sun());
     objects.push_back(Sky());
     objects.push_back(Ground());
+    // Rivers and bridges only where the description has a river: a map without keeps its bytes.
+    if (!city_.terrain.rivers.empty()) objects.push_back(Rivers());
     objects.push_back(Streets());
+    if (!city_.terrain.rivers.empty()) objects.push_back(Bridges());
     objects.push_back(Junctions());
     objects.push_back(Wires());
     objects.push_back(Switches());
@@ -103,11 +107,15 @@ Json SceneWriter::Mat(const std::string& name, Json color, double gloss, Json em
 void SceneWriter::Materials() {
     const std::string& s = city_.season;
     if (s == "winter") {
+        // Snow under an overcast sky: grey above, a pale horizon, a low sun behind the cloud, and the
+        // fog closer than in summer.
         season_.ground = Col(0.9, 0.91, 0.94);
-        season_.sky = Col(0.55, 0.62, 0.72);
-        season_.horizon = Col(0.85, 0.87, 0.9);
-        season_.ambient = Col(0.55, 0.57, 0.62);
-        season_.fog = Col(0.82, 0.84, 0.88);
+        season_.sky = Col(0.6, 0.63, 0.67);
+        season_.horizon = Col(0.83, 0.84, 0.86);
+        season_.ambient = Col(0.58, 0.6, 0.64);
+        season_.fog = Col(0.8, 0.81, 0.84);
+        season_.sunElevation = 22;
+        season_.fogEnd = 1300;
         season_.bare = true;
         // No leaves, but the parks' grass patches use these: snowed-over tufts.
         season_.crown[0] = Col(0.84, 0.86, 0.88);
@@ -139,6 +147,9 @@ void SceneWriter::Materials() {
     mat_["kerb"] = Mat("kerb", Col(0.68, 0.68, 0.66), 0.1);
     mat_["pavement"] = Mat("pavement", w ? Col(0.82, 0.83, 0.86) : Col(0.55, 0.54, 0.52), 0.1);
     mat_["grass"] = Mat("ground", season_.ground, 0.05);
+    mat_["river"] = Mat("river", w ? Col(0.78, 0.84, 0.9) : Col(0.2, 0.3, 0.36), w ? 0.6 : 0.8);
+    mat_["bridge"] = Mat("bridge", Col(0.52, 0.5, 0.47), 0.15);
+    mat_["parapet"] = Mat("bridge parapet", Col(0.62, 0.6, 0.56), 0.2);
     mat_["wire"] = Mat("wire", Col(0.14, 0.11, 0.09), 0.6);
     mat_["support"] = Mat("support", Col(0.36, 0.38, 0.36), 0.3);
     mat_["span"] = Mat("span wire", Col(0.18, 0.18, 0.18), 0.2);
@@ -190,7 +201,7 @@ void SceneWriter::Materials() {
 
 Json SceneWriter::Sun() {
     Json o = Obj("Sun");
-    o["rotation"]["euler"] = Json::array({50, -30, 0});
+    o["rotation"]["euler"] = Json::array({Mm(season_.sunElevation), -30, 0});
     Json l;
     l["type"] = "Light";
     l["intensity"] = season_.bare ? 0.9 : 1.1;
@@ -211,7 +222,7 @@ Json SceneWriter::Sky() {
     light["fog"] = true;
     light["fogColor"] = season_.fog;
     light["fogStartDistance"] = 350;
-    light["fogEndDistance"] = 1800;
+    light["fogEndDistance"] = Mm(season_.fogEnd);
     AddComponent(o, light);
     return o;
 }
@@ -248,7 +259,10 @@ Json SceneWriter::Ground() {
     int nx = static_cast<int>(std::lround(cellsX)), nz = static_cast<int>(std::lround(cellsZ));
     Json verts = Json::array(), tris = Json::array();
     for (int j = 0; j <= nz; ++j)
-        for (int i = 0; i <= nx; ++i) verts.push_back(V3(lo.x + i * cell, 0, lo.z + j * cell));
+        for (int i = 0; i <= nx; ++i) {
+            double y = Flat() ? 0.0 : terrain_.ground[static_cast<size_t>(j * (nx + 1) + i)];
+            verts.push_back(V3(lo.x + i * cell, y, lo.z + j * cell));
+        }
     for (int j = 0; j < nz; ++j)
         for (int i = 0; i < nx; ++i) {
             int a = j * (nx + 1) + i, b = a + 1, c = a + nx + 1, d = c + 1;
@@ -257,9 +271,28 @@ Json SceneWriter::Ground() {
     Json o = Obj("Ground");
     Json mc;
     mc["type"] = "MeshCollider";
-    mc["vertices"] = std::move(verts);
-    mc["triangles"] = std::move(tris);
+    mc["vertices"] = verts;
+    mc["triangles"] = tris;
+    // The tyres' grip on this map's roads and ground (snow, rain) when it is not dry asphalt's.
+    if (city_.surfaceFriction != 1) mc["friction"] = Mm(city_.surfaceFriction);
     AddComponent(o, mc);
+    if (!Flat()) {
+        // Hills and river beds: the ground is shown by its own mesh, 2 cm below the collider as the
+        // flat plane is.
+        Json shown = Obj("Ground surface");
+        shown["position"] = V3(0, -0.02, 0);
+        // A drawn mesh lists its vertices as one run of numbers.
+        Json flat = Json::array();
+        for (const Json& v : verts)
+            for (const Json& c : v) flat.push_back(c);
+        Json mesh;
+        mesh["vertices"] = std::move(flat);
+        mesh["triangles"] = std::move(tris);
+        AddComponent(shown, MeshFilter(mesh));
+        AddComponent(shown, Renderer(M("grass"), false));
+        AddChild(o, shown);
+        return o;
+    }
     Json plane = Obj("Ground surface");
     plane["position"] = V3((lo + hi) * 0.5, -0.02);
     Json mesh = Prim("Plane");

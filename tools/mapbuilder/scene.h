@@ -25,7 +25,7 @@ struct SceneStats {
     double wireKm = 0;         // length of contact wire (each of the two wires counted)
     int junctions = 0, lights = 0, forks = 0, crossings = 0;
     int objects = 0, buildings = 0, trees = 0, vehicles = 0, aiVehicles = 0;
-    int stops = 0, passengers = 0, turnMarkers = 0;
+    int stops = 0, passengers = 0, turnMarkers = 0, bridges = 0;
     std::vector<std::string> routes;  // "name (length km)"
 };
 

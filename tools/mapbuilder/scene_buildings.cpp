@@ -32,6 +32,7 @@ bool SceneWriter::OffRoad(Vec2 p, double clearance) {
             return false;
     for (const Rect& r : blocked_)
         if (r.Contains(p, clearance)) return false;
+    if (InRiver(p, clearance)) return false;
     return true;
 }
 
@@ -81,10 +82,16 @@ Json SceneWriter::Buildings() {
                     if (r.c.x < lo_.x + 20 || r.c.x > hi_.x - 20 || r.c.z < lo_.z + 20 || r.c.z > hi_.z - 20)
                         continue;
                     buildings_.push_back(r);
-                    double h = storeys * 3.0 + 1.0;
+                    // On a slope the building stands on its lowest corner and reaches into the hill.
+                    double foot = H(r.c), sunk = 0;
+                    if (!Flat()) {
+                        for (int c = 0; c < 4; ++c) foot = std::min(foot, H(r.Corner(c)));
+                        for (int c = 0; c < 4; ++c) sunk = std::max(sunk, H(r.Corner(c)) - foot);
+                    }
+                    double h = storeys * 3.0 + 1.0 + sunk;
                     Json b = Box("Building " + d.street + " " + std::to_string(++count) + " (" +
                                      std::to_string(storeys) + " storeys)",
-                                 r.c, h / 2, YawAlong(at.t), depth, h, front,
+                                 r.c, foot + h / 2, YawAlong(at.t), depth, h, front,
                                  buildingMats_[static_cast<size_t>(colour)]);
                     Json collider;
                     collider["type"] = "BoxCollider";
@@ -113,7 +120,7 @@ bool SceneWriter::TreeFits(Vec2 p, double clearance) {
 Json SceneWriter::Tree(int n, Vec2 at) {
     double h = rng_.Range(2.6, 3.6);
     Json t = Obj("Tree " + std::to_string(n));
-    t["position"] = V3(at, h / 2);
+    t["position"] = At(at, h / 2);
     AddComponent(t, MeshFilter(Cylinder(0.18, h, 6)));
     AddComponent(t, Renderer(M("trunk")));
     // The part that takes the season's picture (the map's TreeManager sets it): the crown, or on a
@@ -144,7 +151,7 @@ Json SceneWriter::Tree(int n, Vec2 at) {
         const double scale = treeRng_.Range(opt_.minScale, opt_.maxScale);
         t["rotation"]["euler"] = Json::array({0, Mm(treeRng_.Range(0, 360)), 0});
         t["scale"] = Json::array({Mm(scale), Mm(scale), Mm(scale)});
-        t["position"] = V3(at, h * scale / 2);  // the trunk still stands on the ground
+        t["position"] = At(at, h * scale / 2);  // the trunk still stands on the ground
     }
     return t;
 }
@@ -158,7 +165,7 @@ static double PointFraction(Vec2 p, double salt) {
 
 Json SceneWriter::GrassPatch(Vec2 at) {
     Json g = Obj("Grass");
-    g["position"] = V3(at, 0.03);
+    g["position"] = At(at, 0.03);
     AddComponent(g, MeshFilter(Cylinder(1.2 + PointFraction(at, 1) * 1.0, 0.06, 8)));
     AddComponent(g, Renderer(M("crown" + std::to_string(static_cast<int>(PointFraction(at, 2) * 3) % 3))));
     return g;

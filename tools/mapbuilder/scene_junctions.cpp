@@ -30,7 +30,7 @@ Json SceneWriter::Junctions() {
             Path c = Connector(ends[0].p, -ends[0].away, ends[1].p, ends[1].away, 2.5, &minR);
             double halfR = std::max(ends[0].halfL, ends[1].halfR),
                    halfL = std::max(ends[0].halfR, ends[1].halfL);
-            AddComponent(j, MeshFilter(Ribbon(Offset(c, (halfR - halfL) / 2), 0.02, halfR + halfL + 1.0)));
+            AddComponent(j, MeshFilter(RibbonOn(Offset(c, (halfR - halfL) / 2), 0.02, halfR + halfL + 1.0)));
             AddComponent(j, Renderer(M("asphalt"), false));
         } else {
             ++result_.stats.junctions;
@@ -40,7 +40,7 @@ Json SceneWriter::Junctions() {
                 pts.push_back(e.p - e.away.Right() * (e.halfL + 0.5));
             }
             std::vector<Vec2> hull = ConvexHull(pts);
-            FlatMesh m;
+            FlatMesh m = MeshOn();
             for (Vec2 p : hull) m.Add(p, 0.021);
             for (int i = 1; i + 1 < static_cast<int>(hull.size()); ++i)
                 for (int k : {0, i + 1, i}) m.triangles.push_back(k);
@@ -87,7 +87,7 @@ Json SceneWriter::Lights() {
         Json tl = Obj(nodeName + " traffic lights");
         // The junction's object stands on the node; its parts are placed relative to it.
         const Vec2 base = city_.nodes[static_cast<size_t>(node)].at;
-        tl["position"] = V3(base, 0);
+        tl["position"] = At(base, 0);
         Json groups[5] = {Json::array(), Json::array(), Json::array(), Json::array(), Json::array()};
         enum { kRedX, kGreenX, kRedZ, kGreenZ, kYellow };
         for (size_t a = 0; a < approaches.size(); ++a) {
@@ -109,7 +109,9 @@ Json SceneWriter::Lights() {
             stopObj["id"] = gid + "_stop";
             stopObj["name"] = label + " red stop";
             stopObj["tag"] = "RedLight";
-            stopObj["position"] = V3(stop.p + right * ((from + to) / 2) - base, 1.2);
+            // On a slope the stop keeps its height above the road where it stands.
+            const double lift = H(stop.p) - H(base);
+            stopObj["position"] = V3(stop.p + right * ((from + to) / 2) - base, 1.2 + lift);
             stopObj["rotation"] = Yaw(YawAlong(stop.t));
             AddComponent(stopObj, Trigger(to - from - 0.2, 2.0, 0.5));
             // The same stop lit with the yellow lamps: the AI stops on yellow too, so the junction is
@@ -119,7 +121,7 @@ Json SceneWriter::Lights() {
             yellowStop["name"] = label + " yellow stop";
             AddChild(tl, stopObj);
             AddChild(tl, std::move(yellowStop));
-            Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2) - base, 0.03,
+            Json line = Box(label + " stop line", stop.p + right * ((from + to) / 2) - base, 0.03 + lift,
                             YawAlong(stop.t), to - from - 0.2, 0.01, 0.4, M("marking"), false);
             AddChild(tl, line);
             AddChild(tl, SignalMast(label, gid, stop.p + right * (kerb + 0.8) - base - stop.t * 1.5,

@@ -14,7 +14,7 @@ Json SceneWriter::SpawnTrigger() {
     Json o = Obj("SpawnTrigger");
     o["id"] = "spawnTrigger";
     ids_.insert("spawnTrigger");
-    o["position"] = V3(spawnPlace_.p, kRootHeight);
+    o["position"] = At(spawnPlace_.p, kRootHeight);
     o["rotation"] = Yaw(YawOfVehicle(spawnPlace_.heading));
     Json box = Trigger(2.4, 2, 16);
     box["center"] = V3(0, 0.5, 7);
@@ -49,7 +49,7 @@ Json SceneWriter::RouteStarts() {
 
         Json o = Obj("Start of route " + plan.name);
         o["id"] = start.id;
-        o["position"] = V3(p, kRootHeight);
+        o["position"] = At(p, kRootHeight);
         o["rotation"] = Yaw(YawOfVehicle(heading));
         // The marker: a post at the kerb with the route's plate, shown by the "Markers" setting.
         const std::string markerId = Id("startMarker_" + plan.name);

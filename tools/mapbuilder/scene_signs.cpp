@@ -69,7 +69,7 @@ Json SceneWriter::StreetSigns() {
             const double kerb = e.halfL + 0.5;  // the arriving side's half of the road
             Json post = Obj(city_.NodeName(node) + " street sign on " + own);
             // Out on the pavement and ahead of the signal mast, which would hide it.
-            post["position"] = V3(e.p + right * (kerb + 2.6) - toward * 9.0, 0);
+            post["position"] = At(e.p + right * (kerb + 2.6) - toward * 9.0, 0);
             post["rotation"] = Yaw(YawAlong(-toward));
             Json pole = Obj("Pole");
             pole["position"] = V3(0, 1.5, 0);

@@ -12,7 +12,7 @@ double SceneWriter::KerbFromLane(Run run, int lane) const {
 // A box-shaped marker across a lane at height 1.5 m, as the AI's bodies pass through it.
 Json SceneWriter::LaneMarker(const std::string& name, Sample at) const {
     Json o = Obj(name);
-    o["position"] = V3(at.p, 1.5);
+    o["position"] = At(at.p, 1.5);
     o["rotation"] = Yaw(YawAlong(at.t));
     AddComponent(o, Trigger(city_.laneWidth - 0.4, 3.0, 2.0));
     return o;
@@ -90,7 +90,7 @@ Json SceneWriter::StopObject(const StopPlace& st, int index) {
     std::string sid = Id("stop" + std::to_string(index));
     Json o = Obj(d.name + " stop (" + (st.routes.size() == 1 ? "route " : "routes ") + routes + ")");
     o["id"] = sid;
-    o["position"] = V3(st.at.p, 0);
+    o["position"] = At(st.at.p, 0);
     if (Mm(YawOfVehicle(st.at.t)) != 0) o["rotation"] = Yaw(YawOfVehicle(st.at.t));
     Json zone = Trigger(3.0, 3.0, kStopZoneLength);
     zone["center"] = V3(0, 1.5, -kStopZoneLength / 2);

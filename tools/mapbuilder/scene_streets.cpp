@@ -18,7 +18,7 @@ Json SceneWriter::Streets() {
         double width = g.halfLeft + g.halfRight + 1.0;
         Json road = Obj(d.street + " road " + city_.NodeName(d.from) + "-" + city_.NodeName(d.to));
         AddComponent(road,
-                     MeshFilter(Ribbon(Offset(g.trimmed, (g.halfRight - g.halfLeft) / 2), 0.02, width)));
+                     MeshFilter(RibbonOn(Offset(g.trimmed, (g.halfRight - g.halfLeft) / 2), 0.02, width)));
         AddComponent(road, Renderer(M("asphalt"), false));
         AddChild(street, road);
         if (d.yard) {
@@ -37,12 +37,12 @@ Json SceneWriter::Streets() {
             const char* sideName = side > 0 ? "right" : "left";
             Json kerb = Obj(d.street + " kerb " + sideName + " " + city_.NodeName(d.from) + "-" +
                             city_.NodeName(d.to));
-            AddComponent(kerb, MeshFilter(Ribbon(Offset(g.trimmed, edgeOff + side * 0.15), 0.15, 0.3)));
+            AddComponent(kerb, MeshFilter(RibbonOn(Offset(g.trimmed, edgeOff + side * 0.15), 0.15, 0.3)));
             AddComponent(kerb, Renderer(M("kerb"), false));
             AddChild(street, kerb);
             Json walk = Obj(d.street + " pavement " + sideName + " " + city_.NodeName(d.from) + "-" +
                             city_.NodeName(d.to));
-            AddComponent(walk, MeshFilter(Ribbon(Offset(g.trimmed, edgeOff + side * 2.3), 0.12, 3.6)));
+            AddComponent(walk, MeshFilter(RibbonOn(Offset(g.trimmed, edgeOff + side * 2.3), 0.12, 3.6)));
             AddComponent(walk, Renderer(M("pavement"), false));
             AddChild(street, walk);
         }
@@ -56,7 +56,7 @@ Json SceneWriter::Streets() {
 FlatMesh SceneWriter::Markings(int e) const {
     const EdgeDesc& d = city_.edges[static_cast<size_t>(e)];
     const EdgeGeo& g = net_.edges[static_cast<size_t>(e)];
-    FlatMesh mesh;
+    FlatMesh mesh = MeshOn();
     double w = city_.laneWidth;
     struct Line {
         double offset;
@@ -137,7 +137,7 @@ Json SceneWriter::Separators() {
                     Json o = Obj(d.street + " separator " + city_.NodeName(d.from) + "-" +
                                  city_.NodeName(d.to) + " " + std::to_string(++k));
                     o["tag"] = "Separator";
-                    o["position"] = V3((ca + cb) * 0.5, 1.5);
+                    o["position"] = At((ca + cb) * 0.5, 1.5);
                     o["rotation"] = Yaw(YawAlong(cb - ca));
                     AddComponent(o, Trigger(0.1, 3.0, Distance(ca, cb)));
                     AddChild(root, o);

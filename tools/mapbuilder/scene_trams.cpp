@@ -119,7 +119,7 @@ std::vector<SceneWriter::TramCrossing> SceneWriter::TramCrossings(const TramLine
 // trams that come.
 Json SceneWriter::TramSignalHead(const std::string& label, const std::string& gid, Vec2 at, Vec2 facing) {
     Json pole = Obj(label + " signal");
-    pole["position"] = V3(at, 0);
+    pole["position"] = At(at, 0);
     pole["rotation"] = Yaw(YawAlong(facing));
     Json mast = Obj("Mast");
     mast["position"] = V3(0, 1.7, 0);
@@ -157,7 +157,7 @@ Json SceneWriter::TramCrossingLights(const TramCrossing& x, const std::vector<Pa
     // The crossing's object stands where the line's centre meets the street's; its parts are placed
     // relative to it.
     const Vec2 base = x.at;
-    tl["position"] = V3(base, 0);
+    tl["position"] = At(base, 0);
     Json red[2] = {Json::array(), Json::array()}, green[2] = {Json::array(), Json::array()},
          yellow = Json::array();
     enum { kX, kZ };
@@ -260,7 +260,7 @@ Json SceneWriter::TramWiresObject(const TramLineDesc& line, const Path& centre, 
         Json o;
         o["id"] = id;
         o["name"] = line.name + " pole " + std::to_string(k + 1);
-        o["position"] = V3(s.p, 0);
+        o["position"] = At(s.p, 0);
         o["rotation"] = Yaw(YawAlong(s.t));
         if (drawn) {
             Json pole = Obj("Pole");
@@ -329,7 +329,7 @@ Json SceneWriter::Trams() {
                 if (i > 0) acc += Distance(pts[i - 1], pts[i]);
                 wpAt[t].push_back(acc);
                 Json wp = Obj("Waypoint " + std::to_string(i));
-                wp["position"] = V3(pts[i], 0);
+                wp["position"] = At(pts[i], 0);
                 Json c;
                 c["type"] = "Waypoint";
                 AddComponent(wp, c);
@@ -343,7 +343,7 @@ Json SceneWriter::Trams() {
             for (double side : {-kGauge / 2, kGauge / 2})
                 AddChild(permanentWay, [&] {
                     Json o = Obj("Rail");
-                    AddComponent(o, MeshFilter(Ribbon(Offset(tracks[t], side), 0.035, 0.07)));
+                    AddComponent(o, MeshFilter(RibbonOn(Offset(tracks[t], side), 0.035, 0.07)));
                     AddComponent(o, Renderer(tramMat_.at("rail"), false));
                     return o;
                 }());
@@ -352,7 +352,7 @@ Json SceneWriter::Trams() {
             auto flush = [&] {
                 if (piece.size() >= 2) {
                     Json o = Obj("Track bed");
-                    AddComponent(o, MeshFilter(Ribbon(piece, 0.012, 2.8)));
+                    AddComponent(o, MeshFilter(RibbonOn(piece, 0.012, 2.8)));
                     AddComponent(o, Renderer(tramMat_.at("bed"), false));
                     AddChild(permanentWay, o);
                 }
@@ -385,7 +385,7 @@ Json SceneWriter::Trams() {
                             Vec2 dir = (tw[i] - tw[i - 1]).Normalized() + (bw[j] - bw[j - 1]).Normalized();
                             AddChild(crossingPieces,
                                      Box(line.name + " wire crossing " + std::to_string(++pieces), at,
-                                         city_.wireHeight + 0.06, YawAlong(dir), 0.5, 0.06, 0.5,
+                                         city_.wireHeight + H(at) + 0.06, YawAlong(dir), 0.5, 0.06, 0.5,
                                          M("crossing"), false));
                             ++result_.stats.crossings;
                         }
@@ -435,7 +435,7 @@ Json SceneWriter::Trams() {
                         o["id"] = Id("tram" + std::to_string(li) + "_" + std::to_string(n));
                         o["name"] = name;
                         o["_label"] = "track " + std::to_string(t + 1);
-                        o["position"] = V3(p.p, 0);
+                        o["position"] = At(p.p, 0);
                         o["rotation"] = Yaw(YawAlong(p.t));
                         Json& ov = o["overrides"];
                         ov["body"]["name"] = name;

@@ -55,7 +55,7 @@ Json SceneWriter::Routes() {
             Json wp;
             wp["id"] = prefix + "_" + std::to_string(i);
             wp["name"] = name;
-            wp["position"] = V3(s.p, 0);
+            wp["position"] = At(s.p, 0);
             Json c;
             c["type"] = "Waypoint";
             AddComponent(wp, c);
@@ -86,7 +86,7 @@ Json SceneWriter::Depots() {
         Vec2 centre = gate - h * (along / 2 + 5);
         Json o = Obj(d.name);
         Json apron = Obj(d.name + " yard");
-        apron["position"] = V3(centre, 0.015);
+        apron["position"] = At(centre, 0.015);
         apron["rotation"] = Yaw(YawAlong(h));
         Json plane = Prim("Plane");
         plane["size"] = V3(across, 1, along);
@@ -96,7 +96,7 @@ Json SceneWriter::Depots() {
         blocked_.push_back({centre, h, along / 2 + 6, across / 2 + 6});
         // The hall stands behind the tracks' far ends.
         Vec2 hallAt = gate - h * (d.throat + d.length + 22);
-        Json hall = Box(d.name + " hall", hallAt, 6, YawAlong(h), across, 12, 30, M("hall"));
+        Json hall = Box(d.name + " hall", hallAt, 6 + H(hallAt), YawAlong(h), across, 12, 30, M("hall"));
         AddChild(hall, Box("Roof", {0, 0}, 6.2, 0, across + 1, 0.4, 31, M("roof")));
         AddChild(o, hall);
         blocked_.push_back({hallAt, h, 20, across / 2 + 4});
@@ -110,13 +110,13 @@ Json SceneWriter::Depots() {
             std::string base = d.name + " portal " + std::to_string(++k);
             for (int sgn : {1, -1}) {
                 Json pole = Obj(base + (sgn > 0 ? " L" : " R"));
-                pole["position"] = V3(c + left * (side * sgn), 3.6);
+                pole["position"] = At(c + left * (side * sgn), 3.6);
                 AddComponent(pole, MeshFilter(Cylinder(0.15, 7.2, 8)));
                 AddComponent(pole, Renderer(M("support")));
                 AddChild(portals, pole);
             }
-            AddChild(portals, Box(base + " span", c, city_.wireHeight + 0.35, YawAlong(h), 2 * side, 0.03,
-                                  0.03, M("span"), false));
+            AddChild(portals, Box(base + " span", c, city_.wireHeight + H(c) + 0.35, YawAlong(h), 2 * side,
+                                  0.03, 0.03, M("span"), false));
         }
         AddChild(o, portals);
         AddChild(root, o);
@@ -242,7 +242,7 @@ Json SceneWriter::Instance(const std::string& id, const std::string& label, cons
     o["id"] = id;
     o["name"] = model;
     o["_label"] = label;
-    o["position"] = V3(local.x, 0, local.z);
+    o["position"] = V3(local.x, H(p) - H(zone.p), local.z);
     if (Mm(yaw) != 0) o["rotation"] = Yaw(yaw);
     Json ov;
     ov[""]["components"]["Trolleybus"] = std::move(trolleybus);
@@ -262,7 +262,7 @@ Json SceneWriter::Vehicles() {
     Json root = Obj("SpawnZone");
     root["id"] = "spawnZone";
     ids_.insert("spawnZone");
-    root["position"] = V3(zone.p, 1.0);
+    root["position"] = At(zone.p, 1.0);
     if (Mm(YawOfVehicle(zone.heading)) != 0) root["rotation"] = Yaw(YawOfVehicle(zone.heading));
 
     std::vector<Placed> placed{{zone.p, zone.heading, "the spawn place"}};
@@ -377,6 +377,8 @@ bool SceneWriter::RoutePlace(const RoutePlan& plan, double want, const std::vect
             ok = ok && !(s > u.from - 20 && s < u.to + 20) &&
                  !(s + total > u.from - 20 && s + total < u.to + 20);
         for (double q = s - 14 - behind; q <= s + 4 && ok; q += 1) ok = PointAt(plan.lane, q).radius == 0;
+        // A vehicle stands level: none starts on a hill's slope.
+        ok = ok && Level(plan.lane, s - 14 - behind, s + 4);
         Sample at = PointAt(plan.lane, s);
         for (const Placed& o : placed) ok = ok && Distance(o.p, at.p) >= 25;
         if (!ok) continue;

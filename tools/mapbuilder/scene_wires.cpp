@@ -30,8 +30,9 @@ Json SceneWriter::WireObject(const std::string& id, const std::string& name, con
         if (i > 0 && i + 1 < pts.size()) dir = pts[i + 1] - pts[i - 1];
         Vec2 side = dir.Normalized().Right();
         for (auto [cs, cu] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-            verts.push_back(V3(pts[i].x + side.x * cs * half, y + cu * half, pts[i].z + side.z * cs * half));
-        path.push_back(V3(pts[i], y));
+            verts.push_back(
+                V3(pts[i].x + side.x * cs * half, y + H(pts[i]) + cu * half, pts[i].z + side.z * cs * half));
+        path.push_back(At(pts[i], y));
     }
     int rings = static_cast<int>(pts.size());
     for (int i = 0; i + 1 < rings; ++i)
@@ -119,7 +120,7 @@ Json SceneWriter::Wires() {
                                 (pa[i].p - pa[i - 1].p).Normalized() + (pb[j].p - pb[j - 1].p).Normalized();
                             AddChild(root,
                                      Box(city_.NodeName(ma.node) + " wire crossing " + std::to_string(++k),
-                                         at, city_.wireHeight + 0.06, YawAlong(dir), 0.5, 0.06, 0.5,
+                                         at, city_.wireHeight + H(at) + 0.06, YawAlong(dir), 0.5, 0.06, 0.5,
                                          M("crossing"), false));
                             ++result_.stats.crossings;
                         }
@@ -146,7 +147,7 @@ Json SceneWriter::Switches() {
                            city_.NodeName(net_.EndNode(r.out)) + ")";
         Json o = Obj(name);
         std::string arrowId = Id("switch" + std::to_string(i) + "_arrow");
-        o["position"] = V3(at.p, city_.wireHeight);
+        o["position"] = At(at.p, city_.wireHeight);
         o["rotation"] = Yaw(YawOfVehicle(at.t));
         AddComponent(o, Trigger(city_.wireGap + 1.2, 1.2, 2.0));
         Json audio;
@@ -202,15 +203,15 @@ Json SceneWriter::Supports() {
             for (int side : {1, -1}) {
                 Vec2 at = s.p + right * (side > 0 ? offR : -offL);
                 Json pole = Obj(base + (side > 0 ? " R" : " L"));
-                pole["position"] = V3(at, 3.6);
+                pole["position"] = At(at, 3.6);
                 AddComponent(pole, MeshFilter(Cylinder(0.13, 7.2, 8)));
                 AddComponent(pole, Renderer(M("support")));
                 AddChild(group, pole);
                 supportsAt_.push_back(at);
             }
             Vec2 mid = s.p + right * ((offR - offL) / 2);
-            AddChild(group, Box(base + " span", mid, city_.wireHeight + 0.35, YawAlong(s.t), offR + offL,
-                                0.03, 0.03, M("span"), false));
+            AddChild(group, Box(base + " span", mid, city_.wireHeight + H(mid) + 0.35, YawAlong(s.t),
+                                offR + offL, 0.03, 0.03, M("span"), false));
         }
         AddChild(root, group);
     }
@@ -228,7 +229,7 @@ Json SceneWriter::BatteryMarkers() {
                 Sample at = PointAt(plan.lane, s);
                 Json o =
                     Obj(u.stretch + (down ? " battery Down" : " battery Up") + " (route " + plan.name + ")");
-                o["position"] = V3(at.p, 1.5);
+                o["position"] = At(at.p, 1.5);
                 o["rotation"] = Yaw(YawAlong(at.t));
                 AddComponent(o, Trigger(city_.laneWidth - 0.4, 3.0, 1.0));
                 Json m;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -163,9 +164,11 @@ struct FlatMesh {
     Json vertices = Json::array();
     Json triangles = Json::array();
     int count = 0;
+    // The road level under a point of the mesh (world coordinates); none on a flat map.
+    std::function<double(Vec2)> lift;
     int Add(Vec2 p, double y) {
         vertices.push_back(Mm(p.x));
-        vertices.push_back(Mm(y));
+        vertices.push_back(Mm(lift ? y + lift(p) : y));
         vertices.push_back(Mm(p.z));
         return count++;
     }
@@ -234,6 +237,8 @@ inline std::vector<Vec2> WirePoints(const Path& p, double maxStraight) {
 struct Season {
     Json ground, crown[3], sky, horizon, ambient, fog;
     bool bare = false;
+    double sunElevation = 50;  // degrees above the horizon
+    double fogEnd = 1800;
 };
 
 class SceneWriter {
@@ -269,6 +274,40 @@ private:
     Json Sky();
     void Bounds(Vec2* lo, Vec2* hi) const;
     Json Ground();
+
+    // ------------------------------------------------------------------ scene_terrain.cpp
+    // The ground's heights on the grid of 50 m cells: `road` is the level the streets keep (hills
+    // only), `ground` the same with the river beds cut in. Between grid points the heights follow
+    // the ground mesh's own triangles, so a road drawn at H lies exactly on the collider the wheels
+    // touch. Empty on a flat map, where every height is 0 and nothing of the scene changes.
+    struct Terrain {
+        Vec2 lo;
+        int nx = 0, nz = 0;
+        double cell = 50;
+        std::vector<double> road, ground;
+    } terrain_;
+
+    void MakeTerrain();
+    bool Flat() const { return terrain_.road.empty(); }
+    double SmoothHeight(Vec2 p) const;            // the hills' heights, between grid points too
+    double RiverDistance(Vec2 p) const;           // beyond the nearest river's cut bed (negative inside it)
+    double RiverReach(const RiverDesc& r) const;  // how far from its centre line its bed is cut
+    double GridHeight(const std::vector<double>& h, Vec2 p) const;
+    double H(Vec2 p) const { return Flat() ? 0.0 : GridHeight(terrain_.road, p); }
+    double GroundHeight(Vec2 p) const { return Flat() ? 0.0 : GridHeight(terrain_.ground, p); }
+    // A position `y` metres above the road at p.
+    Json At(Vec2 p, double y) const { return V3(p, y + H(p)); }
+    // A path `y` metres above the road, with points every 5 m on a map with hills so that it follows
+    // the ground's cells.
+    Json PathOn(const Path& p, double y) const;
+    Json RibbonOn(const Path& p, double y, double width) const;
+    FlatMesh MeshOn() const;
+    // Inside a river's cut bed (grown by `clearance`): nothing is built there but bridges.
+    bool InRiver(Vec2 p, double clearance) const;
+    // Level enough to stand a vehicle on: the road rises less than 10 cm over the body's length.
+    bool Level(const Path& lane, double from, double to) const;
+    Json Rivers();
+    Json Bridges();
 
     // ------------------------------------------------------------------ scene_streets.cpp
     std::string EdgeLabel(int e) const;
