@@ -114,6 +114,13 @@ void RebuildLayout(SceneObject& root) {
     HeightsUp(root);
 }
 
+void FitBoxToText(RectTransform& box, const Text& text) {
+    const auto* textRect = text.GetComponent<RectTransform>();
+    const float shown = textRect ? textRect->rect().height : box.rect().height;
+    box.sizeDelta.y += text.preferredHeight() - shown;
+    ForceRebuildLayoutImmediate(box);
+}
+
 void ForceRebuildLayoutImmediate(RectTransform& root) {
     RebuildLayout(root.gameObject());
 }

@@ -55,6 +55,13 @@ public:
     void OnDisable() override;
 };
 
+class Text;
+
+// Sets `box`'s height so that `text` inside it (the box itself, or a child stretched over it with
+// margins) has room for every line: the text's preferred height plus what the box keeps round it. A
+// text given only the box's height would lose its last lines to the margins.
+void FitBoxToText(RectTransform& box, const Text& text);
+
 // The preferred height of an object for layout: its Text's, its layout group's, else its own height.
 float PreferredHeightOf(const SceneObject& o);
 

@@ -99,12 +99,7 @@ void Stats::Fill() {
     eng::Text* t = text.get();
     if (!t) return;
     t->text = StatisticsText(trolleybusProperties);
-    if (eng::RectTransform* c = contentRect.get()) {
-        eng::Vector2 size = c->sizeDelta;
-        size.y = t->preferredHeight();
-        c->sizeDelta = size;
-        eng::ForceRebuildLayoutImmediate(*c);
-    }
+    if (eng::RectTransform* c = contentRect.get()) eng::FitBoxToText(*c, *t);
     if (eng::ScrollRect* s = scrollRect.get()) s->SetVerticalNormalizedPosition(1);
 }
 

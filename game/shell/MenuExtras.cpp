@@ -19,6 +19,7 @@
 #include "game/localization/Keys.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/persistence/FilePrefs.h"
+#include "game/shell/MenuScreens.h"
 
 namespace game {
 namespace {
@@ -140,7 +141,7 @@ void Changelog::Awake() {
         FilePrefs::SetInt(kReadKey, mark);
     if (eng::Text* t = text.get()) {
         t->text += changelog;
-        if (eng::RectTransform* r = contentRect.get()) r->sizeDelta.y = t->preferredHeight();
+        if (eng::RectTransform* r = contentRect.get()) eng::FitBoxToText(*r, *t);
     }
     if (eng::ScrollRect* s = scrollRect.get()) s->SetVerticalNormalizedPosition(1);
 }
@@ -226,6 +227,45 @@ void RotateSkybox::FixedUpdate() {
             "_Rotation", skyboxMaterial->GetFloat("_Rotation") + rotationSpeed * eng::Time::fixedDeltaTime());
 }
 
+// ---------------------------------------------------------------- WindowQueue
+
+bool WindowQueue::Waits(const eng::SceneObject* w) const {
+    return std::any_of(waiting_.begin(), waiting_.end(), [w](const auto& r) { return r.get() == w; });
+}
+
+void WindowQueue::Update() {
+    const MenuScreens* host = MenuScreens::HostOf(&gameObject());
+    const bool screenOpen = host && !host->openScreen().empty();
+    // The current window closed itself (its close button hides it).
+    if (current_ && !aside_ && !current_->activeSelf()) current_ = {};
+    // Windows that asked to be shown since the last frame: the first takes its turn when nobody has
+    // it, the others wait theirs, hidden.
+    for (auto& ref : windows) {
+        eng::SceneObject* w = ref.get();
+        if (!w || !w->activeSelf() || w == current_.get() || Waits(w)) continue;
+        if (!current_) {
+            current_ = ref;
+            aside_ = false;
+        } else {
+            waiting_.push_back(ref);
+            w->SetActive(false);
+        }
+    }
+    while (!current_ && !waiting_.empty()) {
+        current_ = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        aside_ = true;  // shown below, when no screen is open
+    }
+    if (!current_) return;
+    if (screenOpen && !aside_) {
+        current_->SetActive(false);
+        aside_ = true;
+    } else if (!screenOpen && aside_) {
+        current_->SetActive(true);
+        aside_ = false;
+    }
+}
+
 // ---------------------------------------------------------------- registration
 
 namespace {
@@ -237,6 +277,7 @@ void RegisterMenuExtrasModule() {
     ComponentRegistry::Register<UncompatibleDeviceInformer>("UncompatibleDeviceInformer");
     ComponentRegistry::Register<OpenLink>("OpenLink");
     ComponentRegistry::Register<RotateSkybox>("RotateSkybox");
+    ComponentRegistry::Register<WindowQueue>("WindowQueue");
     eng::UiMethods::Register<OpenLink>("OpenLink", "OpenURL", &OpenLink::OpenURL);
 }
 }  // namespace

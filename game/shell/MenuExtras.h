@@ -2,8 +2,9 @@
 // What dresses the main menu: the background slideshow (`MenuFonImages`), the changelog shown once
 // per text with the countdown to the next update (`Changelog`), the build label
 // (`MenuGameVersion`), the notice for machines the game will not run well on
-// (`UncompatibleDeviceInformer`), link buttons (`OpenLink`) and the slowly turning sky
-// (`RotateSkybox`).
+// (`UncompatibleDeviceInformer`), link buttons (`OpenLink`), the slowly turning sky
+// (`RotateSkybox`) and the queue that shows the windows a start opens one after the other
+// (`WindowQueue`).
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -143,6 +144,34 @@ public:
     void Reflect(V& v) {
         v("rotationSpeed", rotationSpeed);
     }
+};
+
+// The windows a start may open at once (the changelog, the device notice) each want the player's
+// attention: shown together one hid the other, and a screen opened from the menu showed under them.
+// The queue shows one at a time, in the order of `windows`; closing the shown one (it hides itself)
+// shows the next that asked to be shown. A window asks by becoming active, whenever that happens.
+// While a screen of the menu is open (settings, statistics, ...) the shown window steps aside and
+// comes back when the screen closes.
+class WindowQueue : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::SceneObject>> windows;
+
+    void Update() override;
+    // The window whose turn it is (hidden while a screen is open), or none.
+    eng::SceneObject* current() const { return current_.get(); }
+    // How many wait behind it.
+    size_t waiting() const { return waiting_.size(); }
+
+    template <class V>
+    void Reflect(V& v) {
+        v("windows", windows);
+    }
+
+private:
+    bool Waits(const eng::SceneObject* w) const;
+    eng::Ref<eng::SceneObject> current_;
+    bool aside_ = false;  // `current_` hidden for a screen, not closed
+    std::vector<eng::Ref<eng::SceneObject>> waiting_;
 };
 
 void RegisterMenuExtras();

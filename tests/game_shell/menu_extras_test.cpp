@@ -1,6 +1,7 @@
 // The main menu's extras: the changelog shows once per text (a new text of the same length too) and
 // counts down to the next update in words, the build label, the device check, links only to web
 // addresses, the sky turns, and the slideshow walks its pictures from the top down and starts over.
+// The windows a first start opens come one after the other, and the scrolled texts keep every line.
 #include <ctime>
 #include <string>
 
@@ -87,13 +88,64 @@ TEST_F(ShellTest, TheChangelogShowsOncePerTextEvenWhenANewTextHasTheSameLength) 
     Changelog::clockForTests.reset();
 }
 
+TEST_F(ShellTest, FirstStartWindowsComeOneAfterTheOtherAndStepAsideForAScreen) {
+    Load("Menu");
+    eng::SceneObject* notice = Object("Menu/DeviceNotice");
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(Shown("Changelog"));
+    // The device notice asks to be shown as well (a run without graphics has nothing to judge).
+    notice->SetActive(true);
+    run().RunFrames(1);
+    const struct {
+        const char* click;
+        const char* windowShown;  // nullptr: none
+        bool stats;
+    } steps[] = {
+        {nullptr, "Changelog", false},  // the notice waits for the changelog
+        {"Menu/Home/Stats", nullptr, true},
+        {"Menu/Screens/Stats/Close", "Changelog", false},
+        {"Menu/Changelog/Close", "DeviceNotice", false},
+        {"Menu/Home/Stats", nullptr, true},
+        {"Menu/Screens/Stats/Close", "DeviceNotice", false},
+        {"Menu/DeviceNotice/Close", nullptr, false},
+        {"Menu/Home/Stats", nullptr, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.click ? step.click : "at the start");
+        if (step.click) Click(step.click);
+        for (const char* w : {"Changelog", "DeviceNotice"})
+            EXPECT_EQ(Shown(w), step.windowShown && std::string(w) == step.windowShown) << w;
+        EXPECT_EQ(Shown("Stats"), step.stats);
+    }
+    // Nor is anything of the menu drawn over the screen.
+    for (const char* path : {"Menu/Home/FonSpeed", "Menu/Home/FonSpeedLabel", "Menu/Home/Version"}) {
+        eng::SceneObject* o = Object(path);
+        ASSERT_NE(o, nullptr) << path;
+        EXPECT_FALSE(o->activeInHierarchy()) << path;
+    }
+}
+
+TEST_F(ShellTest, ScrolledTextsHaveRoomForTheirLastLine) {
+    Load("Menu");
+    Click("Menu/Changelog/Close");
+    Click("Menu/Home/Stats");
+    for (const char* path : {"Menu/Changelog/Scroll/Content/Text", "Menu/Screens/Stats/View/Content/Text"}) {
+        SCOPED_TRACE(path);
+        eng::SceneObject* o = Object(path);
+        ASSERT_NE(o, nullptr);
+        auto* text = o->GetComponent<eng::Text>();
+        ASSERT_TRUE(text && !text->text.empty());
+        EXPECT_GE(o->GetComponent<eng::RectTransform>()->rect().height + 0.5f, text->preferredHeight());
+    }
+}
+
 TEST_F(ShellTest, TheBuildLabelNamesTheVersionAndItsKind) {
     Load("Menu");
     using T = game::MenuGameVersion::Type;
     EXPECT_EQ(game::MenuGameVersion::Label(T::Beta, "1.2"), L("сборка") + ": 1.2_b");
     EXPECT_EQ(game::MenuGameVersion::Label(T::Alpha, "1.2"), L("сборка") + ": 1.2_a");
     EXPECT_EQ(game::MenuGameVersion::Label(T::Release, "1.2"), L("сборка") + ": 1.2_r");
-    auto* shown = Get<eng::Text>("Menu/Version");
+    auto* shown = Get<eng::Text>("Menu/Home/Version");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text, L("сборка") + ": test_a");
 }

@@ -185,9 +185,11 @@ def pause_template():
     panel = {"id": "pausePanel", "name": "PausePanel", "active": False, "components": [
         fill(), {"type": "Image", "color": PANEL}, {"type": "ScreenPanel"}],
         "children": [home, {"id": "pauseScreens", "name": "Screens", "components": [fill()], "children": screens}]}
+    # Top right, in the row of the driving screen's buttons (left of the livery button, over the route
+    # menu's): the top middle holds the lamps of the vehicle under control.
     pause_button = {"name": "PauseButton", "components": [
-        rect((0.5, 1), (0.5, 1), (0.5, 1), (120, 44), (0, -10)), {"type": "Image", "color": [0.08, 0.08, 0.1, 0.6]},
-        {"type": "OnScreenButton", "buttonName": "Pause"}], "children": [label("пауза", 18)]}
+        rect((1, 1), (1, 1), (1, 1), (160, 30), (-316, -12)), {"type": "Image", "color": [0.1, 0.1, 0.12, 0.7]},
+        {"type": "OnScreenButton", "buttonName": "Pause"}], "children": [label("пауза", 16)]}
     doc = canvas("pause", "PauseMenu", 50, [pause_button, panel, loading_indicator("mapLoading", True)], [
         {"type": "PauseMenu", "pauseMenuUI": {"ref": "pausePanel"}, "loading": {"ref": "mapLoading"},
          "pauseMap": {"ref": "pauseMap"}},
@@ -414,7 +416,10 @@ def menu_extras():
                             rect((1, 0.5), (1, 0.5), (1, 0.5), (150, 48), (-16, 0)))]}
     informer = {"name": "DeviceCheck", "components": [{"type": "UncompatibleDeviceInformer",
                                                         "informWindow": {"ref": "deviceNotice"}}]}
-    return [version] + speed, [changelog, notice, informer]
+    # The windows a start opens come one after the other, and step aside while a screen is open.
+    queue = {"name": "WindowQueue", "components": [
+        {"type": "WindowQueue", "windows": [{"ref": "changelog"}, {"ref": "deviceNotice"}]}]}
+    return [version] + speed, [changelog, notice, informer, queue]
 
 
 def menu_scene():
@@ -457,12 +462,14 @@ def menu_scene():
             b["id"] = "quit"
             b["components"].append({"type": "ExitButton"})
         buttons.append(b)
+    corner, windows = menu_extras()
+    # The background's speed and the build label belong to the menu itself: a screen opened over it
+    # hides them with the menu's buttons instead of having them drawn over its own.
     home = {"id": "menuHome", "name": "Home", "components": [fill(), {"type": "ScreenPanel"}], "children": [
         label("названиеигры", 52, "UpperLeft", (1, 1, 1, 1), "Title",
-              rect((0, 1), (0, 1), (0, 1), (900, 80), (60, -60)))] + buttons + [chooser]}
+              rect((0, 1), (0, 1), (0, 1), (900, 80), (60, -60)))] + buttons + [chooser] + corner}
     screen_box = {"id": "menuScreens", "name": "Screens", "components": [fill()], "children": screens}
-    corner, windows = menu_extras()
-    ui = canvas("menu", "Menu", 10, slideshow() + [home, screen_box] + corner + language_buttons("menu") + windows +
+    ui = canvas("menu", "Menu", 10, slideshow() + [home, screen_box] + language_buttons("menu") + windows +
                 [loading_indicator("menuLoading", False)],
                 [{"type": "Lang"}, {"type": "MenuScreens", "container": {"ref": "menuScreens"},
                                     "home": {"ref": "menuHome"}}])
