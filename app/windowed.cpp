@@ -73,8 +73,8 @@ int RunWindowed(const eng::RunOptions& o) {
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        // A script drives the window like the headless runner: events at game time.
-        script.Feed(world.time().frameTime, world);
+        // A script drives the window like the headless runner: events on the run's clock.
+        script.Feed(world.time().runTime, world);
         // Screenshots of a given frame count must not depend on how slow the machine is.
         world.Frame(o.frames > 0 ? 1.0f / 60.0f : dt);
         if (eng::Application::isQuitting(world)) break;  // a quit button: the frame's work is done

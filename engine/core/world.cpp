@@ -571,6 +571,8 @@ void World::FrameBody(float realDt) {
     phases_.Mark(P::FixedSteps);
 
     t.frameTime += dt;
+    // A frame that moves no game time (the game paused) still moves the run's clock by its own length.
+    t.runTime += dt > 0.0f ? dt : realDt;
     t.time = t.frameTime;
     t.deltaTime = dt;
     t.frameDeltaTime = dt;

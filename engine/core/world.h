@@ -41,6 +41,10 @@ namespace eng {
 struct TimeState {
     double time = 0;       // game time at the start of this frame (fixed time inside a step)
     double frameTime = 0;  // game time of frames
+    // The run's clock: game time while the game runs, and the frame's own time for a frame in which
+    // game time stands still (paused). Input scripts and headless runs count on it, so a script goes
+    // on through a pause and a paused run still ends.
+    double runTime = 0;
     double fixedTime = 0;  // game time of physics steps
     float deltaTime = 0;   // scaled frame time (the fixed step inside a physics step)
     float frameDeltaTime = 0;

@@ -34,21 +34,15 @@ Result<> HeadlessRun::LoadInputScript(const std::string& path) {
 
 void HeadlessRun::OneFrame() {
     // Events due by the start of this frame are seen by this frame.
-    script_.Feed(world_->time().frameTime, *world_);
+    script_.Feed(world_->time().runTime, *world_);
     world_->Frame(frameStep_);
 }
 
 void HeadlessRun::Run(double seconds) {
-    // Game time stands still while paused, so a frame that moves no game time counts as one frame
-    // step instead: a run paused half-way still ends (and a script's later events, timed in game
-    // time, wait for the game to run again).
-    const double end = world_->time().frameTime + seconds - 1e-7;
-    double stillFrames = 0;
-    while (world_->time().frameTime + stillFrames < end && !quitRequested()) {
-        const double before = world_->time().frameTime;
-        OneFrame();
-        if (world_->time().frameTime == before) stillFrames += frameStep_;
-    }
+    // On the run's clock: game time stands still while paused, but a paused frame still counts its
+    // frame step, so a run paused half-way still ends.
+    const double end = world_->time().runTime + seconds - 1e-7;
+    while (world_->time().runTime < end && !quitRequested()) OneFrame();
 }
 
 void HeadlessRun::RunFrames(int n) {

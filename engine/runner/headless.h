@@ -30,15 +30,17 @@ public:
     // A failure names the file and the first line it rejects ("<path>:<line>: <why>").
     Result<> LoadInputScript(const std::string& path);
 
-    // Runs frames until `seconds` more of game time have passed, feeding the input script; a frame
-    // in which game time stands still (paused) counts as one frame step. Ends early when the game
-    // quits.
+    // Runs frames until `seconds` more of the run's clock have passed (game time; a frame in which
+    // game time stands still, paused, counts as one frame step), feeding the input script. Ends
+    // early when the game quits.
     void Run(double seconds);
     // Runs n frames (fewer when the game quits).
     void RunFrames(int n);
     // The game asked to quit (a quit button); no more frames run.
     bool quitRequested() const;
     double time() const { return world_->time().frameTime; }
+    // The clock input scripts count on: game time, and the frame step of every paused frame.
+    double runTime() const { return world_->time().runTime; }
 
     Json Dump() const;
     bool WriteDump(const std::string& path) const;

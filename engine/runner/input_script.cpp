@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 
 namespace eng {
@@ -122,6 +123,10 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
             if (w.size() != 3) return fail("expected: <seconds> click <ObjectPath>");
             e.kind = InputEvent::Kind::Click;
             e.name = w[2];
+        } else if (kind == "text") {
+            if (w.size() < 3) return fail("expected: <seconds> text <words>");
+            e.kind = InputEvent::Kind::Text;
+            for (size_t i = 2; i < w.size(); ++i) e.name += (i > 2 ? " " : "") + w[i];
         } else {
             return fail("unknown event kind '" + kind + "'");
         }
@@ -200,6 +205,12 @@ void InputScript::Apply(const InputEvent& e, InputState& input, World* world) {
             releaseMouse_ = true;
             break;
         }
+        case InputEvent::Kind::Text:
+            if (EventSystem* events = world ? world->FindSubsystem<EventSystem>() : nullptr)
+                events->QueueTextInput(e.name);
+            else
+                Log::Warning("input script line " + std::to_string(e.line) + ": text: nothing to type into");
+            break;
     }
 }
 

@@ -7,14 +7,19 @@
 //   <seconds> touch <id> <x> <y> began|moved|ended
 //   <seconds> accel <x> <y> <z>
 //   <seconds> click <ObjectPath>
+//   <seconds> text <words...>
 //
 // Touch positions are pixels from the bottom left of the screen, as the window reports them. A click
 // presses the mouse at the centre of the named interface object ("Menu/Buttons/Play", names from a
 // root down) and lets go in the next frame: it reaches whatever a player's click there would reach
-// (a covering panel, say); a path that names no shown interface object is logged and skipped.
+// (a covering panel, say); a path that names no shown interface object is logged and skipped. Text is
+// typed, as the keyboard types it, into the field that has the focus (a click on it gives it that):
+// the rest of the line, its words one space apart.
 //
-// Seconds are game time from the start of the run. Touch ids are whole numbers from 0 to
-// kMaxTouchId. A script file is at most kMaxInputScriptBytes long. Events are applied at the start of the
+// Seconds are counted on the run's clock from its start (`TimeState::runTime`): game time while the
+// game runs, and while it is paused every frame still counts its frame time, so the events after a
+// pause (the clicks of a pause menu, the key that resumes) come as timed. Touch ids are whole numbers from 0
+// to kMaxTouchId. A script file is at most kMaxInputScriptBytes long. Events are applied at the start of the
 // first frame whose game time has reached them, in file order.
 #include <cstddef>
 #include <optional>
@@ -34,11 +39,11 @@ constexpr int kMaxTouchId = 255;
 constexpr std::size_t kMaxInputScriptBytes = 16u << 20;
 
 struct InputEvent {
-    enum class Kind { Key, Axis, Button, Touch, Accel, Click };
+    enum class Kind { Key, Axis, Button, Touch, Accel, Click, Text };
     double time = 0;
     Kind kind = Kind::Key;
     Key key = Key::None;
-    std::string name;  // axis, button, or the clicked object's path
+    std::string name;  // axis, button, the clicked object's path, or the typed text
     bool down = false;
     float value = 0;
     int touchId = 0;
@@ -58,7 +63,7 @@ public:
     bool Parse(std::string_view text, InputScriptError* error = nullptr);
     bool LoadFile(const std::string& path, InputScriptError* error = nullptr);
 
-    // Feeds every event due at game time `now` (and not fed before) into the world's input.
+    // Feeds every event due at `now` on the run's clock (and not fed before) into the world's input.
     void Feed(double now, World& world);
     // The same without a world to find clicked objects in: clicks are logged and skipped.
     void Feed(double now, InputState& input);

@@ -1,10 +1,13 @@
-// Input scripts: every kind of event read as written, and every bad line refused with its number.
+// Input scripts: every kind of event read as written, every bad line refused with its number, and
+// the events after a pause come as timed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "engine/core/world.h"
+#include "engine/runner/headless.h"
 #include "engine/runner/input_script.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,11 +30,12 @@ TEST(InputScript, ReadsEveryKindOfEventInTimeOrder) {
                 "3    touch 255 640 360 began\n"
                 "3.5  touch 0 1.5 2 moved\n"
                 "4    touch 7 0 0 ended\n"
-                "5    accel 0.3 -1 0\n",
+                "5    accel 0.3 -1 0\n"
+                "6    text  Evening   run  # typed\n",
                 &error))
         << error.line << ": " << error.message;
     const auto& e = s.events();
-    ASSERT_EQ(e.size(), 8u);
+    ASSERT_EQ(e.size(), 9u);
     EXPECT_EQ(e[0].kind, InputEvent::Kind::Key);
     EXPECT_EQ(e[0].time, 0.5);
     EXPECT_TRUE(e[0].down);
@@ -50,6 +54,8 @@ TEST(InputScript, ReadsEveryKindOfEventInTimeOrder) {
     EXPECT_EQ(e[6].phase, eng::TouchPhase::Ended);
     EXPECT_EQ(e[7].kind, InputEvent::Kind::Accel);
     EXPECT_FLOAT_EQ(e[7].vec.y, -1);
+    EXPECT_EQ(e[8].kind, InputEvent::Kind::Text);
+    EXPECT_EQ(e[8].name, "Evening run");
 }
 
 TEST(InputScript, EveryBadLineIsRefusedWithItsNumberAndNothingIsKept) {
@@ -82,6 +88,8 @@ TEST(InputScript, EveryBadLineIsRefusedWithItsNumberAndNothingIsKept) {
         {"1 touch 0 1e39 1 began", "touch <id>"},
         {"1 accel 0 0", "accel <x>"},
         {"1 accel 0 0 -1e300", "accel <x>"},
+        {"1 text", "text <words>"},
+        {"1 text   # only a comment", "text <words>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -118,6 +126,38 @@ TEST(InputScript, FilesThatAreNotScriptsAreRefused) {
     std::ofstream(good) << "0.5 key T down\n";
     EXPECT_TRUE(s.LoadFile(good.string(), &error)) << error.message;
     EXPECT_EQ(s.events().size(), 1u);
+}
+
+// Stands for a pause menu: P stops game time, the next P lets it run again.
+class PauseKey : public eng::Component {
+public:
+    void Update() override {
+        eng::TimeState& t = world().time();
+        if (world().input().GetKeyDown(eng::Key::P)) t.timeScale = t.timeScale == 0.0f ? 1.0f : 0.0f;
+    }
+};
+
+TEST(InputScript, EventsAfterAPauseComeOnTheRunsClock) {
+    eng::HeadlessRun run;
+    run.world().CreateObject("Pause")->AddComponent<PauseKey>();
+    ASSERT_TRUE(
+        run.input().Parse("0.5 key P down\n0.55 key P up\n"  // pause
+                          "1.5 key P down\n1.55 key P up\n"  // resume after a second of pause
+                          "2.0 key X down\n"));
+    struct {
+        double until;  // on the run's clock
+        double gameTime;
+        bool paused, x;
+    } checks[] = {{1.0, 0.5, true, false}, {1.6, 0.6, false, false}, {2.1, 1.1, false, true}};
+    const double frame = run.frameStep();
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.until);
+        run.Run(c.until - run.runTime());
+        EXPECT_NEAR(run.runTime(), c.until, frame);
+        EXPECT_NEAR(run.time(), c.gameTime, 2 * frame) << "game time stands still only while paused";
+        EXPECT_EQ(run.world().time().timeScale == 0.0f, c.paused);
+        EXPECT_EQ(run.world().input().GetKey(eng::Key::X), c.x);
+    }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ protected:
         eng::InputScriptError e;
         ASSERT_TRUE(extra.Parse(lines, &e)) << "line " << e.line << ": " << e.message;
         for (eng::InputEvent ev : extra.events()) {
-            ev.time += run_->time();
+            ev.time += run_->runTime();
             run_->input().Add(ev);
         }
     }
