@@ -193,10 +193,13 @@ TEST_F(ScreensWindow, PauseMapMarkersStandOnTheCityPictureWhereTheVehiclesAre) {
 
 // ---- mirrors
 
-TEST_F(ScreensWindow, TheMirrorsShowARedWallBehindTheBusOnTheGlassAndInTheCabOverlay) {
+// The city's generated models and the test street's hand-made bus have the same mirrors.
+class MirrorsWindow : public ScreensWindow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MirrorsWindow, ShowARedWallBehindTheBusOnTheGlassAndInTheCabOverlay) {
     game::FilePrefs::SetInt("Mirrors", 1);
     game::FilePrefs::SetInt("MirrorsFrequncy", 3);
-    Load("NSK");
+    Load(GetParam());
     Frames(5);
     auto* switcher = world_->FindObjectOfType<game::Switcher>();
     ASSERT_TRUE(switcher);
@@ -225,14 +228,15 @@ TEST_F(ScreensWindow, TheMirrorsShowARedWallBehindTheBusOnTheGlassAndInTheCabOve
     }
     auto shot = eng::Screenshot::Read();
     ASSERT_TRUE(shot);
-    Save(*shot, "mirrors");
+    Save(*shot, std::string("mirrors-") + GetParam());
     // The overlay: left and right of the cab view, at 60 % of the height (1:1 with the 1280 x 720
-    // layout it was made for).
+    // layout it was made for); the right one stands left of the dial.
+    const int rightShift = 216;
     int left = 0, right = 0;
     for (int y = 432 - 80; y < 432 + 80; y += 4)
         for (int x = 30; x < 260; x += 4) {
             left += Reddish(shot->GetPixel32(x, y));
-            right += Reddish(shot->GetPixel32(kWidth - 1 - x, y));
+            right += Reddish(shot->GetPixel32(kWidth - 1 - rightShift - x, y));
         }
     EXPECT_GT(left, 200) << "the left mirror on screen";
     EXPECT_GT(right, 200);
@@ -248,6 +252,8 @@ TEST_F(ScreensWindow, TheMirrorsShowARedWallBehindTheBusOnTheGlassAndInTheCabOve
         for (int x = 30; x < 260; x += 4) after += Reddish(shot->GetPixel32(x, y));
     EXPECT_LT(after, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, MirrorsWindow, ::testing::Values("NSK", "TestStreet"));
 
 // ---- the depot
 
