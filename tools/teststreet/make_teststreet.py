@@ -231,7 +231,8 @@ def mirror_overlay():
         x = 0 if left else 1
         return {"name": side + "Mirror", "components": [
             {"type": "RectTransform", "anchorMin": [x, 0.6], "anchorMax": [x, 0.6], "pivot": [x, 0.5],
-             "sizeDelta": [256, 192], "anchoredPosition": [16 if left else -16, 0]},
+             # the right one stands clear of the language buttons and the dial at the right edge
+             "sizeDelta": [256, 192], "anchoredPosition": [16 if left else -232, 0]},
             {"type": "Image", "color": [0.05, 0.05, 0.06, 1], "raycastTarget": False}],
             # a mirror shows the camera's picture turned left to right: flipped about its middle
             "children": [{"id": "hudMirror" + side, "name": "Picture", "scale": [-1, 1, 1], "components": [
