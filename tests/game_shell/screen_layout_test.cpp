@@ -1,7 +1,7 @@
 // The driving screen as a player sees it: no control lies over another (a press there would reach
 // one of them only) nor over an instrument (the lamps of the vehicle under control, its dial, the
-// mirror pictures), nor one instrument over another, in the chase view and in the cab view with the
-// mirrors on.
+// mirror pictures, the map's loading note), nor one instrument over another, in the chase view and in the cab
+// view with the mirrors on.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,6 +11,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui.h"
 #include "game/shell/DebugInfo.h"
+#include "game/shell/PauseMenu.h"
 #include "game/ui/MirrorsUI.h"
 #include "game/ui/SpeedometerDial.h"
 #include "tests/game_shell/shell_fixture.h"
@@ -77,12 +78,16 @@ TEST_P(DrivingScreen, NoControlLiesOverAnotherOrOverAnInstrument) {
         for (auto* lamp : {d->control.get(), d->shtangi.get(), d->doorsOpen.get(), d->doorsClose.get(),
                            d->leftBlinker.get(), d->rightBlinker.get(), d->brake.get()})
             if (lamp) Add(instruments, &lamp->gameObject());
-    for (auto* dial : world().FindObjectsOfType<game::SpeedometerDial>()) Add(instruments, &dial->gameObject());
+    for (auto* dial : world().FindObjectsOfType<game::SpeedometerDial>())
+        Add(instruments, &dial->gameObject());
+    // The map's loading note, shown for its first seconds.
+    for (auto* pause : world().FindObjectsOfType<game::PauseMenu>()) Add(instruments, pause->loading.get());
     for (auto* m : world().FindObjectsOfType<game::MirrorsUI>())
         for (auto* picture : {m->leftImage.get(), m->rightImage.get()})
-            if (picture && picture->transform().parent()) Add(instruments, &picture->transform().parent()->gameObject());
+            if (picture && picture->transform().parent())
+                Add(instruments, &picture->transform().parent()->gameObject());
     ASSERT_GT(controls.size(), 10u);
-    ASSERT_GE(instruments.size(), v.cabWithMirrors ? 9u : 7u) << "lamps, dial (and mirrors)";
+    ASSERT_GE(instruments.size(), v.cabWithMirrors ? 10u : 8u) << "lamps, dial, loading note (and mirrors)";
 
     for (size_t i = 0; i < controls.size(); ++i) {
         for (size_t j = i + 1; j < controls.size(); ++j) {
@@ -98,8 +103,7 @@ TEST_P(DrivingScreen, NoControlLiesOverAnotherOrOverAnInstrument) {
             const Piece &a = instruments[i], &b = instruments[j];
             // A dial's hub; the two door lamps share one place, each lit for its own state.
             if (Inside(a.o, b.o) || Inside(b.o, a.o) || SamePlace(a.r, b.r)) continue;
-            EXPECT_LT(Overlap(a.r, b.r), 1.0f)
-                << a.path << " lies over " << b.path;
+            EXPECT_LT(Overlap(a.r, b.r), 1.0f) << a.path << " lies over " << b.path;
         }
 }
 

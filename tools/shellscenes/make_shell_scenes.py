@@ -131,10 +131,10 @@ def screens_of(table):
     return out, buttons
 
 
-def loading_indicator(oid, active):
-    """A small "Loading" note in the lower right; it never covers buttons."""
+def loading_indicator(oid, active, r=None):
+    """A small "Loading" note, in the lower right unless told; it never covers buttons."""
     return {"id": oid, "name": "Loading", "active": active, "components": [
-        rect((1, 0), (1, 0), (1, 0), (260, 48), (-24, 24)), {"type": "Image", "color": [0, 0, 0, 0.6],
+        r or rect((1, 0), (1, 0), (1, 0), (260, 48), (-24, 24)), {"type": "Image", "color": [0, 0, 0, 0.6],
                                                            "raycastTarget": False},
         {"type": "ScreenPanel"}], "children": [label("загрузка", 22, color=ACCENT)]}
 
@@ -190,7 +190,9 @@ def pause_template():
     pause_button = {"name": "PauseButton", "components": [
         rect((1, 1), (1, 1), (1, 1), (160, 30), (-316, -12)), {"type": "Image", "color": [0.1, 0.1, 0.12, 0.7]},
         {"type": "OnScreenButton", "buttonName": "Pause"}], "children": [label("пауза", 16)]}
-    doc = canvas("pause", "PauseMenu", 50, [pause_button, panel, loading_indicator("mapLoading", True)], [
+    # A map's lower right holds its pedals and buttons: the note stands under the lamps at the top.
+    map_loading = loading_indicator("mapLoading", True, rect((0.5, 1), (0.5, 1), (0.5, 1), (260, 48), (0, -96)))
+    doc = canvas("pause", "PauseMenu", 50, [pause_button, panel, map_loading], [
         {"type": "PauseMenu", "pauseMenuUI": {"ref": "pausePanel"}, "loading": {"ref": "mapLoading"},
          "pauseMap": {"ref": "pauseMap"}},
         {"type": "MenuScreens", "container": {"ref": "pauseScreens"}, "home": {"ref": "pauseHome"}},
