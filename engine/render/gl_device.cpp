@@ -43,10 +43,25 @@ GLuint Compile(GLenum type, const char* src, std::string& error) {
     return s;
 }
 
-bool Link(Program& p, const char* vs, const char* fs, std::string& error) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+// A source with `defines` put right after its first line (the #version line).
+std::string WithDefines(const char* src, const std::string& defines) {
+    std::string s = src;
+    const std::size_t eol = s.find('\n');
+    return eol == std::string::npos ? s : s.insert(eol + 1, defines);
+}
+
+std::string LitDefines(unsigned features) {
+    const int shadows = features & kLitSoftShadows ? 2 : features & kLitHardShadows ? 1 : 0;
+    return "#define SHADOWS " + std::to_string(shadows) + "\n#define SPECULAR " +
+           std::to_string(features & kLitSpecular ? 1 : 0) + "\n#define REFLECTIONS " +
+           std::to_string(features & kLitReflections ? 1 : 0) + "\n";
+}
+
+bool Link(Program& p, const char* vs, const char* fs, std::string& error, const std::string& defines = {}) {
+    const std::string vsText = WithDefines(vs, defines), fsText = WithDefines(fs, defines);
+    GLuint v = Compile(GL_VERTEX_SHADER, vsText.c_str(), error);
     if (!v) return false;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fsText.c_str(), error);
     if (!f) {
         glDeleteShader(v);
         return false;
@@ -75,8 +90,6 @@ bool Link(Program& p, const char* vs, const char* fs, std::string& error) {
     p.uMainTex = L("uMainTex");
     p.uMainST = L("uMainST");
     p.uGloss = L("uGloss");
-    p.uSpecOn = L("uSpecOn");
-    p.uReflOn = L("uReflOn");
     p.uEmission = L("uEmission");
     p.uSunDir = L("uSunDir");
     p.uSunColor = L("uSunColor");
@@ -87,8 +100,6 @@ bool Link(Program& p, const char* vs, const char* fs, std::string& error) {
     p.uSkyGround = L("uSkyGround");
     p.uShadowMap = L("uShadowMap");
     p.uShadowVP = L("uShadowVP");
-    p.uShadowOn = L("uShadowOn");
-    p.uShadowSoft = L("uShadowSoft");
     p.uShadowTexel = L("uShadowTexel");
     p.uShadowStrength = L("uShadowStrength");
     p.uShadowBias = L("uShadowBias");
@@ -142,8 +153,10 @@ std::string GlString(GLenum e) {
 
 bool BuildDevice(Device& d, std::string& error) {
     using namespace glsl;
-    if (!Link(d.lit, kMeshVertex, kLitFragment, error) ||
-        !Link(d.unlit, kMeshVertex, kUnlitFragment, error) || !Link(d.sky, kSkyVertex, kSkyFragment, error) ||
+    d.litTried[0] = true;
+    if (!Link(d.lit[0], kMeshVertex, kLitFragment, error, LitDefines(0)) ||
+        !Link(d.unlit, kMeshVertex, kUnlitFragment, error, LitDefines(0)) ||
+        !Link(d.sky, kSkyVertex, kSkyFragment, error) ||
         !Link(d.depth, kDepthVertex, kDepthFragment, error) || !Link(d.ui, kUiVertex, kUiFragment, error))
         return false;
 
@@ -182,8 +195,10 @@ bool BuildDevice(Device& d, std::string& error) {
 }
 
 void DestroyDevice(Device& d) {
-    for (Program* p : {&d.lit, &d.unlit, &d.sky, &d.depth, &d.ui})
+    for (Program* p : {&d.unlit, &d.sky, &d.depth, &d.ui})
         if (p->id) glDeleteProgram(p->id);
+    for (Program& p : d.lit)
+        if (p.id) glDeleteProgram(p.id);
     GLuint tex[] = {d.white, d.shadowTex, d.resolveColor};
     glDeleteTextures(3, tex);
     GLuint vaos[] = {d.emptyVao, d.dynVao, d.uiVao};
@@ -491,6 +506,19 @@ std::vector<Color32> ReadRenderTarget(const RenderTexture& rt) {
 }
 
 // ---------------------------------------------------------------- device targets
+
+Program& Device::Lit(unsigned features) {
+    features &= kLitVariantCount - 1;
+    if (features & kLitSoftShadows) features &= ~static_cast<unsigned>(kLitHardShadows);
+    if (!litTried[features]) {
+        litTried[features] = true;
+        std::string error;
+        if (!Link(lit[features], glsl::kMeshVertex, glsl::kLitFragment, error, LitDefines(features)))
+            Log::Error("lit program variant " + std::to_string(features) + " does not build (" + error +
+                       "); drawn with the plain one");
+    }
+    return lit[features].id ? lit[features] : lit[0];
+}
 
 bool Device::EnsureShadowMap(int size) {
     if (shadowFbo && shadowSize == size) return true;

@@ -68,17 +68,35 @@ static_assert(sizeof(Vertex2D) == 20);
 struct Program {
     GLuint id = 0;
     GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uMainTex = -1, uMainST = -1;
-    GLint uGloss = -1, uSpecOn = -1, uReflOn = -1, uEmission = -1, uSunDir = -1, uSunColor = -1;
+    GLint uGloss = -1, uEmission = -1, uSunDir = -1, uSunColor = -1;
     GLint uAmbient = -1, uCamPos = -1, uSkyTop = -1, uSkyHorizon = -1, uSkyGround = -1;
-    GLint uShadowMap = -1, uShadowVP = -1, uShadowOn = -1, uShadowSoft = -1, uShadowTexel = -1;
+    GLint uShadowMap = -1, uShadowVP = -1, uShadowTexel = -1;
     GLint uShadowStrength = -1, uShadowBias = -1, uShadowNormalOffset = -1, uFog = -1, uFogColor = -1,
           uInvViewProj = -1, uRotation = -1;
     GLint uExposure = -1, uSunSize = -1, uPanoramic = -1, uAlphaClip = -1, uScreen = -1;
+    // The camera pass whose view and light the program's uniforms hold (the renderer sets them on
+    // the first draw of a pass with this program).
+    std::uint64_t cameraPass = 0;
+};
+
+// What a variant of the lit program computes for each pixel (gl_shaders.h): a shadow lookup of one
+// tap or four, the sun's highlight, the sky's reflection. Or-ed together; 0 is the plain program.
+enum LitFeatures : unsigned {
+    kLitHardShadows = 1,
+    kLitSoftShadows = 2,
+    kLitSpecular = 4,
+    kLitReflections = 8,
+    kLitVariantCount = 16,
 };
 
 class Device {
 public:
-    Program lit, unlit, sky, depth, ui;
+    Program unlit, sky, depth, ui;
+    // The lit program with `features`, linked on its first use (the plain one, linked with the
+    // device, stands in for a variant that does not link).
+    Program& Lit(unsigned features);
+    Program lit[kLitVariantCount];
+    bool litTried[kLitVariantCount] = {};
     GLuint white = 0;                           // 1x1 white texture for materials without one
     GLuint emptyVao = 0;                        // full-screen passes draw from gl_VertexID
     GLuint dynVao = 0, dynVbo = 0, dynIbo = 0;  // lines and particles, refilled per draw

@@ -1,5 +1,11 @@
 #pragma once
 // GLSL 3.30 sources of the renderer's programs (internal).
+//
+// The mesh programs are built in variants: what a draw does not use (shadows, highlights,
+// reflections) is left out when the program is compiled rather than skipped by a uniform, because a
+// software rasteriser runs both sides of a branch for every pixel and only masks the result. The
+// variant's `#define`s go right after the `#version` line (SHADOWS 0 none, 1 one tap, 2 four taps;
+// SPECULAR and REFLECTIONS 0 or 1).
 
 namespace eng::gpu::glsl {
 
@@ -25,8 +31,12 @@ void main() {
     vNormal = uNormalMat * aNormal;
     vUV = aUV * uMainST.xy + uMainST.zw;
     vColor = aColor;
+#if SHADOWS
     // Looking the shadow up a little off the surface keeps a face from shadowing itself.
     vShadow = uShadowVP * vec4(w.xyz + vNormal * inversesqrt(max(dot(vNormal, vNormal), 1e-12)) * uShadowNormalOffset, 1.0);
+#else
+    vShadow = vec4(0.0);
+#endif
     gl_Position = uViewProj * w;
 }
 )";
@@ -41,8 +51,6 @@ out vec4 oColor;
 uniform sampler2D uMainTex;
 uniform vec4 uColor;
 uniform float uGloss;
-uniform int uSpecOn;
-uniform int uReflOn;
 uniform vec3 uEmission;
 uniform vec3 uSunDir;      // the way the light travels
 uniform vec3 uSunColor;    // colour times intensity; black without a sun
@@ -52,8 +60,6 @@ uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadowOn;
-uniform int uShadowSoft;
 uniform float uShadowTexel;
 uniform float uShadowStrength;
 uniform float uShadowBias;
@@ -66,22 +72,25 @@ vec3 Sky(vec3 d) {
 }
 
 float Shadow(vec3 n, vec3 l) {
-    if (uShadowOn == 0) return 1.0;
+#if SHADOWS == 0
+    return 1.0;
+#else
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     p.z -= uShadowBias * (1.0 + 2.0 * (1.0 - dot(n, l)));
     float s = 0.0;
-    if (uShadowSoft == 1) {
-        // Four filtered taps a texel apart: a 4 x 4 texel soft edge for the price of four.
-        s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, p.z));
-        s += texture(uShadowMap, vec3(p.xy + vec2(1.0, -1.0) * uShadowTexel, p.z));
-        s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, 1.0) * uShadowTexel, p.z));
-        s += texture(uShadowMap, vec3(p.xy + vec2(1.0, 1.0) * uShadowTexel, p.z));
-        s *= 0.25;
-    } else {
-        s = texture(uShadowMap, p);
-    }
+#if SHADOWS == 2
+    // Four filtered taps a texel apart: a 4 x 4 texel soft edge for the price of four.
+    s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(1.0, -1.0) * uShadowTexel, p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, 1.0) * uShadowTexel, p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(1.0, 1.0) * uShadowTexel, p.z));
+    s *= 0.25;
+#else
+    s = texture(uShadowMap, p);
+#endif
     return mix(1.0, s, uShadowStrength);
+#endif
 }
 
 void main() {
@@ -93,18 +102,22 @@ void main() {
     float ndl = max(dot(n, l), 0.0);
     float sh = ndl > 0.0 ? Shadow(n, l) : 1.0;
     vec3 col = base.rgb * (uAmbient + uSunColor * ndl * sh);
-    if (uSpecOn == 1) {
+#if SPECULAR
+    {
         vec3 h = normalize(l + v);
         float power = exp2(uGloss * 10.0 + 1.0);
         float spec = pow(max(dot(n, h), 0.0), power) * mix(0.05, 0.6, uGloss);
         col += uSunColor * spec * sh * ndl;
     }
-    if (uReflOn == 1) {
+#endif
+#if REFLECTIONS
+    {
         vec3 r = reflect(-v, n);
         float f = pow(1.0 - max(dot(n, v), 0.0), 5.0);
         float k = clamp(mix(0.04, 1.0, f) * uGloss * uGloss, 0.0, 1.0) * 0.5;
         col = mix(col, Sky(r), k);
     }
+#endif
     col += uEmission;
     if (uFog.z > 0.0) {
         float d = length(uCamPos - vWorld);

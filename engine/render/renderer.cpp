@@ -95,6 +95,7 @@ struct DrawItem {
     int submesh;
     bool receiveShadows;
     float distance;
+    Sphere bounds;  // in the world
 };
 
 void Uniform(GLint loc, Color c) {
@@ -142,8 +143,6 @@ void SetCameraUniforms(const gpu::Program& p, const Matrix4x4& viewProj, Vector3
     Uniform3(p.uSkyTop, l.skyTop);
     Uniform3(p.uSkyHorizon, l.skyHorizon);
     Uniform3(p.uSkyGround, l.skyGround);
-    UniformI(p.uShadowOn, l.shadows ? 1 : 0);
-    UniformI(p.uShadowSoft, l.softShadows ? 1 : 0);
     Uniform(p.uShadowTexel, l.shadowTexel);
     Uniform(p.uShadowStrength, l.shadowStrength);
     Uniform(p.uShadowBias, l.shadowBias);
@@ -163,13 +162,14 @@ void SetMaterialUniforms(const gpu::Program& p, const Material& m) {
     GLuint name = gpu::EnsureTexture(tex.get());
     glBindTexture(GL_TEXTURE_2D, name);
     Uniform(p.uGloss, mathf::Clamp01(m.GetFloat("_Glossiness")));
-    UniformI(p.uSpecOn, m.specularHighlightsOn() ? 1 : 0);
-    UniformI(p.uReflOn, m.glossyReflectionsOn() ? 1 : 0);
     Uniform3(p.uEmission, m.GetColor("_EmissionColor"));
 }
 
-const gpu::Program& ProgramFor(const gpu::Device& d, const Material& m) {
-    return m.shader()->kind() == ShaderKind::Lit ? d.lit : d.unlit;
+// `shadows`: kLitHardShadows, kLitSoftShadows or 0 for a draw that gets no shadow.
+gpu::Program& ProgramFor(gpu::Device& d, const Material& m, unsigned shadows) {
+    if (m.shader()->kind() != ShaderKind::Lit) return d.unlit;
+    return d.Lit(shadows | (m.specularHighlightsOn() ? gpu::kLitSpecular : 0u) |
+                 (m.glossyReflectionsOn() ? gpu::kLitReflections : 0u));
 }
 
 // Uploads and draws camera-facing geometry built on the CPU (lines, particles).
@@ -423,7 +423,7 @@ void Renderer::DrawCamera(Camera& cam) {
                     if (mats[static_cast<size_t>(sm)]) mat = mats[static_cast<size_t>(sm)].get();
                 }
                 if (mat->shader()->kind() == ShaderKind::Sky) continue;
-                DrawItem it{mesh, &M, mat, sm, mr->receiveShadows, dist};
+                DrawItem it{mesh, &M, mat, sm, mr->receiveShadows, dist, s};
                 (mat->transparent() ? transparent : opaque).push_back(it);
             }
         } else if (auto* lr = dynamic_cast<LineRenderer*>(rc)) {
@@ -434,6 +434,9 @@ void Renderer::DrawCamera(Camera& cam) {
     }
 
     // ---- shadow map from the sun
+    // The volume the shadow map covers: what lies wholly outside it is never in shadow, so it is
+    // drawn with a program that does not look the map up.
+    Frustum shadowVolume{};
     if (sunLight && sunLight->shadows != LightShadows::None &&
         QualitySettings::shadows() != ShadowQuality::Disable) {
         int size = std::min(QualitySettings::ShadowMapSize(QualitySettings::shadowResolution()),
@@ -493,7 +496,7 @@ void Renderer::DrawCamera(Camera& cam) {
             glPolygonOffset(1.5f, 2.0f);
             glUseProgram(d->depth.id);
             Uniform(d->depth.uViewProj, lit.shadowVP);
-            Frustum lf = FrustumOf(lit.shadowVP);
+            shadowVolume = FrustumOf(lit.shadowVP);
             for (RenderComponent* rc : renderers_) {
                 auto* mr = dynamic_cast<MeshRenderer*>(rc);
                 if (!mr || !mr->castShadows) continue;
@@ -502,7 +505,7 @@ void Renderer::DrawCamera(Camera& cam) {
                 if (!mesh || !gpu::EnsureMesh(*mesh)) continue;
                 const Matrix4x4& M = mr->transform().localToWorldMatrix();
                 Sphere s = WorldSphere(*mesh, M);
-                if (!lf.SphereInside(s.c, s.r)) continue;
+                if (!shadowVolume.SphereInside(s.c, s.r)) continue;
                 const auto& mats = mr->sharedMaterials();
                 auto* h = mesh->gpuHandles();
                 Uniform(d->depth.uModel, M);
@@ -553,8 +556,9 @@ void Renderer::DrawCamera(Camera& cam) {
     glBindTexture(GL_TEXTURE_2D, lit.shadows ? d->shadowTex : 0);
     glActiveTexture(GL_TEXTURE0);
 
-    SetCameraUniforms(d->lit, viewProj, camPos, lit);
-    SetCameraUniforms(d->unlit, viewProj, camPos, lit);
+    // Programs get this pass's view and light on their first draw in it.
+    static std::uint64_t passCount = 0;
+    const std::uint64_t pass = ++passCount;
 
     // Opaque: near to far, so that hidden pixels fail the depth test before they are shaded (the
     // cost that counts on a software rasteriser); equal distances grouped by material.
@@ -568,28 +572,35 @@ void Renderer::DrawCamera(Camera& cam) {
 
     const gpu::Program* current = nullptr;
     const Material* currentMat = nullptr;
-    int shadowState = -1;
+    auto use = [&](gpu::Program& p) {
+        if (&p == current) return;
+        if (p.cameraPass != pass) {
+            SetCameraUniforms(p, viewProj, camPos, lit);
+            p.cameraPass = pass;
+        } else {
+            glUseProgram(p.id);
+        }
+        current = &p;
+        currentMat = nullptr;
+    };
+    const unsigned shadowFeature = !lit.shadows      ? 0u
+                                   : lit.softShadows ? unsigned{gpu::kLitSoftShadows}
+                                                     : unsigned{gpu::kLitHardShadows};
+    // The map's look-up position lies up to the normal offset off the surface.
+    const float shadowMargin = lit.shadowNormalOffset;
     auto draw = [&](const DrawItem& it) {
         if (!gpu::EnsureMesh(*it.mesh)) return;
         auto* h = it.mesh->gpuHandles();
         if (it.submesh >= static_cast<int>(h->ranges.size())) return;
         const auto& range = h->ranges[static_cast<size_t>(it.submesh)];
         if (range.count == 0) return;
-        const gpu::Program& p = ProgramFor(*d, *it.material);
-        if (&p != current) {
-            glUseProgram(p.id);
-            current = &p;
-            currentMat = nullptr;
-            shadowState = -1;
-        }
+        const bool shadowed = shadowFeature != 0 && it.receiveShadows &&
+                              shadowVolume.SphereInside(it.bounds.c, it.bounds.r + shadowMargin);
+        gpu::Program& p = ProgramFor(*d, *it.material, shadowed ? shadowFeature : 0u);
+        use(p);
         if (it.material != currentMat) {
             SetMaterialUniforms(p, *it.material);
             currentMat = it.material;
-        }
-        int wantShadow = lit.shadows && it.receiveShadows ? 1 : 0;
-        if (wantShadow != shadowState && p.uShadowOn >= 0) {
-            glUniform1i(p.uShadowOn, wantShadow);
-            shadowState = wantShadow;
         }
         Uniform(p.uModel, *it.model);
         float nm[9];
@@ -650,11 +661,8 @@ void Renderer::DrawCamera(Camera& cam) {
     const Matrix4x4 identity;
     const float identityNormal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     auto beginDynamic = [&](const Material& m) {
-        const gpu::Program& p = d->unlit;  // lines and particles are never lit
-        if (&p != current) {
-            glUseProgram(p.id);
-            current = &p;
-        }
+        gpu::Program& p = d->unlit;  // lines and particles are never lit
+        use(p);
         SetMaterialUniforms(p, m);
         currentMat = &m;
         Uniform(p.uModel, identity);
