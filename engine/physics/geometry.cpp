@@ -318,6 +318,22 @@ btVector3 MeshClosestPoint(const ColliderRec& mesh, const btVector3& p) {
     return mesh.pose * cb.best;
 }
 
+// The nearest triangle within the radius is nearer than every triangle outside the sphere's box, so
+// the box alone holds it; among triangles equally near, both searches keep the first the mesh's tree
+// gives, which is the same triangle.
+bool MeshClosestPointWithin(const ColliderRec& mesh, const btVector3& p, btScalar radius,
+                            btVector3& closest) {
+    if (!mesh.shape) return false;
+    const btTransform inv = mesh.pose.inverse();
+    NearestCallback cb;
+    cb.p = inv * p;
+    const btVector3 h(radius, radius, radius);
+    MeshShape(mesh)->processAllTriangles(&cb, cb.p - h, cb.p + h);
+    if (!cb.any || !(cb.best2 <= radius * radius)) return false;
+    closest = mesh.pose * cb.best;
+    return true;
+}
+
 bool Overlap(const ColliderRec& a, const ColliderRec& b) {
     if (!a.convex() && !b.convex()) return false;
     if (!a.convex()) return MeshOverlaps(a, ProbeOf(b));

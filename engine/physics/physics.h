@@ -126,6 +126,9 @@ public:
     // Whether one collider is among those OverlapSphere(center, radius) would give (any layer, the
     // global trigger setting): the same exact test, without the search.
     bool OverlapsSphere(const Collider& collider, Vector3 center, float radius);
+    // OverlapsSphere and, when it holds, ClosestPoint(collider, center) into `closest`: the same
+    // answers, but a mesh's triangles are searched once, about the sphere, for both.
+    bool ClosestPointWithin(const Collider& collider, Vector3 center, float radius, Vector3& closest);
     // Grows whenever a collider not on a body is added, removed, moved or reshaped, or the global
     // trigger setting changes: what a query found among still colliders holds while it stays.
     // Takes in transform moves first, as a query does.
@@ -191,6 +194,9 @@ public:
     }
     static bool OverlapsSphere(const Collider& collider, Vector3 center, float radius) {
         return world().OverlapsSphere(collider, center, radius);
+    }
+    static bool ClosestPointWithin(const Collider& collider, Vector3 center, float radius, Vector3& closest) {
+        return world().ClosestPointWithin(collider, center, radius, closest);
     }
     static void IgnoreLayerCollision(int a, int b, bool ignore = true) {
         world().IgnoreLayerCollision(a, b, ignore);

@@ -264,6 +264,23 @@ bool PhysicsWorld::OverlapsSphere(const Collider& collider, Vector3 center, floa
     return Impl::Overlaps(*r, physics_detail::geo::SphereProbe(Bt(center), radius));
 }
 
+bool PhysicsWorld::ClosestPointWithin(const Collider& collider, Vector3 center, float radius,
+                                      Vector3& closest) {
+    impl_->SyncForQuery();
+    physics_detail::ColliderRec* r = Impl::RecOf(collider);
+    if (!r || r->owner != impl_.get() || !r->inQuery || !(radius >= 0)) return false;
+    if (!impl_->Accepts(*r, impl_->Filter(kAllLayers, QueryTriggerInteraction::UseGlobal))) return false;
+    if (!r->convex()) {
+        btVector3 q;
+        if (!physics_detail::geo::MeshClosestPointWithin(*r, Bt(center), radius, q)) return false;
+        closest = Eng(q);
+        return true;
+    }
+    if (!Impl::Overlaps(*r, physics_detail::geo::SphereProbe(Bt(center), radius))) return false;
+    closest = Eng(impl_->ClosestPoint(*r, Bt(center)));
+    return true;
+}
+
 std::uint64_t PhysicsWorld::staticVersion() {
     impl_->SyncForQuery();
     return impl_->staticVersion;

@@ -74,10 +74,8 @@ eng::Collider* Shtanga::NearestWire(float r, std::vector<eng::Ref<eng::Collider>
         float distance;
     };
     std::vector<Candidate> found;
-    for (eng::Collider* c : nearTip_.Find(tip, r, wireTag)) {
-        eng::Vector3 p = eng::Physics::ClosestPoint(*c, tip);
-        found.push_back({c, p, eng::Vector3::Distance(origin, p)});
-    }
+    for (const WireNeighbourhood::Near& n : nearTip_.FindNearest(tip, r, wireTag))
+        found.push_back({n.collider, n.point, eng::Vector3::Distance(origin, n.point)});
     if (found.empty()) return nullptr;
     // A pole that is not on a wire yet (lowered, or raised and swinging up) never settles on a wire
     // of the oncoming pair, and prefers its own pair to any other; a pole already on a wire keeps to

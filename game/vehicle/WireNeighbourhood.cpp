@@ -9,29 +9,45 @@ bool WireNeighbourhood::Holds(eng::Vector3 center, float radius) const {
            eng::Vector3::Distance(center, centre_) + radius <= reach_;
 }
 
+void WireNeighbourhood::Refresh(eng::Vector3 center, float radius) {
+    if (Holds(center, radius)) return;
+    // The bounding boxes about the wide sphere hold every box a direct search of a sphere inside it
+    // looks at; the exact test then gives what it gives, in the same order.
+    ++searches_;
+    centre_ = center;
+    reach_ = radius + kMargin;
+    version_ = eng::Physics::world().staticVersion();
+    still_.clear();
+    for (eng::Collider* c : eng::Physics::world().CollidersNear(centre_, reach_))
+        if (!c->attachedRigidbody()) still_.emplace_back(c);
+}
+
 std::vector<eng::Collider*> WireNeighbourhood::Find(eng::Vector3 center, float radius, const std::string& tag,
                                                     bool refresh) {
     std::vector<eng::Collider*> out;
-    if (!Holds(center, radius)) {
-        if (!refresh) {
-            for (eng::Collider* c : eng::Physics::OverlapSphere(center, radius))
-                if (!c->attachedRigidbody() && c->gameObject().CompareTag(tag)) out.push_back(c);
-            return out;
-        }
-        // The bounding boxes about the wide sphere hold every box a direct search of a sphere
-        // inside it looks at; the exact test below then gives what it gives, in the same order.
-        ++searches_;
-        centre_ = center;
-        reach_ = radius + kMargin;
-        version_ = eng::Physics::world().staticVersion();
-        still_.clear();
-        for (eng::Collider* c : eng::Physics::world().CollidersNear(centre_, reach_))
-            if (!c->attachedRigidbody()) still_.emplace_back(c);
+    if (!refresh && !Holds(center, radius)) {
+        for (eng::Collider* c : eng::Physics::OverlapSphere(center, radius))
+            if (!c->attachedRigidbody() && c->gameObject().CompareTag(tag)) out.push_back(c);
+        return out;
     }
+    Refresh(center, radius);
     for (const eng::Ref<eng::Collider>& ref : still_) {
         eng::Collider* c = ref.get();
         if (c && c->gameObject().CompareTag(tag) && eng::Physics::OverlapsSphere(*c, center, radius))
             out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<WireNeighbourhood::Near> WireNeighbourhood::FindNearest(eng::Vector3 center, float radius,
+                                                                    const std::string& tag) {
+    std::vector<Near> out;
+    Refresh(center, radius);
+    for (const eng::Ref<eng::Collider>& ref : still_) {
+        eng::Collider* c = ref.get();
+        eng::Vector3 p;
+        if (c && c->gameObject().CompareTag(tag) && eng::Physics::ClosestPointWithin(*c, center, radius, p))
+            out.push_back({c, p});
     }
     return out;
 }

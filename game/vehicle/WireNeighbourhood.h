@@ -26,11 +26,20 @@ public:
     // not fit in the neighbourhood is searched directly and the neighbourhood kept.
     std::vector<eng::Collider*> Find(eng::Vector3 center, float radius, const std::string& tag,
                                      bool refresh = true);
+    struct Near {
+        eng::Collider* collider;
+        eng::Vector3 point;  // eng::Physics::ClosestPoint(*collider, center)
+    };
+    // What Find(center, radius, tag) gives, each with its nearest point to the centre, in one search
+    // of a wire's triangles instead of two.
+    std::vector<Near> FindNearest(eng::Vector3 center, float radius, const std::string& tag);
     // Wide searches made so far (tests).
     int searches() const { return searches_; }
 
 private:
     bool Holds(eng::Vector3 center, float radius) const;
+    // Searches the colliders about the sphere anew unless the neighbourhood holds it.
+    void Refresh(eng::Vector3 center, float radius);
 
     eng::Vector3 centre_{};
     float reach_ = -1;

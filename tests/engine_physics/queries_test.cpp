@@ -239,5 +239,57 @@ TEST_F(Queries, ClosestPointOnAMeshWireIsTheAnalyticPoint) {
     EXPECT_TRUE(physics.OverlapSphere({3.3f, 5.5f, -2.9f}, 0.2f).empty());
 }
 
+// The pole's one-search question must answer exactly what the two questions it stands for answer:
+// whether the collider is within reach, and its nearest point (bit for bit, ties included).
+TEST_F(Queries, ClosestPointWithinAnswersAsOverlapAndClosestPointDo) {
+    BoxCollider* box = StaticBox({0, 5, 0}, {0.5f, 0.5f, 6});
+    box->transform().SetEulerAngles({0, 30, 0});
+    auto* ball = Make("Ball", {3, 5, 1})->AddComponent<SphereCollider>();
+    ball->SetRadius(0.4f);
+    auto* cap = Make("Capsule", {-3, 5, 0})->AddComponent<CapsuleCollider>();
+    cap->SetRadius(0.2f);
+    cap->SetHeight(4);
+    cap->SetDirection(2);
+    SceneObject* w = Make("Wire", {0, 5.5f, 0});
+    w->transform().SetEulerAngles({0, -20, 0});
+    auto* wire = w->AddComponent<MeshCollider>();
+    wire->SetMesh(MeshCollider::SegmentTube({-8, 0, -8}, {8, 0, 8}, 0.01f));
+    MeshCollider* ground = Ground(20, 4, 4.6f);  // shared edges: many points with tied triangles
+    auto* trigger = Make("Zone", {1, 5, 2})->AddComponent<BoxCollider>();
+    trigger->SetSize({1, 1, 1});
+    trigger->SetIsTrigger(true);
+    Steps(1);
+    Collider* colliders[] = {box, ball, cap, wire, ground, trigger};
+    int within = 0, outside = 0;
+    for (Collider* c : colliders)
+        for (float x = -6; x <= 6; x += 0.75f)
+            for (float z = -6; z <= 6; z += 0.75f)
+                for (float y : {4.6f, 4.9f, 5.3f, 5.6f})
+                    for (float r : {0.05f, 0.3f, 1.2f}) {
+                        const Vector3 p{x, y, z};
+                        Vector3 q{-99, -99, -99};
+                        const bool got = physics.ClosestPointWithin(*c, p, r, q);
+                        ASSERT_EQ(got, physics.OverlapsSphere(*c, p, r)) << c->name() << " " << x << " " << z;
+                        if (!got) {
+                            ++outside;
+                            continue;
+                        }
+                        ++within;
+                        const Vector3 want = physics.ClosestPoint(*c, p);
+                        ASSERT_EQ(q.x, want.x) << c->name() << " " << x << " " << y << " " << z;
+                        ASSERT_EQ(q.y, want.y) << c->name();
+                        ASSERT_EQ(q.z, want.z) << c->name();
+                    }
+    // Both answers were asked many times.
+    EXPECT_GT(within, 200);
+    EXPECT_GT(outside, 200);
+    // A trigger is left out as the global setting says; a disabled collider is never within reach.
+    physics.SetQueriesHitTriggers(false);
+    Vector3 q;
+    EXPECT_FALSE(physics.ClosestPointWithin(*trigger, {1, 5, 2}, 0.1f, q));
+    wire->SetEnabled(false);
+    EXPECT_FALSE(physics.ClosestPointWithin(*wire, {0, 5.5f, 0}, 1, q));
+}
+
 }  // namespace
 }  // namespace physics_test

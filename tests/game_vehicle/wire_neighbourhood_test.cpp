@@ -82,5 +82,44 @@ TEST_F(WireNeighbourhoodTest, OnePoleOnItsWireSearchesOnceInAWhile) {
     EXPECT_LE(near.searches(), 2);
 }
 
+// The pole asks for wires with their nearest points in one go: the same wires in the same order as
+// Find, each point what ClosestPoint gives, on mesh wires as the map builds them and on boxes alike.
+TEST_F(WireNeighbourhoodTest, NearestPointsAreWhatClosestPointGivesForEveryWireFound) {
+    std::vector<eng::Collider*> wires;
+    for (int i = 0; i < 6; ++i) {
+        eng::SceneObject* o = world().CreateObject("mesh wire " + std::to_string(i));
+        o->SetTag(i % 2 ? "WireMinus" : "WirePlus");
+        o->transform().SetPosition({i * 0.4f, 5, 0});
+        auto* mc = o->AddComponent<eng::MeshCollider>();
+        mc->SetMesh(
+            eng::MeshCollider::SegmentTube({0, 0, -20}, {0.5f * static_cast<float>(i), 0, 20}, 0.02f));
+        wires.push_back(mc);
+    }
+    wires.push_back(Wire("box wire", {1.0f, 5.05f, 3}));
+    world().Frame(0.02f);
+    game::WireNeighbourhood near, reference;
+    int found = 0;
+    for (int step = 0; step < 80; ++step) {
+        SCOPED_TRACE(step);
+        const eng::Vector3 tip{0.03f * static_cast<float>(step), 5.1f, -8 + 0.2f * static_cast<float>(step)};
+        for (float r : {0.2f, 1.0f, 3.0f})
+            for (const char* tag : {"WirePlus", "WireMinus"}) {
+                const std::vector<eng::Collider*> want = reference.Find(tip, r, tag);
+                const std::vector<game::WireNeighbourhood::Near> got = near.FindNearest(tip, r, tag);
+                ASSERT_EQ(got.size(), want.size()) << "radius " << r << " " << tag;
+                for (size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i].collider, want[i]);
+                    const eng::Vector3 p = eng::Physics::ClosestPoint(*want[i], tip);
+                    EXPECT_EQ(got[i].point.x, p.x);
+                    EXPECT_EQ(got[i].point.y, p.y);
+                    EXPECT_EQ(got[i].point.z, p.z);
+                }
+                found += static_cast<int>(got.size());
+            }
+        world().Frame(0.02f);
+    }
+    EXPECT_GT(found, 200);
+}
+
 }  // namespace
 }  // namespace vt

@@ -368,6 +368,9 @@ btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const b
 // Meshes: `mesh` must be a mesh collider with a shape.
 bool MeshOverlaps(const ColliderRec& mesh, const Probe& p);
 btVector3 MeshClosestPoint(const ColliderRec& mesh, const btVector3& p);
+// Whether a triangle lies within `radius` of p (MeshOverlaps of a sphere) and, if so, the point
+// MeshClosestPoint gives, found among the triangles about the sphere alone.
+bool MeshClosestPointWithin(const ColliderRec& mesh, const btVector3& p, btScalar radius, btVector3& closest);
 // Any two colliders (trigger detection); two meshes never overlap.
 bool Overlap(const ColliderRec& a, const ColliderRec& b);
 }  // namespace geo
