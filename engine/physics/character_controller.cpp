@@ -191,7 +191,7 @@ int Impl::MoveCharacter(CharacterController& cc, ColliderRec& r, Vector3 motion)
                 if (out.length2() > btScalar(1e-10)) out.normalize();
                 btVector3 from = s.point + out * btScalar(0.01) + up * btScalar(0.05);
                 GroundRayCallback ray(*this, r, from, from - up * btScalar(0.1));
-                qworld.rayTest(from, from - up * btScalar(0.1), ray);
+                RayTest(from, from - up * btScalar(0.1), ray);
                 standing = ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= walkable;
             }
             if (standing) {

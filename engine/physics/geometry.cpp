@@ -239,6 +239,90 @@ bool OverlapTriangle(const Probe& p, const btVector3* tri) {
 
 namespace {
 
+// Slabs of the box in its own frame; the face crossed last on the way in is the one entered.
+bool RayEnterBox(const Probe& p, const btVector3& from, const btVector3& to, btScalar& fraction,
+                 btVector3& normal) {
+    const btVector3 o = p.pose.invXform(from);
+    const btVector3 d = p.pose.getBasis().transpose() * (to - from);
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar h = p.halfExtents[i];
+        if (std::fabs(d[i]) < btScalar(1e-12)) {
+            if (std::fabs(o[i]) > h) return false;  // alongside the slab, outside it
+            continue;
+        }
+        btScalar t0 = (-h - o[i]) / d[i], t1 = (h - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (axis < 0 || enter < 0 || enter > 1) return false;  // inside from the start, or beyond the end
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    fraction = enter;
+    normal = p.pose.getBasis() * n;
+    return true;
+}
+
+// First t in [0, 1] at which from + t * d meets the sphere about c.
+bool RayEnterSphere(const btVector3& from, const btVector3& d, const btVector3& c, btScalar r, btScalar& t) {
+    const btVector3 m = from - c;
+    const btScalar a = d.length2(), b = m.dot(d), k = m.length2() - r * r;
+    const btScalar disc = b * b - a * k;
+    if (a < btScalar(1e-24) || disc < 0) return false;
+    const btScalar hit = (-b - std::sqrt(disc)) / a;
+    if (hit < 0 || hit > 1) return false;
+    t = hit;
+    return true;
+}
+
+// A sphere is a capsule whose segment has no length: the side of the cylinder about the segment,
+// then the caps.
+bool RayEnterRound(const Probe& p, const btVector3& from, const btVector3& to, btScalar& fraction,
+                   btVector3& normal) {
+    const btVector3 d = to - from;
+    btScalar best = BT_LARGE_FLOAT, t = 0;
+    const btVector3 ab = p.b - p.a;
+    const btScalar len2 = ab.length2();
+    if (len2 > btScalar(1e-12)) {
+        const btVector3 u = ab / std::sqrt(len2);
+        const btVector3 m = from - p.a;
+        const btVector3 dp = d - u * d.dot(u), mp = m - u * m.dot(u);
+        const btScalar a = dp.length2(), b = mp.dot(dp), k = mp.length2() - btScalar(p.radius) * p.radius;
+        const btScalar disc = b * b - a * k;
+        if (a > btScalar(1e-24) && disc >= 0) {
+            const btScalar hit = (-b - std::sqrt(disc)) / a;
+            const btScalar s = (m + d * hit).dot(u);
+            if (hit >= 0 && hit <= 1 && s >= 0 && s * s <= len2) best = hit;
+        }
+        if (RayEnterSphere(from, d, p.b, p.radius, t)) best = std::min(best, t);
+    }
+    if (RayEnterSphere(from, d, p.a, p.radius, t)) best = std::min(best, t);
+    if (best > 1) return false;
+    const btVector3 at = from + d * best;
+    btVector3 n = at - ClosestPointOnSegment(at, p.a, p.b);
+    if (n.length2() < btScalar(1e-24)) n = -d;
+    fraction = best;
+    normal = n.normalized();
+    return true;
+}
+
+}  // namespace
+
+bool RayEnter(const Probe& p, const btVector3& from, const btVector3& to, btScalar& fraction,
+              btVector3& normal) {
+    // Starting inside (the surface counts as inside, as in Contains) it enters nothing.
+    if (Contains(p, from)) return false;
+    return p.box ? RayEnterBox(p, from, to, fraction, normal) : RayEnterRound(p, from, to, fraction, normal);
+}
+
+namespace {
+
 // Mesh triangles come in the mesh's own frame; probes are moved into it first.
 Probe ToLocal(const Probe& p, const btTransform& inv) {
     Probe l = p;

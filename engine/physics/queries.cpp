@@ -110,13 +110,60 @@ float RayLength(const btBroadphaseInterface& bp, const btVector3& from, float ma
 
 }  // namespace
 
+namespace {
+
+// The walk of the query tree along a segment, as Bullet's own, asking the colliders' exact tests.
+struct RayWalk : btBroadphaseRayCallback {
+    RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c)
+        : from(f), to(t), fromPose(Translation(f)), toPose(Translation(t)), cb(c) {
+        btVector3 dir = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == btScalar(0)) return false;  // nothing can come nearer
+        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!cb.needsCollision(obj->getBroadphaseHandle())) return true;
+        const ColliderRec* r = Impl::RecOf(obj);
+        if (!r || !r->convex()) {
+            btCollisionWorld::rayTestSingle(fromPose, toPose, obj, obj->getCollisionShape(),
+                                            obj->getWorldTransform(), cb);
+            return true;
+        }
+        btScalar fraction = 1;
+        btVector3 normal;
+        if (!geo::RayEnter(geo::ProbeOf(*r), from, to, fraction, normal) ||
+            fraction >= cb.m_closestHitFraction)
+            return true;
+        btCollisionWorld::LocalRayResult rr(obj, nullptr, normal, fraction);
+        cb.addSingleResult(rr, true);
+        return true;
+    }
+
+    btVector3 from, to;
+    btTransform fromPose, toPose;
+    btCollisionWorld::RayResultCallback& cb;
+};
+
+}  // namespace
+
+void Impl::RayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
+    RayWalk walk(from, to, cb);
+    queryBroadphase.rayTest(from, to, walk);
+}
+
 bool Impl::Raycast(const btVector3& from, const btVector3& dir, float maxDistance, const QueryFilter& f,
                    RaycastHit* hit) {
     if (!(maxDistance > 0) || dir.length2() < btScalar(1e-12) || colliders.empty()) return false;
     float len = RayLength(queryBroadphase, from, maxDistance);
     btVector3 to = from + dir.normalized() * len;
     RayCollector cb(*this, f, from, false);
-    qworld.rayTest(from, to, cb);
+    RayTest(from, to, cb);
     if (!cb.best.rec) return false;
     if (hit) *hit = MakeHit(cb.best, from, to, len);
     return true;
@@ -129,7 +176,7 @@ std::vector<RaycastHit> Impl::RaycastAll(const btVector3& from, const btVector3&
     float len = RayLength(queryBroadphase, from, maxDistance);
     btVector3 to = from + dir.normalized() * len;
     RayCollector cb(*this, f, from, true);
-    qworld.rayTest(from, to, cb);
+    RayTest(from, to, cb);
     // Bullet reports hits in the order it meets objects in its tree, not along the ray.
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHitRec& a, const RayHitRec& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.rec->id < b.rec->id;
@@ -195,7 +242,7 @@ struct WheelRayCallback : btCollisionWorld::ClosestRayResultCallback {
 bool Impl::WheelRay(const btVector3& from, const btVector3& to, const BodyRec* self, int layer,
                     btVector3& point, btVector3& normal, float& fraction, ColliderRec*& hitRec) {
     WheelRayCallback cb(*this, from, to, self, layer);
-    qworld.rayTest(from, to, cb);
+    RayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     point = cb.m_hitPointWorld;
     normal = cb.m_hitNormalWorld;

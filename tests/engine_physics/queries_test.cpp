@@ -78,6 +78,76 @@ TEST_F(Queries, RaycastFirstHitMasksAndOrigins) {
     EXPECT_NEAR(hit.normal.y, -1.0f, 1e-4f);
 }
 
+// Rays meet the true shapes: a box's edges are sharp (not rounded by a collision margin), a capsule is
+// a cylinder with round caps; the point, the distance and the outward normal where the ray enters.
+TEST_F(Queries, RaysEnterTheTrueShapes) {
+    BoxCollider* box = StaticBox({0, 0, 0}, {2, 2, 2});
+    BoxCollider* turned = StaticBox({0, 0, 10}, {2, 2, 2});
+    turned->transform().SetEulerAngles({0, 30, 0});
+    auto* ball = Make("Ball", {10, 0, 0})->AddComponent<SphereCollider>();
+    ball->SetRadius(2);
+    auto* cap = Make("Capsule", {20, 0, 0})->AddComponent<CapsuleCollider>();
+    cap->SetRadius(1);
+    cap->SetHeight(6);  // segment from y = -2 to 2
+    Steps(1);
+    const Vector3 turnedX = turned->transform().TransformDirection({1, 0, 0});
+    struct Case {
+        const char* what;
+        Vector3 from, dir;
+        float length;
+        Collider* expect;  // nullptr: nothing is hit
+        float distance;
+        Vector3 normal;
+    } cases[] = {
+        {"box face", {-5, 0.3f, 0.2f}, {1, 0, 0}, 10, box, 4, {-1, 0, 0}},
+        {"1 cm inside a box edge", {-5, 0.99f, 0.99f}, {1, 0, 0}, 10, box, 4, {-1, 0, 0}},
+        {"1 cm outside a box edge", {-5, 1.01f, 0.99f}, {1, 0, 0}, 10, nullptr, 0, {}},
+        {"box top from above", {0.5f, 7, -0.5f}, {0, -1, 0}, 10, box, 6, {0, 1, 0}},
+        {"turned box along its own axis", Vector3{0, 0, 10} + turnedX * 6, turnedX * -1, 10, turned, 5,
+         turnedX},
+        {"sphere from above", {10, 5, 0}, {0, -1, 0}, 10, ball, 3, {0, 1, 0}},
+        {"sphere off centre",
+         {6, 1, 0},
+         {1, 0, 0},
+         10,
+         ball,
+         4 - std::sqrt(3.0f),
+         {-std::sqrt(3.0f) / 2, 0.5f, 0}},
+        {"capsule side", {25, 1, 0}, {-1, 0, 0}, 10, cap, 4, {1, 0, 0}},
+        {"capsule top cap", {20, 10, 0}, {0, -1, 0}, 10, cap, 7, {0, 1, 0}},
+        {"capsule shoulder",
+         {25, 2.5f, 0},
+         {-1, 0, 0},
+         10,
+         cap,
+         5 - std::sqrt(0.75f),
+         {std::sqrt(0.75f), 0.5f, 0}},
+        {"capsule above its end", {25, 3.01f, 0}, {-1, 0, 0}, 10, nullptr, 0, {}},
+        {"too short to reach", {-5, 0, 0}, {1, 0, 0}, 3.9f, nullptr, 0, {}},
+        {"alongside a face", {-5, 1.001f, 0}, {1, 0, 0}, 10, nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        const bool got = physics.Raycast(c.from, c.dir, hit, c.length);
+        ASSERT_EQ(got, c.expect != nullptr) << c.what;
+        if (!got) continue;
+        EXPECT_EQ(hit.collider, c.expect) << c.what;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.what;
+        const Vector3 at = c.from + c.dir.normalized() * c.distance;
+        EXPECT_NEAR(Vector3::Distance(hit.point, at), 0, 1e-4f) << c.what;
+        EXPECT_NEAR(Vector3::Distance(hit.normal, c.normal), 0, 1e-4f) << c.what;
+        // Every hit along the ray finds it where the first hit does.
+        const std::vector<RaycastHit> all = physics.RaycastAll(c.from, c.dir, c.length);
+        ASSERT_FALSE(all.empty()) << c.what;
+        EXPECT_EQ(all[0].collider, c.expect) << c.what;
+        EXPECT_EQ(all[0].distance, hit.distance) << c.what;
+    }
+    // From inside a shape the ray leaves it unseen.
+    EXPECT_FALSE(physics.Raycast({0, 0, 0}, {1, 0, 0}, 3));
+    EXPECT_FALSE(physics.Raycast({20, 2.5f, 0}, {1, 0, 0}, 3));
+    EXPECT_FALSE(physics.Raycast({10, 1, 0}, {0, 1, 0}, 3));
+}
+
 TEST_F(Queries, DisabledColliderIsInvisibleAtOnce) {
     BoxCollider* box = StaticBox({0, 0, 5}, {1, 1, 1});
     auto* trig = Make("Zone", {0, 0, 10})->AddComponent<SphereCollider>();

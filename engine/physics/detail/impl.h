@@ -325,6 +325,10 @@ struct Impl {
     btVector3 ClosestPoint(const ColliderRec& r, const btVector3& p) const;
     // The exact test of OverlapSphere and OverlapBox for one collider.
     static bool Overlaps(const ColliderRec& r, const geo::Probe& probe);
+    // Bullet's ray test of the query world, with the colliders' own exact ray tests for boxes,
+    // spheres and capsules (meshes go through their triangle trees as before): every collider the
+    // callback accepts is reported where the segment enters it, as Bullet's rayTest reports.
+    void RayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb);
     // Nearest solid collider along a segment for a wheel of `self` (layer `layer`).
     bool WheelRay(const btVector3& from, const btVector3& to, const BodyRec* self, int layer,
                   btVector3& point, btVector3& normal, float& fraction, ColliderRec*& hitRec);
@@ -371,6 +375,10 @@ btVector3 MeshClosestPoint(const ColliderRec& mesh, const btVector3& p);
 // Whether a triangle lies within `radius` of p (MeshOverlaps of a sphere) and, if so, the point
 // MeshClosestPoint gives, found among the triangles about the sphere alone.
 bool MeshClosestPointWithin(const ColliderRec& mesh, const btVector3& p, btScalar radius, btVector3& closest);
+// Where the segment from `from` to `to` enters a box, sphere or capsule: the fraction along it and
+// the outward normal there. A segment that starts inside or touches nothing enters nothing.
+bool RayEnter(const Probe& p, const btVector3& from, const btVector3& to, btScalar& fraction,
+              btVector3& normal);
 // Any two colliders (trigger detection); two meshes never overlap.
 bool Overlap(const ColliderRec& a, const ColliderRec& b);
 }  // namespace geo
