@@ -62,6 +62,7 @@ inline constexpr std::string_view kMonthsShort = "мес";
 inline constexpr std::string_view kSeconds = "секунды";
 inline constexpr std::string_view kBackground = "фон";
 inline constexpr std::string_view kBuild = "сборка";
+inline constexpr std::string_view kChangelogText = "списокизменений";
 
 // Debug overlay
 inline constexpr std::string_view kHazardLights = "аварийнаясигнализация";
@@ -195,6 +196,7 @@ inline constexpr std::array kAllFixedKeys = {
     kSeconds,
     kBackground,
     kBuild,
+    kChangelogText,
     kHazardLights,
     kAutomatic,
     kOff,

@@ -133,6 +133,12 @@ Changelog::Countdown Changelog::CountdownAt(std::time_t now) {
     return c;
 }
 
+std::string Changelog::ShownText() const {
+    const auto& table = LocalizationManager::Instance().localizedText();
+    const auto it = table.find(keys::kChangelogText);
+    return it != table.end() && !it->second.empty() ? it->second : changelog;
+}
+
 void Changelog::Awake() {
     const std::int32_t mark = TextMark(changelog);
     if (FilePrefs::GetInt(kReadKey, 0) == mark)
@@ -140,10 +146,23 @@ void Changelog::Awake() {
     else
         FilePrefs::SetInt(kReadKey, mark);
     if (eng::Text* t = text.get()) {
-        t->text += changelog;
-        if (eng::RectTransform* r = contentRect.get()) eng::FitBoxToText(*r, *t);
+        t->text += ShownText();
+        FitContent();
     }
     if (eng::ScrollRect* s = scrollRect.get()) s->SetVerticalNormalizedPosition(1);
+}
+
+void Changelog::FitContent() {
+    eng::Text* t = text.get();
+    eng::RectTransform* box = contentRect.get();
+    if (!box || !t) return;
+    eng::FitBoxToText(*box, *t);
+    fittedHeight_ = t->preferredHeight();
+}
+
+void Changelog::Update() {
+    const eng::Text* t = text.get();
+    if (t && t->preferredHeight() != fittedHeight_) FitContent();
 }
 
 void Changelog::OnEnable() {

@@ -62,6 +62,11 @@ public:
     eng::Ref<eng::Text> daysText;           // optional
 
     static constexpr std::string_view kReadKey = "ChangelogReaded";
+
+    // The text shown: the player's language's ("списокизменений" of the table), else `changelog`.
+    // The mark stays the one of `changelog`, the version's own text, so a new version's window shows
+    // once whatever the language.
+    std::string ShownText() const;
     static constexpr int kHalfYearDays = 183;
 
     // The marker stored for a text: a hash, so that a new text of the same length is shown too.
@@ -79,6 +84,9 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    // The text's lines are known for sure only once the interface is laid out with its fonts (the
+    // window opens before): its box follows them.
+    void Update() override;
 
     template <class V>
     void Reflect(V& v) {
@@ -89,6 +97,10 @@ public:
         v("countdownSlider", countdownSlider);
         v("daysText", daysText);
     }
+
+private:
+    void FitContent();
+    float fittedHeight_ = -1;  // the text's height the content box was last fitted to
 };
 
 class MenuGameVersion : public eng::Component {

@@ -8,6 +8,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/ui/ui.h"
+#include "game/localization/Language.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/shell/MenuExtras.h"
 #include "tests/game_shell/shell_fixture.h"
@@ -136,6 +137,23 @@ TEST_F(ShellTest, ScrolledTextsHaveRoomForTheirLastLine) {
         auto* text = o->GetComponent<eng::Text>();
         ASSERT_TRUE(text && !text->text.empty());
         EXPECT_GE(o->GetComponent<eng::RectTransform>()->rect().height + 0.5f, text->preferredHeight());
+    }
+}
+
+TEST_F(ShellTest, TheChangelogSpeaksThePlayersLanguage) {
+    for (const char* language : {"Russian", "German"}) {
+        SCOPED_TRACE(language);
+        game::FilePrefs::SetString(std::string(game::kLanguageKey), language);
+        game::FilePrefs::SetInt(Changelog::kReadKey, 0);
+        run_ = std::make_unique<eng::HeadlessRun>();
+        Load("Menu");
+        auto* window = world().FindObjectOfType<Changelog>(true);
+        ASSERT_NE(window, nullptr);
+        const std::string shown = L("списокизменений");
+        EXPECT_NE(shown, window->changelog) << "the scene's own text is the English one";
+        EXPECT_NE(window->text->text.find(shown), std::string::npos);
+        EXPECT_EQ(game::FilePrefs::GetInt(Changelog::kReadKey), Changelog::TextMark(window->changelog))
+            << "marked by the version's own text, whatever the language";
     }
 }
 
