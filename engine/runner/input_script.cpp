@@ -206,8 +206,8 @@ void InputScript::Apply(const InputEvent& e, InputState& input, World* world) {
             break;
         }
         case InputEvent::Kind::Text:
-            if (EventSystem* events = world ? world->FindSubsystem<EventSystem>() : nullptr)
-                events->QueueTextInput(e.name);
+            if (EventSystem* eventSystem = world ? world->FindSubsystem<EventSystem>() : nullptr)
+                eventSystem->QueueTextInput(e.name);
             else
                 Log::Warning("input script line " + std::to_string(e.line) + ": text: nothing to type into");
             break;
