@@ -209,6 +209,7 @@ def section_graphics():
         x, y = 40 + col * 560, 10 + row * 86
         kids.append(text(None, oid + "Label", top_left(x, y, 500, 30), "", 19, key=key))
         kids.append(plain_dropdown(oid, oid[0].upper() + oid[1:], top_left(x, y + 34, 420, 40)))
+    kids.append(text(None, "resolutionsLabel", top_left(600, 10 + 3 * 86, 500, 30), "", 19, key="разрешениеэкрана"))
     kids.append(plain_dropdown("resolutions", "Resolutions", top_left(600, 10 + 3 * 86 + 34, 420, 40)))
     kids.append(toggle("vSyncToggle", "VSync", top_left(40, 10 + 4 * 86, 500, 40), "вертикальнаясинхронизация"))
     kids.append(toggle("fullscreenToggle", "Fullscreen", top_left(600, 10 + 4 * 86, 500, 40), "полныйэкран"))
@@ -229,7 +230,8 @@ def panel():
     tabs = []
     for i, (sid, key) in enumerate(SECTIONS):
         calls = [set_active(other, other == sid) for other, _ in SECTIONS]
-        tabs.append(button(None, "Tab" + sid, top_left(20 + i * 185, 70, 178, 44), label_key=key, calls=calls))
+        # below the main menu's language buttons, which stay over its screens
+        tabs.append(button(None, "Tab" + sid, top_left(20 + i * 185, 82, 178, 44), label_key=key, calls=calls))
     settings = {
         "type": "Settings",
         "volumeSliderTemplate": "SettingsVolumeRow",
@@ -250,7 +252,8 @@ def panel():
         settings[f] = {"ref": f, "component": "Slider"}
     for f in ["angleText", "speedText", "tiltText", "rdistValue", "fovValue", "sensitivityValue"]:
         settings[f] = {"ref": f, "component": "Text"}
-    body = {"name": "Body", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [-40, -150], [0, -55])],
+    # from under the tabs to above the close button, so that no list runs under it
+    body = {"name": "Body", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [-40, -202], [0, -35])],
             "children": [section_volume(), section_vegetation(), section_controls(), section_camera(),
                          section_other(), section_graphics()]}
     return {
