@@ -190,9 +190,10 @@ def pause_template():
     pause_button = {"name": "PauseButton", "components": [
         rect((1, 1), (1, 1), (1, 1), (160, 30), (-316, -12)), {"type": "Image", "color": [0.1, 0.1, 0.12, 0.7]},
         {"type": "OnScreenButton", "buttonName": "Pause"}], "children": [label("пауза", 16)]}
-    # A map's lower right holds its pedals and buttons: the note stands under the lamps at the top.
-    map_loading = loading_indicator("mapLoading", True, rect((0.5, 1), (0.5, 1), (0.5, 1), (260, 48), (0, -96)))
-    doc = canvas("pause", "PauseMenu", 50, [pause_button, panel, map_loading], [
+    # A map's lower right holds its pedals and buttons: the note stands under the lamps at the top,
+    # and under the pause menu, which covers it with the rest of the map.
+    map_loading = loading_indicator("mapLoading", True, rect((0.5, 1), (0.5, 1), (0.5, 1), (260, 48), (0, -200)))
+    doc = canvas("pause", "PauseMenu", 50, [pause_button, map_loading, panel], [
         {"type": "PauseMenu", "pauseMenuUI": {"ref": "pausePanel"}, "loading": {"ref": "mapLoading"},
          "pauseMap": {"ref": "pauseMap"}},
         {"type": "MenuScreens", "container": {"ref": "pauseScreens"}, "home": {"ref": "pauseHome"}},
@@ -327,10 +328,12 @@ def start_scene():
     return {"scene": "Start", "objects": objs}
 
 
+# The version's own text: a new one shows the window once more. Each language's text is the tables'
+# "списокизменений" (keep them in step with this).
 CHANGELOG = """0.1
-- Start screen with the intro, main menu with the map chooser, the depot
-- Pause menu in every map: resume, restart, back to the menu
-- Livery packs open with the game (.kvrlrepaint)"""
+- The city NSK: trolleybus routes under the wires, stops with passengers, trams and traffic lights
+- Thirteen trolleybus models, their liveries, the livery library and the depot
+- The pause menu with the city map, saves, settings and statistics"""
 
 
 def slideshow():

@@ -609,13 +609,18 @@ def mobile_controls():
                          ctl["Camera"], ctl["AIButton"], next_button, tow_button]}
 
 
+# The lamps stand under the readout's panel (top left, 110 px high), which a long language's pole
+# line fills almost to the middle of the screen.
+LAMPS_TOP = 116
+
+
 def status_panel():
     """Top centre: the lamps of the vehicle under control (driver, poles, doors, blinkers, brake), its
     battery bar, its route and the frame rate; the F2 overlay with every value in words, left."""
     def lamp(lid, x, glyph):
         return {"id": lid, "name": lid[len("hudLamp"):], "components": [
             {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-             "sizeDelta": [30, 30], "anchoredPosition": [x, -10]},
+             "sizeDelta": [30, 30], "anchoredPosition": [x, -LAMPS_TOP]},
             {"type": "Image", "color": [0, 0, 0, 1], "raycastTarget": False}],
             "children": [{"name": "Glyph", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
@@ -626,7 +631,7 @@ def status_panel():
              lamp("hudLampLeft", 0, "◀"), lamp("hudLampRight", 40, "▶"), lamp("hudLampBrake", 80, "◉")]
     battery = {"id": "hudBattery", "name": "Battery", "components": [
         {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-         "sizeDelta": [230, 10], "anchoredPosition": [-20, -46]},
+         "sizeDelta": [230, 10], "anchoredPosition": [-20, -LAMPS_TOP - 36]},
         {"type": "Image", "color": [0.08, 0.08, 0.1, 0.6], "raycastTarget": False},
         {"type": "Slider", "minValue": 0, "maxValue": 100, "value": 100, "interactable": False,
          "fillRect": {"ref": "hudBatteryFill"}}],
@@ -635,12 +640,12 @@ def status_panel():
             {"type": "Image", "color": [0, 0, 0, 1], "raycastTarget": False}]}]}
     route = {"id": "hudRoute", "name": "Route", "components": [
         {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-         "sizeDelta": [230, 24], "anchoredPosition": [-20, -60]},
+         "sizeDelta": [230, 24], "anchoredPosition": [-20, -LAMPS_TOP - 50]},
         {"type": "Text", "fontSize": 18, "color": [1, 1, 1, 0.95], "alignment": "MiddleCenter",
          "raycastTarget": False}]}
     fps = {"id": "hudFps", "name": "FPS", "components": [
         {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0, 1],
-         "sizeDelta": [60, 30], "anchoredPosition": [105, -10]},
+         "sizeDelta": [60, 30], "anchoredPosition": [105, -LAMPS_TOP]},
         {"type": "Text", "fontSize": 20, "fontStyle": "Bold", "color": [0, 1, 0, 1], "alignment": "MiddleLeft",
          "raycastTarget": False}]}
     overlay = {"id": "hudDebug", "name": "DebugOverlay", "components": [
