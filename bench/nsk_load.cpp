@@ -1,7 +1,7 @@
 // The NSK map headless: from the scene file to the first frame, the cost of one physics step (one
 // frame of 20 ms) with all its vehicles driving, and how much faster than real time the map runs as
 // `--headless` runs it (60 frames a second). The first load also reads the vehicle templates; later
-// loads find them kept.
+// loads find them kept. StarGorod's load and step are measured beside NSK's.
 //
 // NskHeadless reports x_realtime (game seconds per second of the thread's processor time, so other
 // work on the machine does not lower it) with the target beside it; NskHeadless/painted is the same
@@ -36,21 +36,24 @@ void SetUpOnce() {
     if (char* d = mkdtemp(pattern)) eng::Paths::SetDataDir(d);
 }
 
-std::unique_ptr<eng::HeadlessRun> LoadNsk(benchmark::State& state) {
+std::unique_ptr<eng::HeadlessRun> LoadMap(benchmark::State& state, const std::string& map) {
     auto run = std::make_unique<eng::HeadlessRun>();
-    if (eng::Result<> loaded = run->LoadScene("NSK"); !loaded) {
-        state.SkipWithError(("NSK does not load: " + loaded.error()).c_str());
+    if (eng::Result<> loaded = run->LoadScene(map); !loaded) {
+        state.SkipWithError((map + " does not load: " + loaded.error()).c_str());
         return nullptr;
     }
     run->RunFrames(1);
     return run;
 }
+std::unique_ptr<eng::HeadlessRun> LoadNsk(benchmark::State& state) {
+    return LoadMap(state, "NSK");
+}
 
-void BM_NskLoadToFirstFrame(benchmark::State& state) {
+void BM_LoadToFirstFrame(benchmark::State& state, const char* map) {
     SetUpOnce();
     size_t objects = 0;
     for (auto _ : state) {
-        auto run = LoadNsk(state);
+        auto run = LoadMap(state, map);
         if (!run) return;
         objects = run->world().objectCount();
         state.PauseTiming();
@@ -60,18 +63,22 @@ void BM_NskLoadToFirstFrame(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(objects);
 }
 // The first load reads the templates too: measured on its own, before the warm loads.
-BENCHMARK(BM_NskLoadToFirstFrame)
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, nsk_first, "NSK")
     ->Name("NskLoadToFirstFrame/first")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NskLoadToFirstFrame)
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, nsk_warm, "NSK")
     ->Name("NskLoadToFirstFrame/warm")
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, stargorod_warm, "StarGorod")
+    ->Name("StarGorodLoadToFirstFrame/warm")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_NskStep(benchmark::State& state) {
+void BM_Step(benchmark::State& state, const char* map) {
     SetUpOnce();
-    auto run = LoadNsk(state);
+    auto run = LoadMap(state, map);
     if (!run) return;
     run->SetFrameStep(0.02f);
     run->Run(5.0);  // poles up, everyone under way
@@ -86,7 +93,11 @@ void BM_NskStep(benchmark::State& state) {
     state.counters["realTimeFactor"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 0.02, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_NskStep)->Name("NskPhysicsStepFrame")->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Step, nsk, "NSK")->Name("NskPhysicsStepFrame")->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Step, stargorod, "StarGorod")
+    ->Name("StarGorodPhysicsStepFrame")
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMicrosecond);
 
 // One iteration is ten seconds of game time; state.range(0) 1 paints the interface without a screen.
 void BM_NskHeadless(benchmark::State& state) {

@@ -1,4 +1,4 @@
-// Frames per second of the TestStreet and NSK maps in the window at 1280 x 720 on the software rasteriser,
+// Frames per second of the TestStreet, NSK and StarGorod maps in the window at 1280 x 720 on the software rasteriser,
 // with the bus driving under the wires (chase view, HUD and on-screen controls drawn). Counters:
 // frames per second and draw calls per frame.
 #include <benchmark/benchmark.h>
@@ -61,6 +61,9 @@ void BM_TestStreetFrame(benchmark::State& state) {
 void BM_NskFrame(benchmark::State& state) {
     MapFrame(state, "NSK");
 }
+void BM_StarGorodFrame(benchmark::State& state) {
+    MapFrame(state, "StarGorod");
+}
 
 }  // namespace
 
@@ -75,3 +78,4 @@ BENCHMARK(BM_TestStreetFrame)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_NskFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StarGorodFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

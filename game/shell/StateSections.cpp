@@ -3,6 +3,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/configurable_joint.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/render/camera.h"
 #include "engine/ui/text.h"
 #include "game/cameras/FollowCamera.h"
@@ -147,6 +148,14 @@ eng::Json VehicleState(Trolleybus& t) {
     j["AI"] = t.AI;
     j["activeControl"] = t.activeControl;
     j["isOn"] = t.isOn;
+    // The grip of the surface under its wheels (snow, ice), from the first wheel on the ground.
+    eng::Json grip = nullptr;
+    for (const Axis& axis : t.trollMove.axes)
+        for (const auto& w : axis.wheels) {
+            eng::WheelHit hit;
+            if (grip.is_null() && w && w->GetGroundHit(hit)) grip = hit.friction;
+        }
+    j["grip"] = std::move(grip);
     j["motorInput"] = t.motorInput;
     j["steeringInput"] = t.steeringInput;
     j["isBraking"] = t.isBraking;
