@@ -93,7 +93,10 @@ void BM_Step(benchmark::State& state, const char* map) {
     state.counters["realTimeFactor"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 0.02, benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(BM_Step, nsk, "NSK")->Name("NskPhysicsStepFrame")->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Step, nsk, "NSK")
+    ->Name("NskPhysicsStepFrame")
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Step, stargorod, "StarGorod")
     ->Name("StarGorodPhysicsStepFrame")
     ->MinTime(3.0)

@@ -1,5 +1,5 @@
-// Frames per second of the TestStreet, NSK and StarGorod maps in the window at 1280 x 720 on the software rasteriser,
-// with the bus driving under the wires (chase view, HUD and on-screen controls drawn). Counters:
+// Frames per second of the TestStreet, NSK and StarGorod maps in the window at 1280 x 720 on the software
+// rasteriser, with the bus driving under the wires (chase view, HUD and on-screen controls drawn). Counters:
 // frames per second and draw calls per frame.
 #include <benchmark/benchmark.h>
 
@@ -78,4 +78,10 @@ BENCHMARK(BM_TestStreetFrame)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_NskFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StarGorodFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StarGorodFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);

@@ -213,6 +213,54 @@ TEST_F(Terrain, AStreetOverTheRiverGetsABridgeAtItsOwnLevel) {
         });
 }
 
+// An open square inside the mini city's block: paved, nothing built on it but its landmark, which
+// stands on the ground and collides.
+TEST(Squares, AreOpenPavedAndHoldTheirLandmark) {
+    json city = mapbuilder_test::MiniCity();
+    city["squares"] = json::parse(
+        R"([{"name": "Market Sq", "at": [150, 150], "size": [200, 180], "landmark": {"size": [20, 30], "height": 25}}])");
+    json scene = Build(city);
+    const json& objects = scene["objects"];
+    const json* squares = Named(objects, "Squares");
+    ASSERT_NE(squares, nullptr);
+    const json& sq = squares->at("children")[0];
+    const json* paving = nullptr;
+    const json* landmark = nullptr;
+    for (const auto& c : sq["children"]) {
+        if (c.value("name", "") == "Market Sq paving") paving = &c;
+        if (c.value("name", "") == "Market Sq landmark") landmark = &c;
+    }
+    ASSERT_NE(paving, nullptr);
+    ASSERT_NE(landmark, nullptr);
+    // The paving covers the square: its vertices span 200 x 180 m about the centre.
+    double lox = 1e9, hix = -1e9, loz = 1e9, hiz = -1e9;
+    const json& v = ComponentOf(*paving, "MeshFilter")->at("mesh")["vertices"];
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
+        lox = std::min(lox, v[i].get<double>());
+        hix = std::max(hix, v[i].get<double>());
+        loz = std::min(loz, v[i + 2].get<double>());
+        hiz = std::max(hiz, v[i + 2].get<double>());
+    }
+    EXPECT_DOUBLE_EQ(lox, 50);
+    EXPECT_DOUBLE_EQ(hix, 250);
+    EXPECT_DOUBLE_EQ(loz, 60);
+    EXPECT_DOUBLE_EQ(hiz, 240);
+    ASSERT_NE(ComponentOf(*landmark, "BoxCollider"), nullptr);
+    EXPECT_NEAR((*landmark)["position"][1].get<double>(), 25 * 0.55 / 2, 1e-3);
+    int inside = 0, buildings = 0;
+    for (const char* part : {"Buildings", "Trees"})
+        Walk(Named(objects, part)->at("children"), [&](const json& o) {
+            const std::string name = o.value("name", "");
+            const bool building = name.rfind("Building", 0) == 0, tree = name.rfind("Tree", 0) == 0;
+            if (!o.contains("position") || !(building || tree)) return;
+            buildings += building;
+            double x = o["position"][0], z = o["position"][2];
+            inside += std::fabs(x - 150) < 100 && std::fabs(z - 150) < 90;
+        });
+    EXPECT_GT(buildings, 0);
+    EXPECT_EQ(inside, 0);
+}
+
 TEST(TerrainDescription, FaultsNameTheirPlace) {
     struct Case {
         const char* patch;
@@ -225,6 +273,9 @@ TEST(TerrainDescription, FaultsNameTheirPlace) {
         {R"({"terrain": {"rivers": [{"points": [[0, 0], [1, 1]], "depth": 0}]}})", "\"depth\" is 1 to 30 m"},
         {R"({"terrain": {"mountains": []}})", "terrain: unknown key \"mountains\""},
         {R"({"surfaceFriction": 0})", "\"surfaceFriction\" is 0.1"},
+        {R"({"squares": [{"name": "Sq", "at": [0, 0], "size": [50, 50], "landmark": {"size": [60, 10]}}]})",
+         "squares[0].landmark: the landmark is 2 m or more across and smaller than its square"},
+        {R"({"squares": [{"at": [0, 0]}]})", "squares[0]: \"name\" is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.patch);

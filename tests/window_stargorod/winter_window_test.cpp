@@ -86,8 +86,10 @@ TEST_F(WinterWindow, TheDepotStreetLiesUnderSnowAndAGreySkyWithSnowSprayedBehind
         }
     RecordProperty("snow_share_percent", 100 * snow / lower);
     RecordProperty("grey_sky_share_percent", 100 * grey / upper);
-    EXPECT_GT(snow * 10, lower) << "a tenth of the lower third is snow (a summer map has none): " << snow << " of " << lower;
-    EXPECT_GT(grey * 3, upper) << "a third of the top is grey sky or snowy roofs: " << grey << " of " << upper;
+    EXPECT_GT(snow * 10, lower) << "a tenth of the lower third is snow (a summer map has none): " << snow
+                                << " of " << lower;
+    EXPECT_GT(grey * 3, upper) << "a third of the top is grey sky or snowy roofs: " << grey << " of "
+                               << upper;
     EXPECT_LT(blue * 20, upper) << "no summer-blue sky: " << blue << " of " << upper;
 
     // The spray of the bus under control plays and shows.

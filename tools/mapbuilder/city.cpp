@@ -553,6 +553,37 @@ City ParseCity(const std::string& text, const std::string& file) {
             s.Fail("\"groundMargin\" is 0 to 1000 m");
     }
     if (top.Has("terrain")) ParseTerrain(city, top.Get("terrain"));
+    const Json& squares = top.Array("squares");
+    for (size_t i = 0; i < squares.size(); ++i) {
+        Reader q(city, squares[i], "squares[" + std::to_string(i) + "]");
+        SquareDesc d;
+        d.where = q.where();
+        d.name = q.RequiredString("name");
+        if (!q.Has("at")) q.Fail("\"at\" is missing");
+        d.at = Point(city, q.Get("at"), q.At("at"));
+        if (q.Has("size")) {
+            Vec2 size = Point(city, q.Get("size"), q.At("size"));
+            d.width = size.x;
+            d.depth = size.z;
+        }
+        if (q.Has("landmark")) {
+            Reader l(city, q.Get("landmark"), q.At("landmark"));
+            Vec2 size{20, 20};
+            if (l.Has("size")) size = Point(city, l.Get("size"), l.At("size"));
+            d.landmarkWidth = size.x;
+            d.landmarkDepth = size.z;
+            d.landmarkHeight = l.Number("height", 20);
+            l.Done();
+            if (!(d.landmarkWidth >= 2 && d.landmarkDepth >= 2 && d.landmarkWidth < d.width &&
+                  d.landmarkDepth < d.depth))
+                l.Fail("the landmark is 2 m or more across and smaller than its square");
+            if (!(d.landmarkHeight >= 3 && d.landmarkHeight <= 150)) l.Fail("\"height\" is 3 to 150 m");
+        }
+        q.Done();
+        if (!(d.width >= 10 && d.depth >= 10 && d.width <= 2000 && d.depth <= 2000))
+            q.Fail("\"size\" is 10 to 2000 m each way");
+        city.squares.push_back(d);
+    }
     if (top.Has("surfaceFriction")) {
         city.surfaceFriction = top.Number("surfaceFriction", 1);
         if (!(city.surfaceFriction >= 0.1 && city.surfaceFriction <= 1.5))

@@ -131,6 +131,16 @@ struct RiverDesc {
     std::string where;
 };
 
+// An open square: paved, kept free of buildings and trees, with a landmark (a domed church, a
+// town hall) at its centre when it has one.
+struct SquareDesc {
+    std::string name;
+    Vec2 at;
+    double width = 100, depth = 100;                                  // along x and z
+    double landmarkWidth = 0, landmarkDepth = 0, landmarkHeight = 0;  // no landmark when 0
+    std::string where;
+};
+
 struct TerrainDesc {
     std::vector<HillDesc> hills;
     std::vector<RiverDesc> rivers;
@@ -161,6 +171,7 @@ struct City {
     std::vector<StopDesc> stops;
     SceneryDesc scenery;
     TerrainDesc terrain;
+    std::vector<SquareDesc> squares;
     // The grip of the roads and the ground, a factor on every tyre's grip (1: dry asphalt).
     double surfaceFriction = 1;
     std::vector<TramLineDesc> trams;  // from trams.json beside the description, when there is one

@@ -32,6 +32,8 @@ SceneResult SceneWriter::Write() {
     objects.push_back(BlinkerMarkers());
     objects.push_back(Routes());
     objects.push_back(Depots());
+    // Squares keep their ground free of what is built next; a map without keeps its bytes.
+    if (!city_.squares.empty()) objects.push_back(Squares());
     objects.push_back(Trams());
     objects.push_back(Buildings());
     objects.push_back(Trees());
@@ -150,6 +152,9 @@ void SceneWriter::Materials() {
     mat_["river"] = Mat("river", w ? Col(0.78, 0.84, 0.9) : Col(0.2, 0.3, 0.36), w ? 0.6 : 0.8);
     mat_["bridge"] = Mat("bridge", Col(0.52, 0.5, 0.47), 0.15);
     mat_["parapet"] = Mat("bridge parapet", Col(0.62, 0.6, 0.56), 0.2);
+    mat_["square"] = Mat("square paving", w ? Col(0.86, 0.87, 0.9) : Col(0.6, 0.57, 0.52), 0.1);
+    mat_["landmark"] = Mat("landmark walls", Col(0.93, 0.91, 0.86), 0.2);
+    mat_["dome"] = Mat("landmark dome", Col(0.85, 0.66, 0.2), 0.8);
     mat_["wire"] = Mat("wire", Col(0.14, 0.11, 0.09), 0.6);
     mat_["support"] = Mat("support", Col(0.36, 0.38, 0.36), 0.3);
     mat_["span"] = Mat("span wire", Col(0.18, 0.18, 0.18), 0.2);

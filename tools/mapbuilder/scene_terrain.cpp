@@ -225,4 +225,61 @@ Json SceneWriter::Bridges() {
     return root;
 }
 
+// Open squares: paving in cells of 10 m (so that it follows the ground), nothing else built on them,
+// and the landmark at the centre: walls, a drum and a dome with its spire.
+Json SceneWriter::Squares() {
+    Json root = Obj("Squares");
+    for (const SquareDesc& q : city_.squares) {
+        Json o = Obj(q.name);
+        FlatMesh paving = MeshOn();
+        const int nx = std::max(1, static_cast<int>(std::ceil(q.width / 10))),
+                  nz = std::max(1, static_cast<int>(std::ceil(q.depth / 10)));
+        const Vec2 lo = q.at - Vec2{q.width / 2, q.depth / 2};
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < nz; ++j) {
+                // Along +z, left is -x: the quad's back corners are at z0, its front at z1.
+                const double x0 = lo.x + q.width * i / nx, x1 = lo.x + q.width * (i + 1) / nx;
+                const double z0 = lo.z + q.depth * j / nz, z1 = lo.z + q.depth * (j + 1) / nz;
+                paving.Quad({x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}, 0.04);
+            }
+        Json ground = Obj(q.name + " paving");
+        AddComponent(ground, MeshFilter(paving.Mesh()));
+        AddComponent(ground, Renderer(M("square"), false));
+        AddChild(o, ground);
+        blocked_.push_back({q.at, {0, 1}, q.depth / 2, q.width / 2});
+        if (q.landmarkHeight > 0) {
+            const double w = q.landmarkWidth, d = q.landmarkDepth, h = q.landmarkHeight;
+            double foot = H(q.at);
+            for (Vec2 c :
+                 {Vec2{-w / 2, -d / 2}, Vec2{w / 2, -d / 2}, Vec2{-w / 2, d / 2}, Vec2{w / 2, d / 2}})
+                foot = std::min(foot, H(q.at + c));
+            const double walls = h * 0.55, drum = std::min(w, d) * 0.45;
+            Json b = Box(q.name + " landmark", q.at, foot + walls / 2, 0, w, walls, d, M("landmark"));
+            Json collider;
+            collider["type"] = "BoxCollider";
+            collider["size"] = V3(w, walls, d);
+            b["components"].insert(b["components"].begin(), collider);
+            Json drumObj = Obj("Drum");
+            drumObj["position"] = V3(0, walls / 2 + h * 0.1, 0);
+            AddComponent(drumObj, MeshFilter(Cylinder(drum / 2, h * 0.2, 16)));
+            AddComponent(drumObj, Renderer(M("landmark")));
+            AddChild(b, drumObj);
+            Json dome = Obj("Dome");
+            dome["position"] = V3(0, walls / 2 + h * 0.2, 0);
+            AddComponent(dome, MeshFilter(Sphere(drum / 2 + 0.3, 16)));
+            AddComponent(dome, Renderer(M("dome")));
+            AddChild(b, dome);
+            Json spire = Obj("Spire");
+            spire["position"] = V3(0, walls / 2 + h * 0.2 + drum / 2 + h * 0.1, 0);
+            AddComponent(spire, MeshFilter(Cylinder(0.25, h * 0.25, 6)));
+            AddComponent(spire, Renderer(M("dome")));
+            AddChild(b, spire);
+            AddChild(o, b);
+        }
+        AddChild(root, o);
+    }
+    MarkStill(root);
+    return root;
+}
+
 }  // namespace mapbuilder::writer

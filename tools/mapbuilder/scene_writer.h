@@ -308,6 +308,7 @@ private:
     bool Level(const Path& lane, double from, double to) const;
     Json Rivers();
     Json Bridges();
+    Json Squares();
 
     // ------------------------------------------------------------------ scene_streets.cpp
     std::string EdgeLabel(int e) const;
