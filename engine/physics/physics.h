@@ -63,6 +63,23 @@ struct RaycastHit {
     Transform* transform() const;
 };
 
+// The colliders about a group of short rays cast at one moment (a vehicle's sensors), gathered from
+// the query tree in one search: each ray cast through the group then tests only those and gives what
+// the same ray cast through the world gives. A ray reaching outside the group's box, or cast after any
+// collider was placed anew, added or removed since the gathering, searches the world as usual.
+class RayGroup {
+public:
+    // Colliders gathered (tests).
+    size_t size() const { return colliders_.size(); }
+
+private:
+    friend class PhysicsWorld;
+    std::vector<void*> colliders_;  // the physics' records of them
+    Vector3 min_, max_;
+    std::uint64_t layout_ = 0;
+    bool gathered_ = false;
+};
+
 class PhysicsWorld final : public Subsystem {
 public:
     explicit PhysicsWorld(World& world);
@@ -108,6 +125,12 @@ public:
     // Every collider along the ray, one hit each, nearest first.
     std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
                                        LayerMask layerMask = kDefaultRaycastLayers,
+                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // Gathers the colliders for rays lying inside the box from min to max (see RayGroup).
+    RayGroup GatherRays(Vector3 min, Vector3 max);
+    // RaycastAll of a ray of a group.
+    std::vector<RaycastHit> RaycastAll(const RayGroup& group, Vector3 origin, Vector3 direction,
+                                       float maxDistance, LayerMask layerMask = kDefaultRaycastLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Colliders touching or inside the sphere / the box, in the order they were enabled.
     std::vector<Collider*> OverlapSphere(

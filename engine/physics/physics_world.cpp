@@ -572,6 +572,7 @@ void Impl::PlaceQuery(ColliderRec& r) {
     if (r.pose == r.placedPose) return;
     r.placedPose = r.pose;
     ++r.placements;
+    ++queryLayout;
     qworld.updateSingleAabb(&r.query);
 }
 
@@ -585,6 +586,7 @@ void Impl::Attach(ColliderRec& r) {
                               (r.mover() ? 0 : btCollisionObject::CF_STATIC_OBJECT));
     qworld.addCollisionObject(&r.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     r.inQuery = true;
+    ++queryLayout;
     r.placedPose = r.pose;
     ++r.placements;
     if (!r.body) ++staticVersion;
@@ -617,6 +619,7 @@ void Impl::Detach(ColliderRec& r) {
     if (r.inQuery) {
         qworld.removeCollisionObject(&r.query);
         r.inQuery = false;
+        ++queryLayout;
         if (!r.body) ++staticVersion;
     }
     if (r.sim) {

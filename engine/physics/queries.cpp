@@ -127,22 +127,39 @@ struct RayWalk : btBroadphaseRayCallback {
 
     bool process(const btBroadphaseProxy* proxy) override {
         if (cb.m_closestHitFraction == btScalar(0)) return false;  // nothing can come nearer
-        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!cb.needsCollision(obj->getBroadphaseHandle())) return true;
+        Visit(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+
+    // Whether the segment meets the box the query tree keeps for the object (its leaf holds that box).
+    bool Crosses(const btCollisionObject& obj) const {
+        const btBroadphaseProxy* p = obj.getBroadphaseHandle();
+        const btVector3 pad(btScalar(1e-4), btScalar(1e-4), btScalar(1e-4));
+        btScalar param = 1;
+        btVector3 n;
+        btVector3 mn = p->m_aabbMin - pad, mx = p->m_aabbMax + pad;
+        // A segment starting inside the box crosses it; btRayAabb reports only entries.
+        if (from.x() >= mn.x() && from.y() >= mn.y() && from.z() >= mn.z() && from.x() <= mx.x() &&
+            from.y() <= mx.y() && from.z() <= mx.z())
+            return true;
+        return btRayAabb(from, to, mn, mx, param, n);
+    }
+
+    void Visit(btCollisionObject* obj) {
+        if (!cb.needsCollision(obj->getBroadphaseHandle())) return;
         const ColliderRec* r = Impl::RecOf(obj);
         if (!r || !r->convex()) {
             btCollisionWorld::rayTestSingle(fromPose, toPose, obj, obj->getCollisionShape(),
                                             obj->getWorldTransform(), cb);
-            return true;
+            return;
         }
         btScalar fraction = 1;
         btVector3 normal;
         if (!geo::RayEnter(geo::ProbeOf(*r), from, to, fraction, normal) ||
             fraction >= cb.m_closestHitFraction)
-            return true;
+            return;
         btCollisionWorld::LocalRayResult rr(obj, nullptr, normal, fraction);
         cb.addSingleResult(rr, true);
-        return true;
     }
 
     btVector3 from, to;
@@ -170,13 +187,21 @@ bool Impl::Raycast(const btVector3& from, const btVector3& dir, float maxDistanc
 }
 
 std::vector<RaycastHit> Impl::RaycastAll(const btVector3& from, const btVector3& dir, float maxDistance,
-                                         const QueryFilter& f) {
+                                         const QueryFilter& f, const std::vector<void*>* among) {
     std::vector<RaycastHit> out;
     if (!(maxDistance > 0) || dir.length2() < btScalar(1e-12) || colliders.empty()) return out;
     float len = RayLength(queryBroadphase, from, maxDistance);
     btVector3 to = from + dir.normalized() * len;
     RayCollector cb(*this, f, from, true);
-    RayTest(from, to, cb);
+    if (among) {
+        RayWalk walk(from, to, cb);
+        for (void* p : *among) {
+            auto* r = static_cast<ColliderRec*>(p);
+            if (r->inQuery && walk.Crosses(r->query)) walk.Visit(&r->query);
+        }
+    } else {
+        RayTest(from, to, cb);
+    }
     // Bullet reports hits in the order it meets objects in its tree, not along the ray.
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHitRec& a, const RayHitRec& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.rec->id < b.rec->id;
@@ -277,6 +302,34 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
                                                  LayerMask mask, QueryTriggerInteraction t) {
     impl_->SyncForQuery();
     return impl_->RaycastAll(Bt(origin), Bt(direction), maxDistance, impl_->Filter(mask, t));
+}
+
+RayGroup PhysicsWorld::GatherRays(Vector3 min, Vector3 max) {
+    impl_->SyncForQuery();
+    RayGroup g;
+    g.min_ = Vector3::Min(min, max);
+    g.max_ = Vector3::Max(min, max);
+    g.layout_ = impl_->queryLayout;
+    g.gathered_ = true;
+    physics_detail::AabbCollector cb;
+    impl_->queryBroadphase.aabbTest(Bt(g.min_), Bt(g.max_), cb);
+    g.colliders_.assign(cb.found.begin(), cb.found.end());
+    return g;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const RayGroup& group, Vector3 origin, Vector3 direction,
+                                                 float maxDistance, LayerMask mask,
+                                                 QueryTriggerInteraction t) {
+    impl_->SyncForQuery();
+    const physics_detail::QueryFilter f = impl_->Filter(mask, t);
+    // The whole segment inside the group's box, and nothing placed since the gathering: the group
+    // holds every collider the tree would give.
+    const Vector3 end = origin + direction.normalized() * maxDistance;
+    const bool inside = std::isfinite(maxDistance) && group.gathered_ &&
+                        group.layout_ == impl_->queryLayout &&
+                        Vector3::Min(origin, end) == Vector3::Max(Vector3::Min(origin, end), group.min_) &&
+                        Vector3::Max(origin, end) == Vector3::Min(Vector3::Max(origin, end), group.max_);
+    return impl_->RaycastAll(Bt(origin), Bt(direction), maxDistance, f, inside ? &group.colliders_ : nullptr);
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, LayerMask mask,

@@ -129,14 +129,29 @@ void TrollAI::Brain(eng::Rigidbody& rb) {
 }
 
 namespace {
+// The colliders about a table of sensor rays, gathered once for all of them.
+eng::RayGroup GatherRays(Trolleybus& m, const std::vector<TrollAI::SensorRay>& rays, float length) {
+    eng::Transform& body = m.transform();
+    eng::Vector3 lo = body.position(), hi = lo;
+    for (const TrollAI::SensorRay& ray : rays) {
+        const eng::Vector3 origin = body.position() + body.rotation() * ray.startOffset;
+        const eng::Vector3 end = origin + (body.rotation() * ray.direction).normalized() * length;
+        lo = eng::Vector3::Min(lo, eng::Vector3::Min(origin, end));
+        hi = eng::Vector3::Max(hi, eng::Vector3::Max(origin, end));
+    }
+    const eng::Vector3 pad{0.01f, 0.01f, 0.01f};
+    return eng::Physics::world().GatherRays(lo - pad, hi + pad);
+}
+
 template <class Fn>
-void CastRay(Trolleybus& m, const TrollAI::SensorRay& ray, float length, Fn&& onHit) {
+void CastRay(Trolleybus& m, const eng::RayGroup& group, const TrollAI::SensorRay& ray, float length,
+             Fn&& onHit) {
     eng::Transform& body = m.transform();
     eng::Vector3 origin = body.position() + body.rotation() * ray.startOffset;
     eng::Vector3 dir = (body.rotation() * ray.direction).normalized();
     if (dir.sqrMagnitude() == 0.0f) return;
     eng::SceneObject* own = m.thisTrollRoot.get();
-    for (const eng::RaycastHit& hit : eng::Physics::RaycastAll(origin, dir, length)) {
+    for (const eng::RaycastHit& hit : eng::Physics::world().RaycastAll(group, origin, dir, length)) {
         eng::SceneObject& obj = hit.collider->gameObject();
         if (own && &obj == own) continue;
         if (!onHit(hit, obj)) return;  // the ray ends here
@@ -148,8 +163,9 @@ bool TrollAI::PriorityGranted() {
     Trolleybus& m = *main;
     eng::SceneObject* own = m.thisTrollRoot.get();
     bool granted = false;
+    const eng::RayGroup group = GatherRays(m, priorityRays, sensorLength);
     for (const SensorRay& ray : priorityRays) {
-        CastRay(m, ray, sensorLength, [&](const eng::RaycastHit&, eng::SceneObject& obj) {
+        CastRay(m, group, ray, sensorLength, [&](const eng::RaycastHit&, eng::SceneObject& obj) {
             if (obj.CompareTag("Separator")) return false;
             if (obj.CompareTag("Trolleybus")) {
                 if (BotBrake* bb = obj.GetComponent<BotBrake>()) {
@@ -171,8 +187,9 @@ bool TrollAI::PriorityGranted() {
 bool TrollAI::ObstacleAhead(eng::Rigidbody& rb) {
     Trolleybus& m = *main;
     bool obstacle = false;
+    const eng::RayGroup group = GatherRays(m, sensorRays, sensorLength);
     for (const SensorRay& ray : sensorRays) {
-        CastRay(m, ray, sensorLength, [&](const eng::RaycastHit&, eng::SceneObject& obj) {
+        CastRay(m, group, ray, sensorLength, [&](const eng::RaycastHit&, eng::SceneObject& obj) {
             if (obj.CompareTag("Separator")) return false;
             if (obj.CompareTag("Trolleybus")) {
                 obstacle = true;

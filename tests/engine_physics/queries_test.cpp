@@ -1,4 +1,5 @@
 // Ray casts, overlaps and nearest points.
+#include <algorithm>
 #include <cmath>
 
 #include "physics_fixture.h"
@@ -359,6 +360,64 @@ TEST_F(Queries, ClosestPointWithinAnswersAsOverlapAndClosestPointDo) {
     EXPECT_FALSE(physics.ClosestPointWithin(*trigger, {1, 5, 2}, 0.1f, q));
     wire->SetEnabled(false);
     EXPECT_FALSE(physics.ClosestPointWithin(*wire, {0, 5.5f, 0}, 1, q));
+}
+
+// A vehicle's sensor rays go through colliders gathered once about them: every ray must give what
+// the same ray through the world gives, hit for hit, and a group gone stale (something placed anew
+// since) or a ray leaving the group's box must still see everything.
+TEST_F(Queries, RaysThroughAGroupGiveWhatRaysThroughTheWorldGive) {
+    Ground(50, 10, 0);
+    for (int i = 0; i < 12; ++i) {
+        BoxCollider* b = StaticBox(
+            {-6.0f + i, 0.5f + 0.1f * static_cast<float>(i % 3), 4.0f + 0.7f * static_cast<float>(i % 4)},
+            {0.6f, 1, 0.4f}, i % 4 == 0);
+        b->transform().SetEulerAngles({0, 17.0f * static_cast<float>(i), 0});
+    }
+    auto* ball = Make("Ball", {2, 1, 8})->AddComponent<SphereCollider>();
+    ball->SetRadius(0.7f);
+    SceneObject* bus = Make("Bus", {-2, 1, 9});
+    bus->AddComponent<BoxCollider>()->SetSize({2.5f, 2.5f, 6});
+    bus->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    StaticBox({40, 1, 40}, {1, 1, 1});  // far outside the group
+    Steps(1);
+
+    const Vector3 lo{-8, 0, 0}, hi{8, 3, 14};
+    RayGroup group = physics.GatherRays(lo, hi);
+    EXPECT_GT(group.size(), 10u);
+    EXPECT_LT(static_cast<int>(group.size()), physics.colliderCount());
+    auto same = [&](Vector3 from, Vector3 dir, float length, LayerMask mask, QueryTriggerInteraction t) {
+        const std::vector<RaycastHit> want = physics.RaycastAll(from, dir, length, mask, t);
+        const std::vector<RaycastHit> got = physics.RaycastAll(group, from, dir, length, mask, t);
+        EXPECT_EQ(got.size(), want.size()) << from.x << " " << from.z << " " << dir.x;
+        if (got.size() != want.size()) return size_t{0};
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].collider, want[i].collider);
+            EXPECT_EQ(got[i].distance, want[i].distance);
+            EXPECT_EQ(got[i].point, want[i].point);
+            EXPECT_EQ(got[i].normal, want[i].normal);
+        }
+        return want.size();
+    };
+    size_t hits = 0;
+    for (float x = -6; x <= 6; x += 1.5f)
+        for (float angle = -60; angle <= 60; angle += 30) {
+            const Vector3 dir = Quaternion::Euler(0, angle, 0) * Vector3{0, -0.05f, 1};
+            hits += same({x, 1, 1}, dir, 12, kDefaultRaycastLayers, QueryTriggerInteraction::UseGlobal);
+            hits += same({x, 0.3f, 2}, dir, 11, kAllLayers, QueryTriggerInteraction::Ignore);
+        }
+    EXPECT_GT(hits, 40u);
+    // Leaving the box: the world is searched.
+    same({0, 1, 1}, {0, 0, 1}, 60, kDefaultRaycastLayers, QueryTriggerInteraction::UseGlobal);
+    // Moved into a ray's path after the gathering: still seen.
+    BoxCollider* late = StaticBox({0, 1, 12.5f}, {1, 1, 1}, false, "Late");
+    bus->transform().SetPosition({0, 1, 11});
+    const std::vector<RaycastHit> after = physics.RaycastAll(group, {0, 1, 1}, {0, 0, 1}, 12.9f);
+    EXPECT_TRUE(
+        std::any_of(after.begin(), after.end(), [&](const RaycastHit& h) { return h.collider == late; }));
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const RaycastHit& h) {
+        return h.collider == bus->GetComponent<BoxCollider>();
+    }));
+    same({0, 1, 1}, {0, 0, 1}, 12.9f, kDefaultRaycastLayers, QueryTriggerInteraction::UseGlobal);
 }
 
 }  // namespace

@@ -236,6 +236,9 @@ struct Impl {
     bool inSimulation = false;
     long long steps = 0;
     std::uint64_t staticVersion = 1;  // see PhysicsWorld::staticVersion
+    // Grows whenever a query object's box is put anywhere anew, or one is added or removed: a set of
+    // colliders gathered from the query tree holds while it stays (RayGroup).
+    std::uint64_t queryLayout = 1;
     Vector3 gravity{0, -9.81f, 0};
 
     std::vector<PairState> pairs;            // sorted by (idA, idB)
@@ -318,8 +321,9 @@ struct Impl {
     }
     bool Raycast(const btVector3& from, const btVector3& dir, float maxDistance, const QueryFilter& f,
                  RaycastHit* hit);
+    // Among `among` only, when given: colliders gathered about the ray beforehand.
     std::vector<RaycastHit> RaycastAll(const btVector3& from, const btVector3& dir, float maxDistance,
-                                       const QueryFilter& f);
+                                       const QueryFilter& f, const std::vector<void*>* among = nullptr);
     std::vector<Collider*> OverlapSphere(const btVector3& c, float r, const QueryFilter& f);
     std::vector<Collider*> OverlapBox(const btTransform& pose, const btVector3& he, const QueryFilter& f);
     btVector3 ClosestPoint(const ColliderRec& r, const btVector3& p) const;
