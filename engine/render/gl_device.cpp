@@ -50,11 +50,11 @@ std::string WithDefines(const char* src, const std::string& defines) {
     return eol == std::string::npos ? s : s.insert(eol + 1, defines);
 }
 
-std::string LitDefines(unsigned features) {
+std::string MeshDefines(unsigned features) {
     const int shadows = features & kLitSoftShadows ? 2 : features & kLitHardShadows ? 1 : 0;
-    return "#define SHADOWS " + std::to_string(shadows) + "\n#define SPECULAR " +
-           std::to_string(features & kLitSpecular ? 1 : 0) + "\n#define REFLECTIONS " +
-           std::to_string(features & kLitReflections ? 1 : 0) + "\n";
+    auto flag = [&](unsigned f) { return std::to_string(features & f ? 1 : 0); };
+    return "#define SHADOWS " + std::to_string(shadows) + "\n#define SPECULAR " + flag(kLitSpecular) +
+           "\n#define REFLECTIONS " + flag(kLitReflections) + "\n#define TEXTURED " + flag(kTextured) + "\n";
 }
 
 bool Link(Program& p, const char* vs, const char* fs, std::string& error, const std::string& defines = {}) {
@@ -121,6 +121,19 @@ bool Link(Program& p, const char* vs, const char* fs, std::string& error, const 
     return true;
 }
 
+// The variant of a mesh program, linked on first use; `fallback` when it does not link.
+Program& MeshVariant(Program* variants, bool* tried, unsigned features, unsigned fallback, const char* what,
+                     const char* fragment) {
+    if (!tried[features]) {
+        tried[features] = true;
+        std::string error;
+        if (!Link(variants[features], glsl::kMeshVertex, fragment, error, MeshDefines(features)))
+            Log::Error(std::string(what) + " program variant " + std::to_string(features) +
+                       " does not build (" + error + "); drawn with the textured one");
+    }
+    return variants[features].id ? variants[features] : variants[fallback];
+}
+
 void SetupMeshAttributes() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
@@ -153,9 +166,9 @@ std::string GlString(GLenum e) {
 
 bool BuildDevice(Device& d, std::string& error) {
     using namespace glsl;
-    d.litTried[0] = true;
-    if (!Link(d.lit[0], kMeshVertex, kLitFragment, error, LitDefines(0)) ||
-        !Link(d.unlit, kMeshVertex, kUnlitFragment, error, LitDefines(0)) ||
+    d.litTried[kTextured] = d.unlitTried[kTextured] = true;
+    if (!Link(d.lit[kTextured], kMeshVertex, kLitFragment, error, MeshDefines(kTextured)) ||
+        !Link(d.unlit[kTextured], kMeshVertex, kUnlitFragment, error, MeshDefines(kTextured)) ||
         !Link(d.sky, kSkyVertex, kSkyFragment, error) ||
         !Link(d.depth, kDepthVertex, kDepthFragment, error) || !Link(d.ui, kUiVertex, kUiFragment, error))
         return false;
@@ -195,10 +208,11 @@ bool BuildDevice(Device& d, std::string& error) {
 }
 
 void DestroyDevice(Device& d) {
-    for (Program* p : {&d.unlit, &d.sky, &d.depth, &d.ui})
+    for (Program* p : {&d.sky, &d.depth, &d.ui})
         if (p->id) glDeleteProgram(p->id);
-    for (Program& p : d.lit)
-        if (p.id) glDeleteProgram(p.id);
+    for (Program* variants : {d.lit, d.unlit})
+        for (unsigned i = 0; i < kMeshVariantCount; ++i)
+            if (variants[i].id) glDeleteProgram(variants[i].id);
     GLuint tex[] = {d.white, d.shadowTex, d.resolveColor};
     glDeleteTextures(3, tex);
     GLuint vaos[] = {d.emptyVao, d.dynVao, d.uiVao};
@@ -508,16 +522,13 @@ std::vector<Color32> ReadRenderTarget(const RenderTexture& rt) {
 // ---------------------------------------------------------------- device targets
 
 Program& Device::Lit(unsigned features) {
-    features &= kLitVariantCount - 1;
+    features &= kMeshVariantCount - 1;
     if (features & kLitSoftShadows) features &= ~static_cast<unsigned>(kLitHardShadows);
-    if (!litTried[features]) {
-        litTried[features] = true;
-        std::string error;
-        if (!Link(lit[features], glsl::kMeshVertex, glsl::kLitFragment, error, LitDefines(features)))
-            Log::Error("lit program variant " + std::to_string(features) + " does not build (" + error +
-                       "); drawn with the plain one");
-    }
-    return lit[features].id ? lit[features] : lit[0];
+    return MeshVariant(lit, litTried, features, kTextured, "lit", glsl::kLitFragment);
+}
+
+Program& Device::Unlit(unsigned features) {
+    return MeshVariant(unlit, unlitTried, features & kTextured, kTextured, "unlit", glsl::kUnlitFragment);
 }
 
 bool Device::EnsureShadowMap(int size) {

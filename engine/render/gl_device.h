@@ -79,24 +79,27 @@ struct Program {
     std::uint64_t cameraPass = 0;
 };
 
-// What a variant of the lit program computes for each pixel (gl_shaders.h): a shadow lookup of one
-// tap or four, the sun's highlight, the sky's reflection. Or-ed together; 0 is the plain program.
-enum LitFeatures : unsigned {
+// What a variant of a mesh program computes for each pixel (gl_shaders.h): a shadow lookup of one
+// tap or four, the sun's highlight, the sky's reflection (lit programs only), the texture's colour.
+// Or-ed together; 0 is the plain program.
+enum MeshFeatures : unsigned {
     kLitHardShadows = 1,
     kLitSoftShadows = 2,
     kLitSpecular = 4,
     kLitReflections = 8,
-    kLitVariantCount = 16,
+    kTextured = 16,
+    kMeshVariantCount = 32,
 };
 
 class Device {
 public:
-    Program unlit, sky, depth, ui;
-    // The lit program with `features`, linked on its first use (the plain one, linked with the
-    // device, stands in for a variant that does not link).
+    Program sky, depth, ui;
+    // The lit and unlit programs with `features` (unlit ones know only kTextured), linked on their
+    // first use; the textured one, linked with the device, stands in for a variant that does not link.
     Program& Lit(unsigned features);
-    Program lit[kLitVariantCount];
-    bool litTried[kLitVariantCount] = {};
+    Program& Unlit(unsigned features);
+    Program lit[kMeshVariantCount], unlit[kMeshVariantCount];
+    bool litTried[kMeshVariantCount] = {}, unlitTried[kMeshVariantCount] = {};
     GLuint white = 0;                           // 1x1 white texture for materials without one
     GLuint emptyVao = 0;                        // full-screen passes draw from gl_VertexID
     GLuint dynVao = 0, dynVbo = 0, dynIbo = 0;  // lines and particles, refilled per draw

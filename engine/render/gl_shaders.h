@@ -5,7 +5,7 @@
 // reflections) is left out when the program is compiled rather than skipped by a uniform, because a
 // software rasteriser runs both sides of a branch for every pixel and only masks the result. The
 // variant's `#define`s go right after the `#version` line (SHADOWS 0 none, 1 one tap, 2 four taps;
-// SPECULAR and REFLECTIONS 0 or 1).
+// SPECULAR, REFLECTIONS and TEXTURED 0 or 1; without a texture the white one would be sampled).
 
 namespace eng::gpu::glsl {
 
@@ -94,7 +94,11 @@ float Shadow(vec3 n, vec3 l) {
 }
 
 void main() {
+#if TEXTURED
     vec4 base = uColor * texture(uMainTex, vUV) * vColor;
+#else
+    vec4 base = uColor * vColor;
+#endif
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 l = -uSunDir;
@@ -139,7 +143,11 @@ uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform float uAlphaClip;
 void main() {
+#if TEXTURED
     vec4 c = uColor * texture(uMainTex, vUV) * vColor;
+#else
+    vec4 c = uColor * vColor;
+#endif
     if (c.a < uAlphaClip) discard;
     oColor = vec4(c.rgb + uEmission, c.a);
 }

@@ -167,8 +167,9 @@ void SetMaterialUniforms(const gpu::Program& p, const Material& m) {
 
 // `shadows`: kLitHardShadows, kLitSoftShadows or 0 for a draw that gets no shadow.
 gpu::Program& ProgramFor(gpu::Device& d, const Material& m, unsigned shadows) {
-    if (m.shader()->kind() != ShaderKind::Lit) return d.unlit;
-    return d.Lit(shadows | (m.specularHighlightsOn() ? gpu::kLitSpecular : 0u) |
+    const unsigned textured = m.mainTexture() ? gpu::kTextured : 0u;
+    if (m.shader()->kind() != ShaderKind::Lit) return d.Unlit(textured);
+    return d.Lit(shadows | textured | (m.specularHighlightsOn() ? gpu::kLitSpecular : 0u) |
                  (m.glossyReflectionsOn() ? gpu::kLitReflections : 0u));
 }
 
@@ -661,7 +662,8 @@ void Renderer::DrawCamera(Camera& cam) {
     const Matrix4x4 identity;
     const float identityNormal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     auto beginDynamic = [&](const Material& m) {
-        gpu::Program& p = d->unlit;  // lines and particles are never lit
+        // Lines and particles are never lit.
+        gpu::Program& p = d->Unlit(m.mainTexture() ? gpu::kTextured : 0u);
         use(p);
         SetMaterialUniforms(p, m);
         currentMat = &m;
