@@ -87,7 +87,9 @@ int RunWindowed(const eng::RunOptions& o) {
             }
             break;
         }
-        window->Present();
+        // Shown just before the next frame is drawn: a software rasteriser shades this one on its
+        // threads while the next frame's update runs.
+        world.GetSubsystem<eng::Renderer>().PresentBeforeNextDraw([&window] { window->Present(); });
         // Without vertical sync, do not spin faster than the display needs.
         int target = eng::QualitySettings::targetFrameRate();
         if (target > 0) {

@@ -5,9 +5,20 @@
 //
 //   build/release/bench/bench_nsk_presets                       every preset, mirrors off and at 15/s
 //   build/release/bench/bench_nsk_presets --benchmark_filter=Mirrors
+//   LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench/bench_nsk_presets --benchmark_filter=Present
 //
-// Counters: fps, draw calls per frame, mirror pictures drawn per second.
+// Each frame is presented as the game's window loop does it: just before the next one is drawn, so
+// that a software rasteriser shades it while the next frame's update runs. "NskPresent" sets that
+// against presenting right after the frame (the reference: the rasteriser and the update then take
+// turns) at the level a software renderer gets on its first start.
+//
+// Counters: fps (with the target in the label: 30 on two cores, 60 on all), draw calls per frame,
+// processor time per frame of all the process's threads (cpu_ms, the rasteriser's included) and of
+// the game's own thread (main_ms), which a busy machine disturbs less than the frame rate, and
+// mirror pictures drawn per second.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,8 +64,15 @@ eng::Window* TheWindow(std::string* error) {
     return window.get();
 }
 
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // range(0): the quality level (0 "Very Low" .. 5 "Ultra"); range(1): -1 mirrors off, otherwise the
-// mirror rate mode (0 Economy 5/s, 1 Medium 15/s, 2 High 30/s, 3 Realtime every frame).
+// mirror rate mode (0 Economy 5/s, 1 Medium 15/s, 2 High 30/s, 3 Realtime every frame); range(2):
+// 1 present before the next frame is drawn (the window loop's way), 0 right after the frame.
 void BM_NskFrame(benchmark::State& state) {
     std::string error;
     eng::Window* win = TheWindow(&error);
@@ -81,14 +99,25 @@ void BM_NskFrame(benchmark::State& state) {
         bus->camIndex = 1;
         bus->cameras[1]->SetEnabled(true);
     }
-    for (int i = 0; i < 5; ++i) world->Frame(1.0f / 60), win->Present();
-    const long long mirrorBefore = bus && bus->trollMirrors.left ? bus->trollMirrors.left->renderCount() : 0;
-    for (auto _ : state) {
+    const bool presentLater = state.range(2) != 0;
+    eng::Renderer& renderer = world->GetSubsystem<eng::Renderer>();
+    // The present waits for the rasteriser, so the time is the whole frame either way.
+    auto frame = [&] {
         world->Frame(1.0f / 60);
-        win->Present();  // waits for the rasteriser, so the time is the whole frame
-    }
+        if (presentLater)
+            renderer.PresentBeforeNextDraw([win] { win->Present(); });
+        else
+            win->Present();
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    const long long mirrorBefore = bus && bus->trollMirrors.left ? bus->trollMirrors.left->renderCount() : 0;
+    const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (auto _ : state) frame();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0 / frames;
+    state.counters["main_ms"] = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0) * 1000.0 / frames;
     const long long mirrorAfter = bus && bus->trollMirrors.left ? bus->trollMirrors.left->renderCount() : 0;
-    const eng::RenderStats& s = world->GetSubsystem<eng::Renderer>().stats();
+    const eng::RenderStats& s = renderer.stats();
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.drawCalls;
@@ -96,17 +125,24 @@ void BM_NskFrame(benchmark::State& state) {
     state.counters["mirror_pictures_per_s"] =
         static_cast<double>(mirrorAfter - mirrorBefore) * 60.0 / static_cast<double>(state.iterations());
     state.SetLabel(eng::QualitySettings::names()[static_cast<size_t>(state.range(0))] +
-                   (mirrors < 0 ? std::string(", no mirrors") : ", mirrors mode " + std::to_string(mirrors)));
+                   (mirrors < 0 ? std::string(", no mirrors") : ", mirrors mode " + std::to_string(mirrors)) +
+                   (presentLater ? ", presented before the next frame" : ", presented at once (reference)") +
+                   "; target 30 fps on 2 cores, 60 on all");
     world.reset();
     eng::QualitySettings::Reset();
 }
 
 void Presets(benchmark::internal::Benchmark* b) {
     for (int level = 0; level < 6; ++level)
-        for (int mirrors : {-1, 1}) b->Args({level, mirrors});
+        for (int mirrors : {-1, 1}) b->Args({level, mirrors, 1});
 }
 void MirrorRates(benchmark::internal::Benchmark* b) {
-    for (int mirrors : {-1, 0, 1, 2, 3}) b->Args({2, mirrors});
+    for (int mirrors : {-1, 0, 1, 2, 3}) b->Args({2, mirrors, 1});
+}
+// "Medium", the level of a software renderer's first start, presented both ways in turn.
+void PresentModes(benchmark::internal::Benchmark* b) {
+    for (int repeat = 0; repeat < 2; ++repeat)
+        for (int later : {0, 1}) b->Args({2, -1, later});
 }
 
 }  // namespace
@@ -117,6 +153,12 @@ BENCHMARK(BM_NskFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_NskFrame)
+    ->Name("NskPresent")
+    ->Apply(PresentModes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK(BM_NskFrame)
     ->Name("NskMirrors")
     ->Apply(MirrorRates)

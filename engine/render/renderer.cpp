@@ -265,6 +265,11 @@ void Renderer::RenderCamera(Camera& cam) {
 // ---------------------------------------------------------------- the frame
 
 void Renderer::Render() {
+    if (pendingPresent_) {
+        auto present = std::move(pendingPresent_);
+        pendingPresent_ = nullptr;
+        present();
+    }
     inRender_ = true;
     gpu::Device* d = gpu::device();
     const int W = Screen::width(), H = Screen::height();
@@ -330,6 +335,8 @@ void Renderer::Render() {
     frame_.quads2D += Renderer2D::queuedQuads();
     frame_.drawCalls += Renderer2D::Flush(W, H, d != nullptr);
 
+    // Hands the frame to the GPU (or the rasteriser's threads) now rather than at the present.
+    if (d) glFlush();
     last_ = frame_;
     inRender_ = false;
 }

@@ -59,6 +59,14 @@ public:
     // Draws one camera now (Camera::Render).
     void RenderCamera(Camera& cam);
 
+    // A frame handed over at the end of Render() is shaded on the rasteriser's own threads (a
+    // software renderer's) while the caller goes on. A window loop that presents each frame just
+    // before the next one is drawn, instead of right after it, lets the next frame's update run
+    // meanwhile: it hands its present here and Render() runs it first (once; hand it again each
+    // frame). Without a present pending Render() draws at once.
+    void PresentBeforeNextDraw(std::function<void()> present) { pendingPresent_ = std::move(present); }
+    bool presentPending() const { return static_cast<bool>(pendingPresent_); }
+
     void BeginFrame() override;
     void Render() override;
     void WorldShutdown() override;
@@ -85,6 +93,7 @@ private:
     std::vector<RenderComponent*> renderers_;
     std::map<int, std::pair<int, std::function<void()>>> overlays_;  // id -> (order, pass)
     bool overlaysWithoutScreen_ = true;
+    std::function<void()> pendingPresent_;
     int nextOverlay_ = 1;
     RenderStats frame_, last_;
     bool inRender_ = false;

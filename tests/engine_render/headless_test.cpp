@@ -1,5 +1,6 @@
 // The null renderer: without a window the same components exist, keep their state and run.
 #include <cmath>
+#include <vector>
 
 #include "engine/render/gpu_context.h"
 #include "engine/scene/registry.h"
@@ -43,6 +44,25 @@ TEST_F(RenderHeadless, CamerasCountTheirFramesAndNothingIsRead) {
     rt::LogCapture log;
     EXPECT_FALSE(Screenshot::Capture("never.png").ok());
     EXPECT_EQ(log.errors.size(), 1u);
+}
+
+// The window loop hands each frame's present to the renderer: it must run once, before anything of
+// the next frame is drawn (a camera's render), and not again in the frames after.
+TEST_F(RenderHeadless, AHandedPresentRunsOnceBeforeTheNextFrameIsDrawn) {
+    SceneObject* c = world_.CreateObject("Cam");
+    auto* cam = c->AddComponent<Camera>();
+    Renderer& r = world_.GetSubsystem<Renderer>();
+    std::vector<int> rendersAtPresent;
+    world_.Frame(0.02f);
+    r.PresentBeforeNextDraw([&] { rendersAtPresent.push_back(cam->renderCount()); });
+    EXPECT_TRUE(r.presentPending());
+    EXPECT_TRUE(rendersAtPresent.empty()) << "nothing runs until the next frame draws";
+    world_.Frame(0.02f);
+    EXPECT_EQ(rendersAtPresent, std::vector<int>{1}) << "before the second frame's camera render";
+    EXPECT_FALSE(r.presentPending());
+    world_.Frame(0.02f);
+    EXPECT_EQ(rendersAtPresent.size(), 1u) << "a present is handed again each frame";
+    EXPECT_EQ(cam->renderCount(), 3);
 }
 
 TEST_F(RenderHeadless, MainCameraIsTheEnabledOneTaggedMainCamera) {
