@@ -94,6 +94,8 @@ void InputState::BeginFrame(float dt) {
         b.held = e.down;
     }
     buttonEvents_.clear();
+    text_ = std::move(pendingText_);
+    pendingText_.clear();
 
     // Touches that ended last frame are gone; the others stay until they move or end.
     std::erase_if(touches_, [](const Touch& t) {

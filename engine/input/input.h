@@ -117,6 +117,8 @@ public:
     void SetAcceleration(Vector3 g) { acceleration_ = g; }
     void SetAxis(std::string_view name, float value);
     void QueueButton(std::string_view name, bool down);
+    // Text the player typed (UTF-8, as the window's text input gives it, keyboard layout applied).
+    void QueueText(std::string_view utf8) { pendingText_ += utf8; }
 
     // Called by the frame loop first thing in a frame; dt is the real frame time for axis smoothing.
     void BeginFrame(float dt);
@@ -138,6 +140,8 @@ public:
     const Touch& GetTouch(int i) const { return touches_.at(i); }
     const std::vector<Touch>& touches() const { return touches_; }
     Vector3 acceleration() const { return acceleration_; }
+    // The text typed since the last frame (the interface hands it to the focused text field).
+    const std::string& inputString() const { return text_; }
 
     // On-screen input. "Horizontal" and "Vertical" also follow the keyboard (arrows and the keys bound
     // to "SteerLeft"/"SteerRight", "Throttle"/"Reverse": A/D, W/S unless the player rebinds them),
@@ -179,6 +183,7 @@ private:
     std::vector<std::pair<int, bool>> mouseEvents_;
     std::vector<TouchEvent> touchEvents_;
     std::vector<ButtonEvent> buttonEvents_;
+    std::string pendingText_, text_;
     std::map<std::string, float, std::less<>> axes_;          // on-screen values
     std::map<std::string, float, std::less<>> keyboardAxes_;  // smoothed keyboard values
     std::map<std::string, VirtualButtonState, std::less<>> buttons_;

@@ -303,6 +303,9 @@ void Window::HandleEvent(const SDL_Event& e) {
             if (in && k != Key::None) in->QueueKey(k, down);
             break;
         }
+        case SDL_TEXTINPUT:
+            if (in) in->QueueText(e.text.text);
+            break;
         case SDL_MOUSEMOTION: {
             if (!in) break;
             int ww = 1, wh = 1;

@@ -108,6 +108,8 @@ void EventSystem::BeginFrame() {
     layers_ = ui ? ui->BuildLayers() : std::vector<UiLayer>{};
     ProcessTouches();
     ProcessMouse();
+    // What the player typed in the window this frame goes to the focused field, as queued text does.
+    pendingText_ += world_.input().inputString();
     if (!pendingText_.empty()) {
         std::string text = std::move(pendingText_);
         pendingText_.clear();

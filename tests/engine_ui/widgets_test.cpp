@@ -235,6 +235,20 @@ TEST_F(WidgetsTest, AnInputFieldTakesTypedTextWhileFocused) {
     EXPECT_EQ(f->text(), "Сохр1");
     EXPECT_FALSE(f->placeholder->enabled());
 
+    // What the player types in the window comes through the input state.
+    input().QueueText("!");
+    Frame();
+    EXPECT_EQ(f->text(), "Сохр1!");
+    Frame();
+    EXPECT_EQ(f->text(), "Сохр1!") << "typed once, taken once";
+    input().QueueText("!");
+    Frame();
+    EXPECT_EQ(f->text(), "Сохр1!") << "the limit holds for typed text too";
+    input().QueueKey(eng::Key::Backspace, true);
+    Frame();
+    input().QueueKey(eng::Key::Backspace, false);
+    Frame();
+
     ClickMouse({10, 10});  // a press elsewhere ends the edit
     EXPECT_FALSE(f->isFocused());
     EXPECT_EQ(ended, (std::vector<std::string>{"Сохр1"}));
