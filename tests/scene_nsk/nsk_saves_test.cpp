@@ -489,18 +489,33 @@ TEST_F(NskSaves, ATowAndATrainAreSavedAndLoadedCoupled) {
     EXPECT_GT(eng::Vector3::Distance(leadFrom, lead->transform().position()), 20) << "the train runs";
     for (auto& pole : car->GetComponent<game::Trolleybus>()->shtangi) EXPECT_TRUE(game::IsStowed(*pole));
 
-    // Let go after the load, the truck has its own limit back, not the towing one.
-    for (int hops = 0; !newTruck->troll->activeControl && hops < switcher_->count(); ++hops) {
-        world().input().QueueKey(eng::Key::Tab, true);
+    // The player takes the truck again (loaded vehicles start with the AI driver), raises its poles
+    // and pulls the bus on.
+    auto press = [&](eng::Key k) {
+        world().input().QueueKey(k, true);
         run_->RunFrames(1);
-        world().input().QueueKey(eng::Key::Tab, false);
+        world().input().QueueKey(k, false);
         run_->RunFrames(1);
-    }
+    };
+    for (int hops = 0; !newTruck->troll->activeControl && hops < switcher_->count(); ++hops) press(eng::Key::Tab);
     ASSERT_TRUE(newTruck->troll->activeControl);
-    world().input().QueueKey(eng::Key::Y, true);
-    run_->RunFrames(1);
-    world().input().QueueKey(eng::Key::Y, false);
-    run_->RunFrames(1);
+    if (newTruck->troll->AI) press(eng::Key::M);
+    run_->Run(3);  // the poles (the AI driver may have raised them already) reach the wires
+    if (!newTruck->troll->ShtangiIsConnected()) press(eng::Key::T);
+    run_->Run(3);
+    ASSERT_TRUE(newTruck->troll->ShtangiIsConnected()) << "the truck stands under the wires it was saved under";
+    const eng::Vector3 busFrom = towed->transform().position();
+    world().input().SetAxis("Vertical", 1);
+    for (int f = 0; f < 60 * 8; ++f) {
+        run_->RunFrames(1);
+        worstTow = std::max(worstTow, newTruck->Separation());
+    }
+    world().input().SetAxis("Vertical", 0);
+    EXPECT_GT(eng::Vector3::Distance(busFrom, towed->transform().position()), 8) << "towed on after the load";
+    EXPECT_LT(worstTow, 0.05f);
+
+    // Let go after the load, the truck has its own limit back, not the towing one.
+    press(eng::Key::Y);
     EXPECT_FALSE(newTruck->isTowing);
     EXPECT_FALSE(towed->active);
     EXPECT_EQ(newTruck->troll->trollMove.maxSpeed, ownLimit);
