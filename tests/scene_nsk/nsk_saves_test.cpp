@@ -497,13 +497,15 @@ TEST_F(NskSaves, ATowAndATrainAreSavedAndLoadedCoupled) {
         world().input().QueueKey(k, false);
         run_->RunFrames(1);
     };
-    for (int hops = 0; !newTruck->troll->activeControl && hops < switcher_->count(); ++hops) press(eng::Key::Tab);
+    for (int hops = 0; !newTruck->troll->activeControl && hops < switcher_->count(); ++hops)
+        press(eng::Key::Tab);
     ASSERT_TRUE(newTruck->troll->activeControl);
     if (newTruck->troll->AI) press(eng::Key::M);
     run_->Run(3);  // the poles (the AI driver may have raised them already) reach the wires
     if (!newTruck->troll->ShtangiIsConnected()) press(eng::Key::T);
     run_->Run(3);
-    ASSERT_TRUE(newTruck->troll->ShtangiIsConnected()) << "the truck stands under the wires it was saved under";
+    ASSERT_TRUE(newTruck->troll->ShtangiIsConnected())
+        << "the truck stands under the wires it was saved under";
     const eng::Vector3 busFrom = towed->transform().position();
     world().input().SetAxis("Vertical", 1);
     for (int f = 0; f < 60 * 8; ++f) {
