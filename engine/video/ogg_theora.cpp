@@ -2,13 +2,15 @@
 
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
-#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
+
+#include "engine/core/log.h"
 
 namespace eng {
 namespace {
@@ -45,8 +47,7 @@ struct OggTheoraReader::State {
     th_dec_ctx* decoder = nullptr;
     std::vector<Packet> video;  // data packets after the headers
     size_t nextVideo = 0;
-    std::vector<std::int16_t> sound;
-    int channels = 0, rate = 0;
+    std::shared_ptr<AudioClip> sound;
     bool open = false;
 
     State() {
@@ -74,21 +75,14 @@ double OggTheoraReader::framesPerSecond() const {
     if (!s_->open || s_->info.fps_denominator == 0) return 0;
     return static_cast<double>(s_->info.fps_numerator) / s_->info.fps_denominator;
 }
-const std::vector<std::int16_t>& OggTheoraReader::sound() const {
+const std::shared_ptr<AudioClip>& OggTheoraReader::sound() const {
     return s_->sound;
 }
-int OggTheoraReader::soundChannels() const {
-    return s_->channels;
-}
-int OggTheoraReader::soundRate() const {
-    return s_->rate;
-}
 
-bool OggTheoraReader::Open(const std::filesystem::path& file, std::string* error) {
+Result<> OggTheoraReader::Open(const std::filesystem::path& file) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = file.string() + ": " + why;
         s_ = std::make_unique<State>();
-        return false;
+        return Result<>::Fail(file.string() + ": " + why);
     };
     s_ = std::make_unique<State>();
     std::error_code ec;
@@ -172,51 +166,26 @@ bool OggTheoraReader::Open(const std::filesystem::path& file, std::string* error
             th_comment_clear(&comment);
             th_info_clear(&info);
         }
-        // Vorbis?
-        if (!haveSound) {
-            vorbis_info vi;
-            vorbis_comment vc;
-            vorbis_info_init(&vi);
-            vorbis_comment_init(&vc);
-            bool headers = packets.size() >= 3;
-            for (size_t i = 0; headers && i < 3; ++i) {
-                ogg_packet p = packets[i].View();
-                headers = vorbis_synthesis_headerin(&vi, &vc, &p) == 0;
-            }
-            if (headers && vi.channels > 0 && vi.channels <= 2 && vi.rate > 0) {
-                vorbis_dsp_state vd;
-                vorbis_block vb;
-                if (vorbis_synthesis_init(&vd, &vi) == 0) {
-                    vorbis_block_init(&vd, &vb);
-                    for (size_t i = 3; i < packets.size(); ++i) {
-                        ogg_packet p = packets[i].View();
-                        if (vorbis_synthesis(&vb, &p) == 0) vorbis_synthesis_blockin(&vd, &vb);
-                        float** pcm = nullptr;
-                        int n;
-                        while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0) {
-                            for (int k = 0; k < n; ++k)
-                                for (int c = 0; c < vi.channels; ++c)
-                                    s_->sound.push_back(static_cast<std::int16_t>(
-                                        std::clamp(pcm[c][k], -1.0f, 1.0f) * 32767.0f));
-                            vorbis_synthesis_read(&vd, n);
-                        }
-                    }
-                    vorbis_block_clear(&vb);
-                    vorbis_dsp_clear(&vd);
-                    s_->channels = vi.channels;
-                    s_->rate = static_cast<int>(vi.rate);
-                    haveSound = true;
-                }
-            }
-            vorbis_comment_clear(&vc);
-            vorbis_info_clear(&vi);
-        }
+        // A Vorbis identification header ("\x01vorbis") starts a sound track.
+        const std::vector<unsigned char>& first = packets.front().bytes;
+        if (!haveSound && first.size() >= 7 && first[0] == 1 &&
+            std::memcmp(first.data() + 1, "vorbis", 6) == 0)
+            haveSound = true;
     }
     if (!haveVideo) return fail("no Theora picture stream");
     s_->decoder = th_decode_alloc(&s_->info, s_->setup);
     if (!s_->decoder) return fail("the picture stream cannot be decoded");
+    if (haveSound) {
+        // The sound's Ogg reader follows the Vorbis stream and steps over the pictures' pages.
+        Result<std::shared_ptr<AudioClip>> sound = AudioClip::Decode(
+            std::string_view(data.data(), data.size()), file.filename().string() + " (sound)");
+        if (sound)
+            s_->sound = std::move(sound).value();
+        else
+            Log::Warning("The video " + file.string() + " plays without its sound: " + sound.error());
+    }
     s_->open = true;
-    return true;
+    return Result<>::Ok();
 }
 
 bool OggTheoraReader::NextFrame(std::vector<Color32>& rgba) {
@@ -253,32 +222,6 @@ bool OggTheoraReader::NextFrame(std::vector<Color32>& rgba) {
         return true;
     }
     return false;
-}
-
-std::string PcmToWav(const std::vector<std::int16_t>& samples, int channels, int rate) {
-    std::string out;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        out.push_back(static_cast<char>(v & 0xff));
-        out.push_back(static_cast<char>(v >> 8));
-    };
-    const std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out += "RIFF";
-    u32(36 + bytes);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(static_cast<std::uint16_t>(channels));
-    u32(static_cast<std::uint32_t>(rate));
-    u32(static_cast<std::uint32_t>(rate * channels * 2));
-    u16(static_cast<std::uint16_t>(channels * 2));
-    u16(16);
-    out += "data";
-    u32(bytes);
-    for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
-    return out;
 }
 
 }  // namespace eng

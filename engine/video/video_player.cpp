@@ -30,9 +30,8 @@ VideoPlayer::~VideoPlayer() = default;
 void VideoPlayer::Play() {
     Stop();
     reader_ = std::make_unique<OggTheoraReader>();
-    std::string error;
-    if (!reader_->Open(Paths::ContentDir() / clip, &error)) {
-        Log::Error("The video cannot be played: " + error);
+    if (Result<> opened = reader_->Open(Paths::ContentDir() / clip); !opened) {
+        Log::Error("The video cannot be played: " + opened.error());
         reader_.reset();
         Finish();
         return;
@@ -54,16 +53,12 @@ void VideoPlayer::Play() {
     image->raycastTarget = false;
     screen_ = Ref<SceneObject>(screen);
 
-    if (!reader_->sound().empty()) {
-        auto clipSound = AudioClip::FromBytes(
-            PcmToWav(reader_->sound(), reader_->soundChannels(), reader_->soundRate()), clip + " (sound)");
-        if (clipSound) {
-            auto* source = screen->AddComponent<AudioSource>();
-            source->SetClip(std::move(clipSound));
-            source->SetSpatialBlend(0);
-            source->Play();
-            sound_ = Ref<AudioSource>(source);
-        }
+    if (reader_->sound()) {
+        auto* source = screen->AddComponent<AudioSource>();
+        source->SetClip(reader_->sound());
+        source->SetSpatialBlend(0);
+        source->Play();
+        sound_ = Ref<AudioSource>(source);
     }
     playing_ = true;
     time_ = 0;

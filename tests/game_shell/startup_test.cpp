@@ -20,6 +20,7 @@
 #include "game/localization/LocalizationManager.h"
 #include "game/shell/StartUp.h"
 #include "tests/game_shell/shell_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace fs = std::filesystem;
 
@@ -93,8 +94,7 @@ TEST_F(ShellTest, TheShippedLiveriesReachThePlayerOnceAndNeverOverHisOwn) {
 
 TEST(IntroClip, TheShippedClipDecodesWithItsSound) {
     eng::OggTheoraReader clip;
-    std::string error;
-    ASSERT_TRUE(clip.Open(shelltest::kContent / "video" / "intro.ogv", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(clip.Open(shelltest::kContent / "video" / "intro.ogv")));
     // Shown full screen: smaller than 640x360 looks soft at 1280x720, and it must be 16:9.
     EXPECT_GE(clip.width(), 640);
     EXPECT_EQ(clip.width() * 9, clip.height() * 16);
@@ -114,12 +114,11 @@ TEST(IntroClip, TheShippedClipDecodesWithItsSound) {
     EXPECT_GE(frames, 48) << "a few seconds of pictures";
     EXPECT_LE(frames, 24 * 8) << "the clip is committed: keep it short";
     EXPECT_LT(differing, static_cast<int>(first.size())) << "the flight moves";
-    ASSERT_FALSE(clip.sound().empty());
-    EXPECT_EQ(clip.soundRate(), 44100);
-    const double soundSeconds =
-        static_cast<double>(clip.sound().size()) / clip.soundChannels() / clip.soundRate();
-    EXPECT_NEAR(soundSeconds, frames / 24.0, 0.5);
-    const auto loudest = *std::max_element(clip.sound().begin(), clip.sound().end());
+    ASSERT_NE(clip.sound(), nullptr);
+    const eng::AudioClip& sound = *clip.sound();
+    EXPECT_EQ(sound.frequency(), 44100);
+    EXPECT_NEAR(sound.length(), frames / 24.0, 0.5);
+    const auto loudest = *std::max_element(sound.data().begin(), sound.data().end());
     EXPECT_GT(loudest, 1000) << "the sound is not silent";
 }
 
@@ -148,10 +147,10 @@ TEST(IntroClip, ABrokenClipIsRefusedOrEndsEarlyWithoutHarm) {
         const fs::path file = dir.path() / "clip.ogv";
         std::ofstream(file, std::ios::binary) << c.bytes;
         eng::OggTheoraReader clip;
-        std::string error;
-        EXPECT_EQ(clip.Open(file, &error), c.opens) << error;
+        eng::Result<> opened = clip.Open(file);
+        EXPECT_EQ(opened.ok(), c.opens) << opened.error();
         if (!c.opens) {
-            EXPECT_FALSE(error.empty());
+            EXPECT_FALSE(opened.error().empty());
             continue;
         }
         std::vector<eng::Color32> picture;
@@ -160,7 +159,7 @@ TEST(IntroClip, ABrokenClipIsRefusedOrEndsEarlyWithoutHarm) {
         EXPECT_LT(frames, 1000);
     }
     eng::OggTheoraReader missing;
-    EXPECT_FALSE(missing.Open(dir.path() / "none.ogv"));
+    EXPECT_FALSE(missing.Open(dir.path() / "none.ogv").ok());
 }
 
 struct Skip {
