@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <map>
 #include <typeindex>
@@ -221,6 +222,7 @@ void Transform::DetachFromParent() {
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    assert((!newParent || &newParent->owner_->world() == &owner_->world()) && "a parent of another world");
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(*this)) return;  // would make a loop
     // Objects whose destruction has run are out of the hierarchy for good.

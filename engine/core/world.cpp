@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -120,6 +121,7 @@ void World::ReportException(const Component* c, const char* where, const char* w
 // ---------------------------------------------------------------- objects
 
 SceneObject* World::CreateObject(std::string name, Transform* parent) {
+    assert((!parent || &parent->gameObject().world() == this) && "a parent of another world");
     auto o = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject* raw = o.get();
     raw->sceneId_ = parent ? parent->gameObject().sceneId() : activeScene_;
@@ -268,17 +270,20 @@ void World::DeactivateTree(SceneObject& o) {
 }
 
 void World::Destroy(SceneObject* obj) {
+    assert((!obj || &obj->world() == this) && "destroying an object of another world");
     if (!obj || obj->destroyPending_) return;
     obj->destroyPending_ = true;
     destroyObjects_.push_back(Ref<SceneObject>(obj));
 }
 
 void World::Destroy(Component* c) {
+    assert((!c || &c->world() == this) && "destroying a component of another world");
     if (!c || c->destroying_) return;
     destroyComponents_.push_back(Ref<Component>(c));
 }
 
 void World::DestroyImmediate(SceneObject* obj) {
+    assert((!obj || &obj->world() == this) && "destroying an object of another world");
     if (!obj) return;
     Busy busy(*this);
     DestroyTree(*obj);
@@ -465,6 +470,7 @@ int World::BeginScene() {
 }
 
 void World::UnloadScene(int sceneId) {
+    assert(sceneId >= 0 && sceneId < nextScene_ && "a scene id this world never began");
     Busy busy(*this);
     for (SceneObject* r : RootObjects())
         if (r->sceneId_ == sceneId) DestroyTree(*r);
@@ -510,6 +516,14 @@ void World::RunPendingStarts() {
 }
 
 void World::Frame(float realDt) {
+    // A frame run from inside a frame (a callback, a task) would run every phase again in the
+    // middle of the one under way: updates twice, destruction under the feet of the loop.
+    assert(!inFrame_ && "World::Frame called from inside a frame");
+    inFrame_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inFrame_};
     phases_.Begin();
     {
         Busy busy(*this);
@@ -612,6 +626,7 @@ void World::RunFor(float seconds, float dt) {
 // ---------------------------------------------------------------- tasks
 
 TaskHandle World::StartTask(Component& owner, Task task) {
+    assert(&owner.world() == this && "a task owner of another world");
     if (!task.handle) return {};
     if (!owner.object_->activeInHierarchy() || owner.destroying_) {
         Log::Error("task not started: '" + owner.gameObject().name() + "' is inactive");

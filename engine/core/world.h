@@ -20,6 +20,10 @@
 // before its first FixedUpdate. time().frameCount counts the frame being run (1 in the first frame)
 // and, between frames, the frames that have run.
 //
+// Contracts (asserted where assertions are on; a fault of the caller): objects, components, parents
+// and task owners given to a world belong to it; a scene id is one the world began; Frame (and
+// RunFor) is never called from inside a frame.
+//
 // Destroyed objects leave the hierarchy and read as none at once (at the end of the frame, or inside
 // DestroyImmediate and UnloadScene); their memory is freed only when no engine call is under way, so
 // a callback may destroy its own object, or unload its own scene, and still return safely.
@@ -246,6 +250,7 @@ private:
     bool anyGraves_ = false;
     bool freeing_ = false;
     int busyDepth_ = 0;
+    bool inFrame_ = false;
     unsigned passId_ = 0;  // numbers the update passes (see ForEachLive)
 };
 
