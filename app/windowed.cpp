@@ -60,9 +60,8 @@ int RunWindowed(const eng::RunOptions& o) {
     }
     eng::InputScript script;
     if (!o.inputScript.empty()) {
-        eng::InputScriptError e;
-        if (!script.LoadFile(o.inputScript, &e)) {
-            std::fprintf(stderr, "trolleysim: bad input script: line %d: %s\n", e.line, e.message.c_str());
+        if (eng::Result<> loaded = script.LoadFile(o.inputScript); !loaded) {
+            std::fprintf(stderr, "trolleysim: bad input script: %s\n", loaded.error().c_str());
             return 2;
         }
     }

@@ -37,7 +37,11 @@ void MapFrame(benchmark::State& state, const char* scene) {
         state.SkipWithError(loaded.error().c_str());
         return;
     }
-    run.input().Parse("0.1 key T down\n0.2 key T up\n0.5 axis Vertical 1\n");
+    if (eng::Result<> parsed = run.input().Parse("0.1 key T down\n0.2 key T up\n0.5 axis Vertical 1\n");
+        !parsed) {
+        state.SkipWithError(parsed.error().c_str());
+        return;
+    }
     run.Run(2.0);  // poles up, moving
     bench::PhaseCounters phases;
     phases.Start(run.world());

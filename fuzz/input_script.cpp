@@ -5,8 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     eng::InputScript script;
-    eng::InputScriptError error;
-    if (!script.Parse(fuzz::AsText(data, size), &error)) return 0;
+    if (!script.Parse(fuzz::AsText(data, size))) return 0;
     eng::InputState input;
     for (const auto& e : script.events()) script.Feed(e.time, input);
     return 0;

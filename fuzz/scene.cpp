@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (!eng::ParseJsonText(fuzz::AsText(data, size), doc, error, /*comments=*/true)) return 0;
     eng::World world;
-    eng::SceneBuild build = eng::BuildSceneJson(world, doc, "scenes/Fuzz.json");
-    if (!build.ok()) return 0;
+    if (!eng::BuildSceneJson(world, doc, "scenes/Fuzz.json")) return 0;
     for (int i = 0; i < 3; ++i) world.Frame(0.02f);
     return 0;
 }

@@ -27,9 +27,7 @@ Result<> HeadlessRun::LoadScene(const std::string& nameOrPath) {
 }
 
 Result<> HeadlessRun::LoadInputScript(const std::string& path) {
-    InputScriptError e;
-    if (script_.LoadFile(path, &e)) return Result<>::Ok();
-    return Result<>::Fail(e.line > 0 ? path + ":" + std::to_string(e.line) + ": " + e.message : e.message);
+    return script_.LoadFile(path);
 }
 
 void HeadlessRun::OneFrame() {

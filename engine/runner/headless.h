@@ -27,7 +27,7 @@ public:
 
     // Loads a scene by list name or file path; a failure says why.
     Result<> LoadScene(const std::string& nameOrPath);
-    // A failure names the file and the first line it rejects ("<path>:<line>: <why>").
+    // A failure names the file and the first line it rejects ("<path>: line <n>: <why>").
     Result<> LoadInputScript(const std::string& path);
 
     // Runs frames until `seconds` more of the run's clock have passed (game time; a frame in which

@@ -57,14 +57,13 @@ void InputScript::Add(InputEvent e) {
     events_.insert(it, std::move(e));
 }
 
-bool InputScript::Parse(std::string_view text, InputScriptError* error) {
+Result<> InputScript::Parse(std::string_view text) {
     std::istringstream in{std::string(text)};
     std::string line;
     int lineNo = 0;
     std::vector<InputEvent> parsed;
     auto fail = [&](const std::string& msg) {
-        if (error) *error = {lineNo, msg};
-        return false;
+        return Result<>::Fail("line " + std::to_string(lineNo) + ": " + msg);
     };
     while (std::getline(in, line)) {
         ++lineNo;
@@ -133,14 +132,11 @@ bool InputScript::Parse(std::string_view text, InputScriptError* error) {
         parsed.push_back(std::move(e));
     }
     for (auto& e : parsed) Add(std::move(e));
-    return true;
+    return Result<>::Ok();
 }
 
-bool InputScript::LoadFile(const std::string& path, InputScriptError* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = {0, "input script '" + path + "' " + why};
-        return false;
-    };
+Result<> InputScript::LoadFile(const std::string& path) {
+    auto fail = [&](const std::string& why) { return Result<>::Fail("input script '" + path + "' " + why); };
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return fail("is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
@@ -153,7 +149,8 @@ bool InputScript::LoadFile(const std::string& path, InputScriptError* error) {
             return fail("is larger than " + std::to_string(kMaxInputScriptBytes >> 20) + " MB");
     }
     if (in.bad()) return fail("cannot be read");
-    return Parse(text, error);
+    if (Result<> parsed = Parse(text); !parsed) return FailWith<void>(parsed, path);
+    return Result<>::Ok();
 }
 
 void InputScript::Feed(double now, World& world) {

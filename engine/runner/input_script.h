@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/input/input.h"
 
 namespace eng {
@@ -52,16 +53,13 @@ struct InputEvent {
     int line = 0;
 };
 
-struct InputScriptError {
-    int line = 0;
-    std::string message;
-};
-
 class InputScript {
 public:
-    // Parses the whole text; on the first bad line returns false and fills `error` with its number.
-    bool Parse(std::string_view text, InputScriptError* error = nullptr);
-    bool LoadFile(const std::string& path, InputScriptError* error = nullptr);
+    // Parses the whole text; nothing is added when a line is bad, and the failure names the first
+    // bad line: "line <n>: <why>" (lines counted from 1, comments and blank lines included).
+    Result<> Parse(std::string_view text);
+    // The same for a file: "<path>: line <n>: <why>", or why the file cannot be read.
+    Result<> LoadFile(const std::string& path);
 
     // Feeds every event due at `now` on the run's clock (and not fed before) into the world's input.
     void Feed(double now, World& world);

@@ -666,7 +666,7 @@ bool ReadContentJsonNow(const fs::path& file, Json& out, std::string& error) {
 }
 }  // namespace
 
-SceneBuild BuildSceneJson(World& world, const Json& doc, const std::string& file) {
+Result<SceneBuild> BuildSceneJson(World& world, const Json& doc, const std::string& file) {
     SceneBuild result;
     Builder b(world);
     try {
@@ -690,22 +690,21 @@ SceneBuild BuildSceneJson(World& world, const Json& doc, const std::string& file
         b.Finish();
     } catch (const BuildError& e) {
         b.Undo();
-        result.roots.clear();
-        result.error = e.message;
+        return Result<SceneBuild>::Fail(e.message);
     }
     return result;
 }
 
-SceneBuild BuildSceneFile(World& world, const fs::path& file) {
+Result<SceneBuild> BuildSceneFile(World& world, const fs::path& file) {
     Json doc;
-    SceneBuild result;
-    if (!ReadContentJson(file, doc, result.error)) return result;
+    std::string error;
+    if (!ReadContentJson(file, doc, error)) return Result<SceneBuild>::Fail(error);
     return BuildSceneJson(world, doc, DisplayPath(file));
 }
 
-SceneBuild LoadSceneObjects(World& world, const fs::path& file) {
-    SceneBuild r = BuildSceneFile(world, file);
-    if (r.ok()) world.WakeTrees(r.roots);
+Result<SceneBuild> LoadSceneObjects(World& world, const fs::path& file) {
+    Result<SceneBuild> r = BuildSceneFile(world, file);
+    if (r) world.WakeTrees(r->roots);
     return r;
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/core/json.h"
 #include "engine/core/object.h"
+#include "engine/core/result.h"
 
 namespace eng {
 
@@ -59,18 +60,17 @@ SceneObject* Instantiate(std::string_view templateName, Transform* parent, Vecto
                          Quaternion rotation);
 
 struct SceneBuild {
-    std::string error;                // empty on success
     std::string sceneName;            // "scene" of the file, else the file's stem
     std::vector<SceneObject*> roots;  // top-level objects, in file order
-    bool ok() const { return error.empty(); }
 };
 
 // Builds the objects of a scene file into the world's active scene without waking them (the
-// scene manager wakes them once the old scene is gone). On failure nothing is left behind.
-SceneBuild BuildSceneFile(World& world, const std::filesystem::path& file);
-SceneBuild BuildSceneJson(World& world, const Json& doc, const std::string& file);
+// scene manager wakes them once the old scene is gone). On failure (one line naming the file and
+// the fault) nothing is left behind.
+Result<SceneBuild> BuildSceneFile(World& world, const std::filesystem::path& file);
+Result<SceneBuild> BuildSceneJson(World& world, const Json& doc, const std::string& file);
 // Builds and wakes (every wake, then every enable): adds a scene file's objects to the world.
-SceneBuild LoadSceneObjects(World& world, const std::filesystem::path& file);
+Result<SceneBuild> LoadSceneObjects(World& world, const std::filesystem::path& file);
 
 // Reads a content JSON file (comments allowed). On failure `error` is "<file>: <reason>".
 bool ReadContentJson(const std::filesystem::path& file, Json& out, std::string& error);

@@ -102,40 +102,37 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadScene(std::string_view nam
 Result<> SceneManager::LoadSceneNow(std::string_view nameOrPath) {
     std::string name;
     fs::path file = FileOf(nameOrPath, name);
-    std::string e;
-    if (Replace(file, name, e)) return Result<>::Ok();
-    Log::Error(e);
-    return Result<>::Fail(e);
+    Result<> replaced = Replace(file, name);
+    if (!replaced) Log::Error(replaced.error());
+    return replaced;
 }
 
 void SceneManager::BeginFrame() {
     if (!pending_) return;
     Request r = std::move(*pending_);
     pending_.reset();
-    std::string e;
-    bool ok = Replace(r.file, r.name, e);
-    if (!ok) Log::Error(e);
-    r.op->error_ = ok ? std::string() : e;
-    if (ok) r.op->sceneName_ = activeName_;
+    Result<> replaced = Replace(r.file, r.name);
+    if (!replaced) Log::Error(replaced.error());
+    r.op->error_ = replaced.error();
+    if (replaced) r.op->sceneName_ = activeName_;
     r.op->done_ = true;
 }
 
-bool SceneManager::Replace(const fs::path& file, const std::string& name, std::string& error) {
+Result<> SceneManager::Replace(const fs::path& file, const std::string& name) {
     // The new scene is built beside the old one (no wakes yet), so a faulty file changes nothing.
     int id = world_.BeginScene();
-    SceneBuild b = BuildSceneFile(world_, file);
-    if (!b.ok()) {
-        error = "scene not loaded: " + b.error;
+    Result<SceneBuild> built = BuildSceneFile(world_, file);
+    if (!built) {
         // Objects made from now on land in the new id; they belong to the scene still running.
         sceneIds_.push_back(id);
-        return false;
+        return FailWith<void>(built, "scene not loaded");
     }
     for (int old : sceneIds_) world_.UnloadScene(old);
     sceneIds_.assign(1, id);
-    activeName_ = name.empty() ? b.sceneName : name;
+    activeName_ = name.empty() ? built->sceneName : name;
     activeFile_ = file;
-    world_.WakeTrees(b.roots);
-    return true;
+    world_.WakeTrees(built->roots);
+    return Result<>::Ok();
 }
 
 }  // namespace eng

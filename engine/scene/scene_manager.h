@@ -80,7 +80,7 @@ private:
         std::shared_ptr<SceneLoadOperation> op;
     };
     std::shared_ptr<SceneLoadOperation> Ask(std::filesystem::path file, std::string name);
-    bool Replace(const std::filesystem::path& file, const std::string& name, std::string& error);
+    Result<> Replace(const std::filesystem::path& file, const std::string& name);
     std::filesystem::path FileOf(std::string_view nameOrPath, std::string& name) const;
 
     World& world_;

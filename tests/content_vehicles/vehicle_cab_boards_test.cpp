@@ -108,10 +108,8 @@ TEST_P(ModelCabAndBoards, TheCabWheelTurnsWithTheSteering) {
     } cases[] = {{"0", 0}, {"1", -1}, {"-1", 1}, {"0.5", -1}};
     double t = world_.run().time();
     for (const Case& c : cases) {
-        eng::InputScriptError e;
-        ASSERT_TRUE(
-            world_.run().input().Parse(std::to_string(t + 0.05) + " axis Horizontal " + c.axis + "\n", &e))
-            << e.message;
+        ASSERT_TRUE(trolleysim_test::Succeeded(
+            world_.run().input().Parse(std::to_string(t + 0.05) + " axis Horizontal " + c.axis + "\n")));
         t += 1.0;
         while (world_.run().time() < t) world_.run().RunFrames(1);
         const float input = bus_->steeringInput;

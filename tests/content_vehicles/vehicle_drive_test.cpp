@@ -48,10 +48,9 @@ protected:
     }
 
     DriveLog Drive(double tPress, double tThrottle, double limit) {
-        eng::InputScriptError e;
         const std::string script = std::to_string(tPress) + " key T down\n" + std::to_string(tPress + 0.1) +
                                    " key T up\n" + std::to_string(tThrottle) + " axis Vertical 1\n";
-        EXPECT_TRUE(world_.run().input().Parse(script, &e)) << e.message;
+        EXPECT_TRUE(trolleysim_test::Succeeded(world_.run().input().Parse(script)));
         eng::Transform* trailer = root_->transform().Find("Trailer");
         const float jointLength = trailer ? trailer->localPosition().magnitude() : 0;
         const eng::Vector3 start = root_->transform().position();
@@ -147,12 +146,9 @@ TEST_P(ArticulatedOnTheStreet, ARearSectionBendsAtItsJointOnACurve) {
     eng::Transform* trailer = root_->transform().Find("Trailer");
     ASSERT_NE(trailer, nullptr);
     const float jointLength = trailer->localPosition().magnitude();
-    eng::InputScriptError e;
-    ASSERT_TRUE(
+    ASSERT_TRUE(trolleysim_test::Succeeded(
         world_.run().input().Parse("0.5 key T down\n0.6 key T up\n1.0 axis Vertical 1\n"
-                                   "6.0 axis Vertical 0.3\n6.0 axis Horizontal 1\n",
-                                   &e))
-        << e.message;
+                                   "6.0 axis Vertical 0.3\n6.0 axis Horizontal 1\n")));
     float bend = 0, worstJoint = 0;
     while (world_.run().time() < 12) {
         world_.run().RunFrames(1);

@@ -49,8 +49,7 @@ protected:
         ASSERT_NE(rb_, nullptr);
     }
     void Script(const std::string& s) {
-        eng::InputScriptError e;
-        ASSERT_TRUE(world_.run().input().Parse(s, &e)) << e.message;
+        ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().input().Parse(s)));
     }
     float Speed() const { return rb_->velocity().magnitude(); }
     void RunUntil(double t) {

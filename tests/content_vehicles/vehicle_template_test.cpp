@@ -310,9 +310,8 @@ TEST_P(ModelTemplate, DoorLeavesSwingInwardsAndBack) {
         leaves.push_back({panel, Local(*panel).x});
         EXPECT_NEAR(Local(*panel).x, -m.width / 2, 0.05) << leaf->name();
     }
-    eng::InputScriptError e;
-    ASSERT_TRUE(
-        world_.run().input().Parse("0.2 key Q down\n0.3 key Q up\n3.0 key Q down\n3.1 key Q up\n", &e));
+    ASSERT_TRUE(trolleysim_test::Succeeded(
+        world_.run().input().Parse("0.2 key Q down\n0.3 key Q up\n3.0 key Q down\n3.1 key Q up\n")));
     world_.run().Run(2.5);
     ASSERT_TRUE(bus_->trollDoors.opened);
     for (auto& [panel, closedX] : leaves) {

@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_file.h"
+#include "tests/support/succeeded.h"
 
 using namespace eng;
 
@@ -39,9 +40,9 @@ const char* kScene = R"({
 TEST(AnimatorScene, DoorControllerFromAFile) {
     ComponentRegistry::AddModule(RegisterAnimComponents);
     World w;
-    SceneBuild b = BuildSceneJson(w, Json::parse(kScene), "Doors.json");
-    ASSERT_TRUE(b.ok()) << b.error;
-    w.WakeTrees(b.roots);
+    auto b = BuildSceneJson(w, Json::parse(kScene), "Doors.json");
+    ASSERT_TRUE(trolleysim_test::Succeeded(b));
+    w.WakeTrees(b->roots);
     auto* a = w.FindByName("FrontDoor")->GetComponent<Animator>();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->controller().states.size(), 2u);

@@ -3,6 +3,7 @@
 #include "engine/anim/anim.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "tests/support/log_lines.h"
 
 using namespace eng;
 
@@ -10,23 +11,7 @@ namespace {
 
 constexpr float kDt = 1.0f / 32;  // exact in binary, so frame times add up to whole seconds
 
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = Log::AddListener([this](const LogRecord& r) { records.push_back(r); });
-    }
-    ~LogCapture() { Log::RemoveListener(id_); }
-    int Count(LogLevel level, const std::string& part) const {
-        int n = 0;
-        for (const auto& r : records)
-            if (r.level == level && r.message.find(part) != std::string::npos) ++n;
-        return n;
-    }
-    std::vector<LogRecord> records;
-
-private:
-    LogListenerId id_;
-};
+using LogCapture = trolleysim_test::LogLines;
 
 AnimTrack Rotation(const std::string& target, Vector3 from, Vector3 to) {
     AnimTrack t;
@@ -160,13 +145,13 @@ TEST_F(AnimatorTest, UnknownParametersAreIgnoredWithOneWarning) {
     a->SetTrigger("Opne");
     EXPECT_FALSE(a->GetBool("Opne"));
     EXPECT_FALSE(a->HasParameter("Opne"));
-    EXPECT_EQ(log.Count(LogLevel::Warning, "'Opne'"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "'Opne'"), 1);
     Frames(40);
     EXPECT_EQ(a->GetCurrentStateName(), "Close");
     // The known ones need no declaration: the conditions name them.
     EXPECT_TRUE(a->HasParameter("Open"));
     EXPECT_TRUE(a->HasParameter("Close"));
-    EXPECT_EQ(log.Count(LogLevel::Warning, "Animator"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "Animator"), 1);
 }
 
 // The full-screen fade: a float "alpha" that the interface binds, driven by "Out".
@@ -334,11 +319,11 @@ TEST_F(AnimatorTest, BadControllerDataIsWarnedAndSkipped) {
     Frames(40);
     EXPECT_EQ(a->GetCurrentStateName(), "Open");  // the good parts work
     EXPECT_NEAR(LeafAngle(), 90, 0.05);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "'Ajar'"), 1);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "'colour'"), 1);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "'NoSuchChild'"), 1);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "'Nowhere'"), 1);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "'sometimes'"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "'Ajar'"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "'colour'"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "'NoSuchChild'"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "'Nowhere'"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "'sometimes'"), 1);
 }
 
 TEST_F(AnimatorTest, EmptyControllerDoesNothing) {

@@ -168,7 +168,7 @@ TEST(AudioClipWav, RejectsBrokenFilesWithAReason) {
         EXPECT_NE(refused.error().find(c.reason), std::string::npos) << refused.error();
         LogCapture log;
         EXPECT_FALSE(AudioClip::FromBytes(c.bytes, "sounds/bad.wav"));
-        EXPECT_EQ(log.Count(LogLevel::Error, "sounds/bad.wav"), 1);
+        EXPECT_EQ(log.CountContaining(LogLevel::Error, "sounds/bad.wav"), 1);
     }
 }
 
@@ -244,7 +244,7 @@ TEST(AudioClipOgg, DecodesMonoAndStereo) {
 TEST(AudioClipOgg, MissingFileIsAnErrorNotACrash) {
     LogCapture log;
     EXPECT_FALSE(AudioClip::LoadFile(kData / "no_such.ogg"));
-    EXPECT_EQ(log.Count(LogLevel::Error, "no_such.ogg"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "no_such.ogg"), 1);
 }
 
 // ---- content paths and the cache ----
@@ -260,8 +260,8 @@ TEST(AudioClipLoad, CachesByContentPathAndLogsAFailureOnce) {
     EXPECT_FALSE(AudioClip::Load("sounds/none.wav"));
     EXPECT_FALSE(AudioClip::Load("sounds/none.wav"));
     EXPECT_FALSE(AudioClip::Load("../outside.wav"));
-    EXPECT_EQ(log.Count(LogLevel::Error, "sounds/none.wav"), 1);
-    EXPECT_EQ(log.Count(LogLevel::Error, "outside.wav"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "sounds/none.wav"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "outside.wav"), 1);
 
     AudioClip::ClearCache();
     auto b = AudioClip::Load("sounds/horn.wav");
@@ -290,7 +290,7 @@ TEST(AudioClipLoad, SceneFieldCodec) {
     clip = AudioClip::Load("sounds/horn.wav");
     EXPECT_TRUE(Codec::Read(Json("sounds/missing_in_scene.wav"), clip, error));
     EXPECT_FALSE(clip);
-    EXPECT_EQ(log.Count(LogLevel::Error, "missing_in_scene"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "missing_in_scene"), 1);
 }
 
 // ---- the shipped sounds ----

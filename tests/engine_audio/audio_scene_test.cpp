@@ -7,6 +7,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_file.h"
 #include "tests/engine_audio/audio_test_util.h"
+#include "tests/support/succeeded.h"
 
 using namespace eng;
 
@@ -41,9 +42,9 @@ const char* kScene = R"({
 TEST_F(AudioScene, LoadsSourcesWithTheirClipsAndSettings) {
     World w;
     audiotest::LogCapture log;
-    SceneBuild b = BuildSceneJson(w, Json::parse(kScene), "Sounds.json");
-    ASSERT_TRUE(b.ok()) << b.error;
-    w.WakeTrees(b.roots);
+    auto b = BuildSceneJson(w, Json::parse(kScene), "Sounds.json");
+    ASSERT_TRUE(trolleysim_test::Succeeded(b));
+    w.WakeTrees(b->roots);
 
     auto* horn = w.FindByName("Horn")->GetComponent<AudioSource>();
     ASSERT_TRUE(horn && horn->clip());
@@ -64,7 +65,7 @@ TEST_F(AudioScene, LoadsSourcesWithTheirClipsAndSettings) {
     // A sound file that is not there: the scene loads, the source has no clip, one error says why.
     auto* missing = w.FindByName("Missing")->GetComponent<AudioSource>();
     EXPECT_FALSE(missing->clip());
-    EXPECT_EQ(log.Count(LogLevel::Error, "sounds/not_there.wav"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "sounds/not_there.wav"), 1);
 
     EXPECT_EQ(w.GetSubsystem<AudioSystem>().activeListener(),
               w.FindByName("Camera")->GetComponent<AudioListener>());
@@ -76,16 +77,16 @@ TEST_F(AudioScene, AWrongClipValueIsAFaultOfTheFile) {
     World w;
     Json doc = Json::parse(kScene);
     doc["objects"][1]["components"][0]["clip"] = 7;
-    SceneBuild b = BuildSceneJson(w, doc, "Sounds.json");
-    EXPECT_FALSE(b.ok());
-    EXPECT_NE(b.error.find("clip"), std::string::npos) << b.error;
+    auto b = BuildSceneJson(w, doc, "Sounds.json");
+    EXPECT_FALSE(b);
+    EXPECT_NE(b.error().find("clip"), std::string::npos) << b.error();
 }
 
 TEST_F(AudioScene, StateDumpSaysWhatPlays) {
     World w;
-    SceneBuild b = BuildSceneJson(w, Json::parse(kScene), "Sounds.json");
-    ASSERT_TRUE(b.ok()) << b.error;
-    w.WakeTrees(b.roots);
+    auto b = BuildSceneJson(w, Json::parse(kScene), "Sounds.json");
+    ASSERT_TRUE(trolleysim_test::Succeeded(b));
+    w.WakeTrees(b->roots);
     auto* doors = w.FindByName("Doors")->GetComponent<AudioSource>();
     doors->PlayOneShot(AudioClip::Load("sounds/door_open.wav"));
     w.FindByName("Missing")->SetActive(false);

@@ -242,15 +242,15 @@ TEST_F(NullDevice, MisuseIsWarnedOnceAndIgnored) {
     none->PlayOneShot(nullptr);
     EXPECT_FALSE(none->isPlaying());
     EXPECT_EQ(none->oneShotCount(), 0);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "has no clip"), 1);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "one-shot without a clip"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "has no clip"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "one-shot without a clip"), 1);
 
     AudioSource* off = MakeSource(SineClip(440, 1), false);
     off->SetEnabled(false);
     off->Play();
     off->PlayOneShot(SineClip(440, 1));
     EXPECT_FALSE(off->isPlaying());
-    EXPECT_EQ(log.Count(LogLevel::Warning, "disabled"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "disabled"), 1);
 }
 
 TEST_F(NullDevice, NewClipStopsTheMainVoiceOnly) {

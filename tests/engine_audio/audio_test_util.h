@@ -8,27 +8,11 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
+#include "tests/support/log_lines.h"
 
 namespace audiotest {
 
-// Collects the log records written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = eng::Log::AddListener([this](const eng::LogRecord& r) { records.push_back(r); });
-    }
-    ~LogCapture() { eng::Log::RemoveListener(id_); }
-    int Count(eng::LogLevel level, const std::string& part = "") const {
-        int n = 0;
-        for (const auto& r : records)
-            if (r.level == level && r.message.find(part) != std::string::npos) ++n;
-        return n;
-    }
-    std::vector<eng::LogRecord> records;
-
-private:
-    eng::LogListenerId id_;
-};
+using LogCapture = trolleysim_test::LogLines;
 
 inline std::vector<std::int16_t> SineSamples(double freq, double seconds, int rate, double amp = 0.5) {
     const auto n = static_cast<size_t>(std::lround(seconds * rate));

@@ -14,39 +14,13 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "tests/support/log_lines.h"
 
 namespace testsupport {
 
 using TempDir = trolleysim_test::TempDir;
 
-class LogRecorder {
-public:
-    LogRecorder() {
-        id_ = eng::Log::AddListener([this](const eng::LogRecord& r) { records.push_back(r); });
-    }
-    ~LogRecorder() { eng::Log::RemoveListener(id_); }
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-
-    int Count(eng::LogLevel level) const {
-        int n = 0;
-        for (const auto& r : records) n += r.level == level;
-        return n;
-    }
-    std::vector<std::string> Messages(eng::LogLevel level) const {
-        std::vector<std::string> out;
-        for (const auto& r : records) {
-            if (r.level == level) out.push_back(r.message);
-        }
-        return out;
-    }
-    void Clear() { records.clear(); }
-
-    std::vector<eng::LogRecord> records;
-
-private:
-    eng::LogListenerId id_ = 0;
-};
+using LogRecorder = trolleysim_test::LogLines;
 
 inline std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -43,7 +43,7 @@ TEST_F(RenderHeadless, CamerasCountTheirFramesAndNothingIsRead) {
     EXPECT_EQ(Screenshot::Read(), nullptr);
     rt::LogCapture log;
     EXPECT_FALSE(Screenshot::Capture("never.png").ok());
-    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 // The window loop hands each frame's present to the renderer: it must run once, before anything of
@@ -400,7 +400,7 @@ TEST_F(RenderHeadless, BrokenMeshDataIsRefusedWithAMessage) {
                           Case{"unknown primitive", unknown}}) {
         rt::LogCapture log;
         EXPECT_EQ(c.src.Build("Thing"), nullptr) << c.what;
-        EXPECT_EQ(log.errors.size(), 1u) << c.what;
+        EXPECT_EQ(log.Errors().size(), 1u) << c.what;
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(RenderOverlay, PassesRunInOrderAndAnExceptionDoesNotStopTheFrame) {
     int third = renderer().AddOverlayPass([&] { order.push_back(3); }, 20);
     world().Frame(1.0f / 60);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
-    EXPECT_FALSE(log.errors.empty());
+    EXPECT_FALSE(log.Errors().empty());
     renderer().RemoveOverlayPass(third);
     order.clear();
     world().Frame(1.0f / 60);

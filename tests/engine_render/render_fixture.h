@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
+#include "tests/support/log_lines.h"
 
 namespace rt {
 
@@ -77,20 +78,6 @@ inline float Luma(eng::Color32 c) {
     return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
 }
 
-// Collects the log's errors while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = eng::Log::AddListener([this](const eng::LogRecord& r) {
-            if (r.level == eng::LogLevel::Error || r.level == eng::LogLevel::Exception)
-                errors.push_back(r.message);
-        });
-    }
-    ~LogCapture() { eng::Log::RemoveListener(id_); }
-    std::vector<std::string> errors;
-
-private:
-    eng::LogListenerId id_;
-};
+using LogCapture = trolleysim_test::LogLines;
 
 }  // namespace rt

@@ -278,7 +278,7 @@ TEST_F(RenderScene, ScreenshotFileHoldsTheScreen) {
     Result<> refused = Screenshot::Capture("/nonexistent-dir/x/shot.png");
     EXPECT_FALSE(refused);
     EXPECT_FALSE(refused.error().empty());
-    EXPECT_FALSE(log.errors.empty());
+    EXPECT_FALSE(log.Errors().empty());
 }
 
 // A mesh uploaded under one GL context is drawn again under the next one (a window closed and

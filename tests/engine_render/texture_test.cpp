@@ -95,8 +95,8 @@ TEST(RenderPng, BrokenOrOversizedFilesAreRefusedAndLogged) {
         EXPECT_FALSE(refused) << b.what;
         const std::string& error = refused.error();
         EXPECT_NE(error.find(b.messagePart), std::string::npos) << b.what << ": " << error;
-        ASSERT_EQ(log.errors.size(), 1u) << b.what;
-        EXPECT_NE(log.errors[0].find(error), std::string::npos) << b.what;
+        ASSERT_EQ(log.Errors().size(), 1u) << b.what;
+        EXPECT_NE(log.Errors()[0].find(error), std::string::npos) << b.what;
     }
 }
 
@@ -111,7 +111,7 @@ TEST(RenderPng, FailedLoadKeepsTheOldPicture) {
         EXPECT_FALSE(t->LoadImage(b.bytes).ok()) << b.what;
         EXPECT_EQ(t->width(), 2) << b.what;
         EXPECT_EQ(t->GetPixels32(), before) << b.what;
-        EXPECT_EQ(log.errors.size(), 1u) << b.what;
+        EXPECT_EQ(log.Errors().size(), 1u) << b.what;
     }
     EXPECT_EQ(t->pixelVersion(), version) << "nothing to upload again";
     // A good file replaces size and pixels.
@@ -126,7 +126,7 @@ TEST(RenderPng, MissingFileIsAnErrorNotACrash) {
     auto missing = Texture2D::FromPNGFile("/nonexistent/livery.png");
     EXPECT_FALSE(missing);
     EXPECT_FALSE(missing.error().empty());
-    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 TEST(RenderTexturePixels, SettersCheckSizesAndBilinearSamplesBetweenTexels) {
@@ -146,7 +146,7 @@ TEST(RenderTexturePixels, SettersCheckSizesAndBilinearSamplesBetweenTexels) {
     rt::LogCapture log;
     EXPECT_FALSE(t.SetPixels(std::vector<Color>(3)));
     EXPECT_FALSE(t.SetPixels32(std::vector<Color32>(1)));
-    EXPECT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.Errors().size(), 2u);
     EXPECT_EQ(t.GetPixel(1, 0), Color::white()) << "refused lists change nothing";
     Color32 block[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     EXPECT_TRUE(t.SetPixels32(0, 0, 2, 1, block));

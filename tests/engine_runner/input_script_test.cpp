@@ -9,31 +9,28 @@
 #include "engine/core/world.h"
 #include "engine/runner/headless.h"
 #include "engine/runner/input_script.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/temp_dir.h"
 
 using eng::InputEvent;
 using eng::InputScript;
-using eng::InputScriptError;
 
 namespace {
 
 TEST(InputScript, ReadsEveryKindOfEventInTimeOrder) {
     InputScript s;
-    InputScriptError error;
     ASSERT_TRUE(
-        s.Parse("# a comment line\n"
-                "2.0  key T up\n"
-                "0.5  key T down     # raise the poles\n"
-                "\n"
-                "1.0  axis Vertical -0.5\n"
-                "1.0  button Brake down\n"
-                "3    touch 255 640 360 began\n"
-                "3.5  touch 0 1.5 2 moved\n"
-                "4    touch 7 0 0 ended\n"
-                "5    accel 0.3 -1 0\n"
-                "6    text  Evening   run  # typed\n",
-                &error))
-        << error.line << ": " << error.message;
+        trolleysim_test::Succeeded(s.Parse("# a comment line\n"
+                                           "2.0  key T up\n"
+                                           "0.5  key T down     # raise the poles\n"
+                                           "\n"
+                                           "1.0  axis Vertical -0.5\n"
+                                           "1.0  button Brake down\n"
+                                           "3    touch 255 640 360 began\n"
+                                           "3.5  touch 0 1.5 2 moved\n"
+                                           "4    touch 7 0 0 ended\n"
+                                           "5    accel 0.3 -1 0\n"
+                                           "6    text  Evening   run  # typed\n")));
     const auto& e = s.events();
     ASSERT_EQ(e.size(), 9u);
     EXPECT_EQ(e[0].kind, InputEvent::Kind::Key);
@@ -94,11 +91,12 @@ TEST(InputScript, EveryBadLineIsRefusedWithItsNumberAndNothingIsKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         InputScript s;
-        InputScriptError error;
         // The bad line is the third: the number must be the line's, counting comments and blanks.
-        EXPECT_FALSE(s.Parse(std::string("0 key T down\n# note\n") + c.line + "\n4 key T up\n", &error));
-        EXPECT_EQ(error.line, 3);
-        EXPECT_NE(error.message.find(c.messagePart), std::string::npos) << error.message;
+        eng::Result<> parsed = s.Parse(std::string("0 key T down\n# note\n") + c.line + "\n4 key T up\n");
+        EXPECT_FALSE(parsed);
+        const std::string& error = parsed.error();
+        EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
         EXPECT_TRUE(s.events().empty());
     }
 }
@@ -106,11 +104,13 @@ TEST(InputScript, EveryBadLineIsRefusedWithItsNumberAndNothingIsKept) {
 TEST(InputScript, FilesThatAreNotScriptsAreRefused) {
     trolleysim_test::TempDir dir;
     InputScript s;
-    InputScriptError error;
-    EXPECT_FALSE(s.LoadFile(dir.path().string(), &error));  // a folder
-    EXPECT_NE(error.message.find("folder"), std::string::npos) << error.message;
-    EXPECT_FALSE(s.LoadFile((dir.path() / "missing.txt").string(), &error));
-    EXPECT_NE(error.message.find("cannot be opened"), std::string::npos) << error.message;
+    auto refusal = [&](const std::filesystem::path& file) {
+        eng::Result<> loaded = s.LoadFile(file.string());
+        EXPECT_FALSE(loaded) << file;
+        return loaded.error();
+    };
+    EXPECT_NE(refusal(dir.path()).find("folder"), std::string::npos) << refusal(dir.path());
+    EXPECT_NE(refusal(dir.path() / "missing.txt").find("cannot be opened"), std::string::npos);
 
     const auto big = dir.path() / "big.txt";
     {
@@ -119,12 +119,17 @@ TEST(InputScript, FilesThatAreNotScriptsAreRefused) {
         comment.back() = '\n';
         for (std::size_t i = 0; i <= eng::kMaxInputScriptBytes >> 20; ++i) out << comment;
     }
-    EXPECT_FALSE(s.LoadFile(big.string(), &error));
-    EXPECT_NE(error.message.find("larger than"), std::string::npos) << error.message;
+    EXPECT_NE(refusal(big).find("larger than"), std::string::npos) << refusal(big);
+
+    // A bad line is named with its file, and nothing of the file is taken.
+    const auto bad = dir.path() / "bad.txt";
+    std::ofstream(bad) << "0.5 key T down\n1.0 kye T up\n";
+    EXPECT_EQ(refusal(bad), bad.string() + ": line 2: unknown event kind 'kye'");
+    EXPECT_TRUE(s.events().empty());
 
     const auto good = dir.path() / "good.txt";
     std::ofstream(good) << "0.5 key T down\n";
-    EXPECT_TRUE(s.LoadFile(good.string(), &error)) << error.message;
+    EXPECT_TRUE(trolleysim_test::Succeeded(s.LoadFile(good.string())));
     EXPECT_EQ(s.events().size(), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_file.h"
 #include "tests/engine_scene/scene_test_util.h"
+#include "tests/support/succeeded.h"
 #include "tests/support/temp_dir.h"
 
 using eng::Json;
@@ -17,7 +18,7 @@ using namespace scenetest;
 
 namespace {
 
-eng::SceneBuild Load(eng::World& w, const std::string& scene) {
+eng::Result<eng::SceneBuild> Load(eng::World& w, const std::string& scene) {
     return eng::LoadSceneObjects(w, DataDir() / "scenes" / (scene + ".json"));
 }
 
@@ -32,9 +33,9 @@ class SceneLoad : public SceneTest {};
 TEST_F(SceneLoad, EveryFieldTypeFromAFile) {
     eng::World w;
     auto r = Load(w, "AllTypes");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.sceneName, "AllTypes");
-    ASSERT_EQ(r.roots.size(), 2u);
+    ASSERT_TRUE(trolleysim_test::Succeeded(r));
+    EXPECT_EQ(r->sceneName, "AllTypes");
+    ASSERT_EQ(r->roots.size(), 2u);
 
     eng::SceneObject* o = w.FindByName("ProbeObject");
     ASSERT_TRUE(o);
@@ -107,13 +108,13 @@ TEST_F(SceneLoad, EveryFieldTypeFromAFile) {
 TEST_F(SceneLoad, SavedSceneLoadsBackTheSame) {
     eng::World w1;
     auto r1 = Load(w1, "AllTypes");
-    ASSERT_TRUE(r1.ok()) << r1.error;
-    Json saved = eng::WriteSceneJson(r1.roots, "AllTypes");
+    ASSERT_TRUE(trolleysim_test::Succeeded(r1));
+    Json saved = eng::WriteSceneJson(r1->roots, "AllTypes");
 
     eng::World w2;
     auto r2 = eng::BuildSceneJson(w2, saved, "saved.json");
-    ASSERT_TRUE(r2.ok()) << r2.error << "\n" << saved.dump(2);
-    EXPECT_EQ(eng::WriteSceneJson(r2.roots, "AllTypes"), saved);
+    ASSERT_TRUE(trolleysim_test::Succeeded(r2)) << saved.dump(2);
+    EXPECT_EQ(eng::WriteSceneJson(r2->roots, "AllTypes"), saved);
     EXPECT_EQ(w2.objectCount(), w1.objectCount());
 
     // References lead to the copies of their targets, not to the first world.
@@ -140,10 +141,10 @@ TEST_F(SceneLoad, SavingDropsReferencesLeavingTheSavedObjects) {
 TEST_F(SceneLoad, TemplateInstancesWithOverridesAndTheirOwnIds) {
     eng::World w;
     auto r = Load(w, "Street");
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.roots.size(), 3u);
-    eng::SceneObject* bus1 = r.roots[0];
-    eng::SceneObject* bus2 = r.roots[1];
+    ASSERT_TRUE(trolleysim_test::Succeeded(r));
+    ASSERT_EQ(r->roots.size(), 3u);
+    eng::SceneObject* bus1 = r->roots[0];
+    eng::SceneObject* bus2 = r->roots[1];
     EXPECT_EQ(bus1->name(), "ZiU");  // renamed by the instance
     EXPECT_EQ(bus2->name(), "Bus");  // the template's own name
     EXPECT_EQ(bus1->tag(), "Trolleybus");
@@ -184,7 +185,7 @@ TEST_F(SceneLoad, TemplateInstancesWithOverridesAndTheirOwnIds) {
     EXPECT_TRUE(pole2->Find("Tip")->gameObject().activeSelf());
 
     // Added to the instance: a component and a child, in the scene's id space.
-    eng::SceneObject* depot = r.roots[2];
+    eng::SceneObject* depot = r->roots[2];
     ASSERT_TRUE(bus1->GetComponent<Lifecycle>());
     EXPECT_EQ(bus1->GetComponent<Lifecycle>()->peer.get(), depot);
     eng::Transform* extra = bus1->transform().Find("Extra");
@@ -391,10 +392,10 @@ TEST_F(SceneLoad, FaultyFilesGiveOneErrorAndLeaveNothing) {
         Events().clear();
 
         auto r = eng::LoadSceneObjects(w, content.file("scenes/Bad.json"));
-        EXPECT_FALSE(r.ok());
-        EXPECT_TRUE(r.roots.empty());
-        for (const std::string& part : c.expect) EXPECT_NE(r.error.find(part), std::string::npos) << r.error;
-        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+        EXPECT_FALSE(r.ok());  // no roots to hand out: the objects below show nothing was left
+        for (const std::string& part : c.expect)
+            EXPECT_NE(r.error().find(part), std::string::npos) << r.error();
+        EXPECT_EQ(r.error().find('\n'), std::string::npos) << r.error();
         EXPECT_EQ(w.objectCount(), count);
         EXPECT_EQ(w.RootObjects().size(), 1u);
         EXPECT_FALSE(w.FindByName("Witness", true));

@@ -1,6 +1,7 @@
 // A menu built from a scene file: widgets, their fields by name, and click bindings to methods.
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_file.h"
+#include "tests/support/succeeded.h"
 #include "ui_test_util.h"
 
 namespace uitest {
@@ -63,9 +64,9 @@ protected:
         RegisterMenuLog();
         world.DestroyImmediate(canvasObject);  // the menu brings its own canvas
         ui().SetScreenSize({800, 600});
-        eng::SceneBuild b = eng::BuildSceneJson(world, eng::Json::parse(kMenu), "scenes/Menu.json");
-        ASSERT_TRUE(b.ok()) << b.error;
-        world.WakeTrees(b.roots);
+        auto b = eng::BuildSceneJson(world, eng::Json::parse(kMenu), "scenes/Menu.json");
+        ASSERT_TRUE(trolleysim_test::Succeeded(b));
+        world.WakeTrees(b->roots);
         log = world.FindObjectOfType<MenuLog>();
         ASSERT_NE(log, nullptr);
     }

@@ -143,7 +143,7 @@ TEST_F(LocalizationManagerTest, LookupBeforeAnyLoadIsSilent) {
     LocalizationManager& m = LocalizationManager::Instance();
     EXPECT_EQ(m.GetLocalizedValue("кмч"), "noloc");
     EXPECT_EQ(m.GetLocalizedValue(""), "noloc");
-    EXPECT_TRUE(log.records.empty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(LocalizationManagerTest, MissingKeyIsReportedOncePerKey) {
@@ -171,11 +171,11 @@ TEST_F(LocalizationManagerTest, LoadedTableIsNeverReplacedButAFailedLoadCanBeRet
     ASSERT_TRUE(m.isInitialized);
     EXPECT_EQ(m.GetLocalizedValue("a"), "English");
 
-    const size_t logged = log.records.size();
+    const size_t logged = log.lines.size();
     m.LoadLocalizedText("German.xml");
     m.LoadLocalizedText("Missing.xml");
     EXPECT_EQ(m.GetLocalizedValue("a"), "English");
-    EXPECT_EQ(log.records.size(), logged);
+    EXPECT_EQ(log.lines.size(), logged);
 }
 
 TEST_F(LocalizationManagerTest, FileNameThatLeavesTheContentFolderIsRefused) {

@@ -238,7 +238,7 @@ TEST(TableCoverage, EveryShippedTableLoadsWithoutAMessage) {
         m.LoadLocalizedText(std::string(language) + ".xml");
         EXPECT_TRUE(m.isInitialized);
         for (std::string_view k : game::keys::kAllFixedKeys) EXPECT_NE(m.GetLocalizedValue(k), "noloc") << k;
-        EXPECT_TRUE(log.records.empty()) << log.records.front().message;
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front().message;
     }
     eng::Log::SetEcho(true);
 }

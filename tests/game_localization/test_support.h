@@ -12,39 +12,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "tests/support/log_lines.h"
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
-// Collects every record logged while it lives.
-class LogRecorder {
-public:
-    LogRecorder() {
-        id_ = eng::Log::AddListener([this](const eng::LogRecord& r) { records.push_back(r); });
-    }
-    ~LogRecorder() { eng::Log::RemoveListener(id_); }
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-
-    std::vector<eng::LogRecord> records;
-
-    std::vector<std::string> Messages(eng::LogLevel level) const {
-        std::vector<std::string> out;
-        for (auto& r : records)
-            if (r.level == level) out.push_back(r.message);
-        return out;
-    }
-    int CountStartingWith(eng::LogLevel level, std::string_view prefix) const {
-        int n = 0;
-        for (auto& r : records)
-            if (r.level == level && r.message.rfind(prefix, 0) == 0) ++n;
-        return n;
-    }
-
-private:
-    eng::LogListenerId id_ = 0;
-};
+using LogRecorder = trolleysim_test::LogLines;
 
 // Fresh data, content and download folders under the system temp folder, removed afterwards.
 class TempFolders {

@@ -130,7 +130,7 @@ TEST_F(FilePrefsTest, ReadsEveryValueElementOfAHandWrittenFile) {
     EXPECT_EQ(FilePrefs::GetFloat("Frac", 7.0f), 12.5f);
     EXPECT_EQ(FilePrefs::GetInt("Ten", 0), 10);
     EXPECT_EQ(FilePrefs::GetFloat("Ten", 0.0f), 10.0f);
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning), 0);
 
     // The next write uses our root and keeps the order of first appearance.
     FilePrefs::SetInt("FOV", 60);
@@ -209,14 +209,14 @@ TEST_F(FilePrefsTest, KeysThatCannotBeElementNamesAreRefusedAndTheStoreGoesOn) {
         log.Clear();
         FilePrefs::SetInt(key, 1);
         EXPECT_FALSE(FilePrefs::HasKey(key)) << key;
-        EXPECT_EQ(log.Count(eng::LogLevel::Error), 1) << key;
+        EXPECT_EQ(log.CountContaining(eng::LogLevel::Error), 1) << key;
         EXPECT_EQ(ReadAll(file()), before) << key;
     }
     log.Clear();
     FilePrefs::SetString("Text", "bad\x01value");
     FilePrefs::SetString("Text", "bad\xC3");
     EXPECT_FALSE(FilePrefs::HasKey("Text"));
-    EXPECT_EQ(log.Count(eng::LogLevel::Error), 2);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Error), 2);
     EXPECT_EQ(ReadAll(file()), before);
 
     FilePrefs::SetInt("Volume_Trolley_1", 1);
@@ -234,7 +234,7 @@ TEST_F(FilePrefsTest, DamagedFileIsSetAsideAndWhatCameBeforeTheFaultIsWrittenBac
     EXPECT_EQ(FilePrefs::GetInt("FOV", 0), 60);
     EXPECT_EQ(FilePrefs::GetInt("RenderDistance", 0), 500);
     EXPECT_FALSE(FilePrefs::HasKey("Sensiti"));
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning), 1);
     EXPECT_EQ(ReadAll(bad()), damaged);
     // The recovered entries are in place before anything is changed, so a run that writes nothing
     // still leaves them for the next start.
@@ -242,7 +242,7 @@ TEST_F(FilePrefsTest, DamagedFileIsSetAsideAndWhatCameBeforeTheFaultIsWrittenBac
     NewProcess();
     log.Clear();
     EXPECT_EQ(FilePrefs::GetInt("RenderDistance", 0), 500);
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning), 0);
 
     FilePrefs::SetInt("Sensitivity", 10);
     EXPECT_EQ(FileEntries(), (Elements{{"FOV", "60"}, {"RenderDistance", "500"}, {"Sensitivity", "10"}}));
@@ -290,7 +290,7 @@ TEST_F(FilePrefsTest, FilesThatAreNotTextOrRefusedXmlStartEmptyAndAreKept) {
         NewProcess();
         log.Clear();
         EXPECT_FALSE(FilePrefs::HasKey("FOV"));
-        EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
+        EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning), 1);
         EXPECT_EQ(ReadAll(bad()), c.bytes);
         EXPECT_FALSE(std::filesystem::exists(file()));  // nothing was recovered: nothing written
         FilePrefs::SetInt("FOV", 60);
@@ -304,7 +304,7 @@ TEST_F(FilePrefsTest, EntriesThatCouldNotBeWrittenBackAreLeftOut) {
     EXPECT_EQ(FilePrefs::GetInt("Ok", 0), 2);
     EXPECT_FALSE(FilePrefs::HasKey("p:FOV"));
     EXPECT_FALSE(FilePrefs::HasKey("Ctl"));
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning), 1);
     FilePrefs::SetInt("New", 3);  // and the file stays writable
     EXPECT_EQ(FileEntries(), (Elements{{"Ok", "2"}, {"New", "3"}}));
 }
@@ -316,7 +316,7 @@ TEST_F(FilePrefsTest, AFailedWriteKeepsTheValueInMemoryAndTheOldFile) {
     eng::io::SetAtomicWriteFaultForTests(eng::io::AtomicWriteFault::WriteData);
     FilePrefs::SetInt("FOV", 70);
     FilePrefs::SetInt("RenderDistance", 800);
-    EXPECT_EQ(log.Count(eng::LogLevel::Error), 2);  // one per failed write
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Error), 2);  // one per failed write
     EXPECT_EQ(FilePrefs::GetInt("FOV", 0), 70);
     EXPECT_EQ(FilePrefs::GetInt("RenderDistance", 0), 800);
     EXPECT_EQ(ReadAll(file()), before);
@@ -354,7 +354,7 @@ TEST_F(FilePrefsTest, AnUnreadableFileThatCannotBeSetAsideIsNeverOverwritten) {
     FilePrefs::SetInt("FOV", 60);
     EXPECT_EQ(FilePrefs::GetInt("FOV", 0), 60);
     EXPECT_TRUE(std::filesystem::is_directory(file()));
-    EXPECT_GE(log.Count(eng::LogLevel::Error), 1);
+    EXPECT_GE(log.CountContaining(eng::LogLevel::Error), 1);
 }
 
 TEST_F(FilePrefsTest, LaterDataFolderIsUsedAfterARestartOnly) {

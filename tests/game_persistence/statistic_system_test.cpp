@@ -77,7 +77,7 @@ TEST_F(StatisticSystemTest, ARestartReadsTheSameMapInTheSameOrder) {
         "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Statistics>\n"
         "  <Probeg_ZiU-9 value=\"12.25\" />\n  <Passengers value=\"42\" />\n  <Repainted value=\"3\" />\n"
         "  <Hour value=\"1\" />\n  <Minute value=\"59\" />\n</Statistics>");
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning) + log.CountContaining(eng::LogLevel::Error), 0);
 }
 
 TEST_F(StatisticSystemTest, TheSameStatisticsGiveTheSameFile) {
@@ -150,7 +150,7 @@ TEST_F(StatisticSystemTest, AFileThatFailsTheCheckIsSetAsideAndCountsStartAtZero
         StatisticSystem::SetInt("Passengers", StatisticSystem::GetInt("Passengers") + 1);
         NewProcess();
         EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 1);
-        EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
+        EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning), 1);
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(StatisticSystemTest, ADecryptedDocumentThatIsNotWellFormedKeepsWhatCameFi
              EncryptedFile("<Statistics>\n  <Passengers value=\"9\" />\n  <Hour va", testsupport::kTestKey));
     EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 9);
     EXPECT_FALSE(StatisticSystem::HasKey("Hour"));
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning), 1);
     EXPECT_TRUE(std::filesystem::exists(bad()));
 }
 
@@ -197,7 +197,7 @@ TEST_F(StatisticSystemTest, WithAnUnusableKeyTheFileIsNeitherReadNorWrittenAndOu
         NewProcess();
         log.Clear();
         EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 500);
-        EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0);
+        EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning) + log.CountContaining(eng::LogLevel::Error), 0);
     }
 
     // Without a file and without a key, nothing is created.
@@ -251,7 +251,7 @@ TEST_F(StatisticSystemTest, TheShippedConfigurationHasAUsableKey) {
     StatisticSystem::SetInt("Passengers", 1);
     NewProcess();
     EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 1);
-    EXPECT_EQ(log.Count(eng::LogLevel::Error) + log.Count(eng::LogLevel::Warning), 0);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Error) + log.CountContaining(eng::LogLevel::Warning), 0);
 }
 
 TEST_F(StatisticSystemTest, StatisticsAndSettingsAreSeparateStores) {
@@ -271,7 +271,7 @@ TEST_F(StatisticSystemTest, AFailedWriteKeepsTheCountsAndTheOldFile) {
     eng::io::SetAtomicWriteFaultForTests(eng::io::AtomicWriteFault::Rename);
     log.Clear();
     StatisticSystem::SetInt("Passengers", 2);
-    EXPECT_EQ(log.Count(eng::LogLevel::Error), 1);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Error), 1);
     EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 2);
     EXPECT_EQ(ReadAll(file()), before);
     eng::io::SetAtomicWriteFaultForTests(eng::io::AtomicWriteFault::None);

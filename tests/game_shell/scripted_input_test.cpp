@@ -24,10 +24,10 @@ class ClickLines : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(ClickLines, ABadClickLineNamesItsLine) {
     eng::InputScript s;
-    eng::InputScriptError e;
-    EXPECT_FALSE(s.Parse(std::string("0.5 key T down\n") + GetParam().text, &e));
-    EXPECT_EQ(e.line, 2);
-    EXPECT_NE(e.message.find(GetParam().says), std::string::npos) << e.message;
+    eng::Result<> parsed = s.Parse(std::string("0.5 key T down\n") + GetParam().text);
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().rfind("line 2: ", 0), 0u) << parsed.error();
+    EXPECT_NE(parsed.error().find(GetParam().says), std::string::npos) << parsed.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ClickLines,
@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ClickLines,
 
 TEST(ClickScript, AGoodLineIsAClickOnItsPath) {
     eng::InputScript s;
-    ASSERT_TRUE(s.Parse("2.5 click Menu/Home/Quit  # leave\n"));
+    ASSERT_TRUE(s.Parse("2.5 click Menu/Home/Quit  # leave\n").ok());
     ASSERT_EQ(s.events().size(), 1u);
     EXPECT_EQ(s.events()[0].kind, eng::InputEvent::Kind::Click);
     EXPECT_EQ(s.events()[0].name, "Menu/Home/Quit");

@@ -52,8 +52,7 @@ protected:
     // Timed input from now on, in the input script's own words ("0.5 click Menu/Home/Quit").
     void Script(const std::string& lines) {
         eng::InputScript extra;
-        eng::InputScriptError e;
-        ASSERT_TRUE(extra.Parse(lines, &e)) << "line " << e.line << ": " << e.message;
+        ASSERT_TRUE(trolleysim_test::Succeeded(extra.Parse(lines)));
         for (eng::InputEvent ev : extra.events()) {
             ev.time += run_->runTime();
             run_->input().Add(ev);

@@ -131,7 +131,7 @@ TEST_F(PassengerTest, ObstaclesThatAreNotPassengersDoNotHoldItUp) {
     EXPECT_EQ(P("A").whoISee.get(), nullptr);
     EXPECT_FALSE(P("C").isStopped);
     EXPECT_TRUE(Obj("C").activeSelf());
-    EXPECT_EQ(log.Count(eng::LogLevel::Exception), 0);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Exception), 0);
 }
 
 TEST_F(PassengerTest, AnyOpenDoorwayBoardsAndCountsForItsOwnVehicle) {

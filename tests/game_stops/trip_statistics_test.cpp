@@ -69,7 +69,7 @@ TEST_F(TripStatisticsTest, WhatOneRunWritesTheNextRunReadsAndAddsTo) {
     NewProcess();
     EXPECT_NEAR(StatisticSystem::GetFloat(kMileage), afterFirstRun + second / 1000.0f, 1e-5);
     EXPECT_EQ(StatisticSystem::GetInt("Passengers"), 2);
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0);
+    EXPECT_EQ(log.CountContaining(eng::LogLevel::Warning) + log.CountContaining(eng::LogLevel::Error), 0);
 }
 
 struct FlushCase {

@@ -193,7 +193,8 @@ TEST_F(VehicleTest, MTogglesTheDriverWithTheSameLinesAsTheSwitches) {
     EXPECT_TRUE(b.t->AI);
     const std::string manual = "ZiU 9 переключен на ручное управление";
     const std::string automatic = "ZiU 9 переключен на автоматическое управление";
-    EXPECT_EQ(log.info, (std::vector<std::string>{manual, automatic, manual, automatic}));
+    EXPECT_EQ(log.Messages(eng::LogLevel::Info),
+              (std::vector<std::string>{manual, automatic, manual, automatic}));
 }
 
 TEST_F(VehicleTest, THeldThreeSecondsInAllResetsTheFirstTwoPoles) {
@@ -241,7 +242,7 @@ TEST_F(VehicleTest, PausedNoKeyIsHandledAndNoFrameWorkRuns) {
     EXPECT_EQ(b.t->camIndex, 0);
     EXPECT_EQ(EnabledCamera(b), 0);
     EXPECT_FALSE(b.t->AI);
-    EXPECT_TRUE(log.info.empty());
+    EXPECT_TRUE(log.Messages(eng::LogLevel::Info).empty());
     // Control lost while paused: the views stay as they were until the game goes on.
     b.t->activeControl = false;
     Frames(3);

@@ -24,6 +24,7 @@
 #include "game/traffic/Path.h"
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/support/log_lines.h"
 
 namespace vt {
 
@@ -31,24 +32,7 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 
 using TempDir = trolleysim_test::TempDir;
 
-class LogLines {
-public:
-    LogLines() {
-        id_ = eng::Log::AddListener([this](const eng::LogRecord& r) {
-            if (r.level == eng::LogLevel::Info)
-                info.push_back(r.message);
-            else
-                problems.push_back(r.message);
-        });
-    }
-    ~LogLines() { eng::Log::RemoveListener(id_); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    std::vector<std::string> info, problems;
-
-private:
-    eng::LogListenerId id_ = 0;
-};
+using LogLines = trolleysim_test::LogLines;
 
 struct BusSetup {
     int poles = 2;

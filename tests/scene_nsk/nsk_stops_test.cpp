@@ -32,6 +32,7 @@
 #include "game/traffic/SignPlate.h"
 #include "game/ui/DrivingReadout.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/scene_nsk/nsk_once.h"
 #include "tests/scene_nsk/nsk_plan.h"
 
 namespace fs = std::filesystem;
@@ -61,29 +62,7 @@ bool OnLane(const mapbuilder::Path& lane, Vec2 p, Vec2 t, double* arc) {
     return d < 0.3 && mapbuilder::Dot(mapbuilder::PointAt(lane, *arc).t, t) > 0.99;
 }
 
-class NskStops : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        run_ = new eng::HeadlessRun;
-        eng::Result<> loaded = run_->LoadScene("NSK");
-        loaded_ = loaded.ok();
-        error_ = loaded.error();
-        if (loaded_) run_->RunFrames(1);  // the stops collect their passengers
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(loaded_) << error_; }
-    eng::World& world() { return run_->world(); }
-
-    static eng::HeadlessRun* run_;
-    static bool loaded_;
-    static std::string error_;
-};
-eng::HeadlessRun* NskStops::run_ = nullptr;
-bool NskStops::loaded_ = false;
-std::string NskStops::error_;
+class NskStops : public nsktest::NskOnce {};
 
 TEST_F(NskStops, EveryRouteStopsEvery300To600MetresOnItsOwnLane) {
     const Plan& plan = NskPlan();

@@ -28,6 +28,7 @@
 #include "game/vehicle/Shtanga.h"
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
+#include "tests/scene_nsk/nsk_once.h"
 #include "tests/scene_nsk/nsk_plan.h"
 #include "tests/support/succeeded.h"
 #include "tools/mapbuilder/network.h"
@@ -70,30 +71,7 @@ bool WireWithin(eng::Vector3 p, float r) {
 }
 
 // One loaded NSK for the checks that only look.
-class NskScene : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        run_ = new eng::HeadlessRun;
-        eng::Result<> loaded = run_->LoadScene("NSK");
-        loaded_ = loaded.ok();
-        error_ = loaded.error();
-        // One frame: everything has woken, started and entered the physics world.
-        if (loaded_) run_->RunFrames(1);
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(loaded_) << error_; }
-    eng::World& world() { return run_->world(); }
-
-    static eng::HeadlessRun* run_;
-    static bool loaded_;
-    static std::string error_;
-};
-eng::HeadlessRun* NskScene::run_ = nullptr;
-bool NskScene::loaded_ = false;
-std::string NskScene::error_;
+class NskScene : public nsktest::NskOnce {};
 
 TEST_F(NskScene, HoldsTheCityItDescribes) {
     const Plan& plan = NskPlan();
@@ -444,8 +422,7 @@ namespace {
 TEST(NskDepot, PlayersTrolleybusRaisesItsPolesOntoTheTrackWires) {
     eng::HeadlessRun run;
     ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("NSK")));
-    eng::InputScriptError e;
-    ASSERT_TRUE(run.input().Parse("0.5 key T down\n0.6 key T up\n", &e)) << e.message;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.input().Parse("0.5 key T down\n0.6 key T up\n")));
     run.RunFrames(1);
     game::Trolleybus* player = nullptr;
     for (game::Trolleybus* t : run.world().FindObjectsOfType<game::Trolleybus>())

@@ -17,6 +17,7 @@
 #include "game/traffic/TrafficLight.h"
 #include "game/traffic/Tram.h"
 #include "game/vehicle/BotBrake.h"
+#include "tests/scene_nsk/nsk_once.h"
 #include "tests/scene_nsk/nsk_plan.h"
 #include "tests/support/succeeded.h"
 
@@ -38,21 +39,8 @@ struct Meeting {
     std::string route;
 };
 
-class NskTrams : public ::testing::Test {
+class NskTrams : public nsktest::NskOnce {
 protected:
-    static void SetUpTestSuite() {
-        run_ = new eng::HeadlessRun;
-        eng::Result<> loaded = run_->LoadScene("NSK");
-        loaded_ = loaded.ok();
-        error_ = loaded.error();
-        if (loaded_) run_->RunFrames(1);
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(loaded_) << error_; }
-    eng::World& world() { return run_->world(); }
     std::vector<game::WaypointContainer*> Tracks() {
         std::vector<game::WaypointContainer*> out;
         for (game::TramAI* ai : world().FindObjectsOfType<game::TramAI>())
@@ -62,14 +50,7 @@ protected:
                     out.push_back(b->waypointContainer.get());
         return out;
     }
-
-    static eng::HeadlessRun* run_;
-    static bool loaded_;
-    static std::string error_;
 };
-eng::HeadlessRun* NskTrams::run_ = nullptr;
-bool NskTrams::loaded_ = false;
-std::string NskTrams::error_;
 
 TEST_F(NskTrams, TheLineIsAClosedDoubleTrackOfThreeKilometresWithFourTramsOrMore) {
     const auto trams = world().FindObjectsOfType<game::TramAI>();

@@ -289,8 +289,7 @@ TEST_F(StarGorodScene, TheTramLineCrossesTrolleybusRoutes) {
 TEST(StarGorodDepot, ThePlayersTrolleybusRaisesItsPolesOntoTheTrackWires) {
     eng::HeadlessRun run;
     ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("StarGorod")));
-    eng::InputScriptError e;
-    ASSERT_TRUE(run.input().Parse("0.5 key T down\n0.6 key T up\n", &e)) << e.message;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.input().Parse("0.5 key T down\n0.6 key T up\n")));
     run.RunFrames(1);
     game::Trolleybus* player = nullptr;
     for (game::Trolleybus* t : run.world().FindObjectsOfType<game::Trolleybus>())

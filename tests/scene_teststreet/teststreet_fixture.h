@@ -150,10 +150,7 @@ protected:
     }
 
     // Input events in the input-script text form, at game times from the start of the run.
-    void Script(std::string_view text) {
-        eng::InputScriptError e;
-        ASSERT_TRUE(run_->input().Parse(text, &e)) << "line " << e.line << ": " << e.message;
-    }
+    void Script(std::string_view text) { ASSERT_TRUE(trolleysim_test::Succeeded(run_->input().Parse(text))); }
     // Runs until game time t (from the start of the run).
     void RunUntil(double t) {
         if (t > run_->time()) run_->Run(t - run_->time());
