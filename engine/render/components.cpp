@@ -412,6 +412,7 @@ void ParticleSystem::Play() {
     playing_ = true;
     time_ = 0;
     emitDebt_ = 0;
+    hasLastEmitterPosition_ = false;
 }
 
 void ParticleSystem::Stop(bool clear) {
@@ -467,10 +468,20 @@ void ParticleSystem::Simulate(float dt) {
         else
             playing_ = false;
     }
-    emitDebt_ += std::max(0.0f, emissionRate) * dt;
+    emitDebt_ += std::max(0.0f, emissionRate) * dt + DistanceEmission();
     int n = static_cast<int>(emitDebt_);
     emitDebt_ -= static_cast<float>(n);
     Emit(n);
+}
+
+float ParticleSystem::DistanceEmission() {
+    const Vector3 here = transform().position();
+    float metres = hasLastEmitterPosition_ ? Vector3::Distance(here, lastEmitterPosition_) : 0;
+    lastEmitterPosition_ = here;
+    hasLastEmitterPosition_ = true;
+    // A jump (a vehicle put back on its route, a load) is no drive: it throws up nothing.
+    if (metres > kMaxMetresPerFrame) metres = 0;
+    return std::max(0.0f, emissionPerMetre) * metres;
 }
 
 Color ParticleSystem::ColorAt(const Particle& p) const {

@@ -64,7 +64,9 @@ public:
     Color startColor = Color::white();
     Color endColor{1, 1, 1, 0};
     float emissionRate = 20;  // per second
-    float coneAngle = 15;     // degrees around the object's +Z
+    // Particles per metre the emitter travels (spray thrown up by wheels: none while standing).
+    float emissionPerMetre = 0;
+    float coneAngle = 15;  // degrees around the object's +Z
     float gravityModifier = 0;
     int maxParticles = 1000;
     bool worldSpace = true;  // particles stay where emitted when the object moves
@@ -82,6 +84,7 @@ public:
         v("startColor", startColor);
         v("endColor", endColor);
         v("emissionRate", emissionRate);
+        v("emissionPerMetre", emissionPerMetre);
         v("coneAngle", coneAngle);
         v("gravityModifier", gravityModifier);
         v("maxParticles", maxParticles);
@@ -111,10 +114,15 @@ public:
     void Update() override;
 
 private:
+    static constexpr float kMaxMetresPerFrame = 20;
     float Rand();
+    // Particles owed for the distance the emitter moved since the last simulated frame.
+    float DistanceEmission();
     std::vector<Particle> particles_;
     bool playing_ = false, paused_ = false;
     float time_ = 0, emitDebt_ = 0;
+    Vector3 lastEmitterPosition_;
+    bool hasLastEmitterPosition_ = false;
     std::uint32_t rng_ = 0x9E3779B9u;
 };
 

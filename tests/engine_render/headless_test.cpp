@@ -255,6 +255,35 @@ TEST_F(RenderHeadless, ParticlesEmitAtTheirRateAndFadeAfterStop) {
     EXPECT_LE(ps->particleCount(), 5);
 }
 
+TEST_F(RenderHeadless, SprayByDistanceComesOnlyWhileTheEmitterTravels) {
+    SceneObject* o = world_.CreateObject("Spray");
+    auto* ps = o->AddComponent<ParticleSystem>();
+    ps->emissionRate = 0;
+    ps->emissionPerMetre = 6;
+    ps->startLifetime = 100;  // nothing dies while counting
+    for (int i = 0; i < 50; ++i) world_.Frame(0.02f);
+    EXPECT_EQ(ps->particleCount(), 0) << "a standing emitter throws up nothing";
+
+    for (int i = 0; i < 50; ++i) {  // 10 m in one second
+        o->transform().SetPosition(o->transform().position() + Vector3{0, 0, 0.2f});
+        world_.Frame(0.02f);
+    }
+    EXPECT_NEAR(ps->particleCount(), 60, 1);
+
+    const int before = ps->particleCount();
+    o->transform().SetPosition(o->transform().position() + Vector3{500, 0, 0});  // put elsewhere
+    world_.Frame(0.02f);
+    EXPECT_EQ(ps->particleCount(), before) << "a jump is no drive";
+
+    // Stopped and moved, then started again: the distance counts from the new start only.
+    ps->Stop();
+    o->transform().SetPosition(o->transform().position() + Vector3{0, 0, 15});
+    world_.Frame(0.02f);
+    ps->Play();
+    world_.Frame(0.02f);
+    EXPECT_EQ(ps->particleCount(), before);
+}
+
 TEST_F(RenderHeadless, QualitySettingsNamesLevelsAndListeners) {
     EXPECT_EQ(QualitySettings::names(),
               (std::vector<std::string>{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"}));

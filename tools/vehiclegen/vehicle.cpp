@@ -168,7 +168,8 @@ private:
                           {"endSizeScale", 2.5},
                           {"startColor", J::array({0.95, 0.97, 1.0, 0.9})},
                           {"endColor", J::array({1.0, 1.0, 1.0, 0.0})},
-                          {"emissionRate", 60},
+                          {"emissionRate", 0},
+                          {"emissionPerMetre", 6},
                           {"coneAngle", 25},
                           {"gravityModifier", 0.3},
                           {"maxParticles", 300}});
