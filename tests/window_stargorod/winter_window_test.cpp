@@ -1,7 +1,7 @@
 // StarGorod drawn in a real (hidden) window at the start, the player's bus in the depot yard: a
 // winter street, with snow on the ground and the roofs (bright, colourless pixels over the lower
 // part of the picture), a grey sky instead of a blue one, and snow sprayed up behind the bus under
-// control, measured as what changes on the screen when just the spray is hidden.
+// control once it drives off, measured as what changes on the screen when just the spray is hidden.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,7 +99,17 @@ TEST_F(WinterWindow, TheDepotStreetLiesUnderSnowAndAGreySkyWithSnowSprayedBehind
     ASSERT_NE(spray, nullptr);
     ASSERT_TRUE(spray->effect);
     EXPECT_TRUE(spray->effect->isPlaying());
+    EXPECT_EQ(spray->effect->particleCount(), 0) << "the wheels of a standing bus throw up nothing";
+    // Poles up, then away along the depot street: the wheels throw the snow up.
+    world_->input().QueueKey(eng::Key::T, true);
     Frames(1);
+    world_->input().QueueKey(eng::Key::T, false);
+    Frames(60);
+    world_->input().QueueKey(eng::Key::UpArrow, true);
+    Frames(150);
+    ASSERT_NE(bus_->carRigidbody, nullptr);
+    EXPECT_GT(bus_->carRigidbody->velocity().magnitude(), 2.0f) << "the bus drives off";
+    EXPECT_GT(spray->effect->particleCount(), 5);
     auto with = eng::Screenshot::Read();
     spray->gameObject().SetActive(false);
     Frames(1);
