@@ -38,6 +38,7 @@
 #include "game/traffic/AXShtangiTrigger.h"
 #include "game/traffic/BlinkerActivator.h"
 #include "game/traffic/BrakeZone.h"
+#include "game/traffic/Junction.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/SignPlate.h"
 #include "game/traffic/Spawner.h"
@@ -89,6 +90,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Path>("Path");
     ComponentRegistry::Register<WaypointContainer>("WaypointContainer");
     ComponentRegistry::Register<TrafficLight>("TrafficLight");
+    ComponentRegistry::Register<Junction>("Junction");
     ComponentRegistry::Register<BrakeZone>("BrakeZone");
     ComponentRegistry::Register<Battery>("Battery");
     ComponentRegistry::Register<AXShtangiTrigger>("AXShtangiTrigger");

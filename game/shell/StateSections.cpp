@@ -26,6 +26,7 @@
 #include "game/stops/Stop.h"
 #include "game/traffic/AXShtangiTrigger.h"
 #include "game/traffic/BrakeZone.h"
+#include "game/traffic/Junction.h"
 #include "game/traffic/Path.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/ui/MirrorsUI.h"
@@ -136,6 +137,27 @@ void CouplingState(Trolleybus& t, eng::Json& j) {
     if (!sections.empty()) j["sections"] = std::move(sections);
 }
 
+const char* VehicleName(const Trolleybus* t) {
+    if (!t) return nullptr;
+    const eng::SceneObject* root = t->thisTrollRoot.get();
+    return (root ? root : &t->gameObject())->name().c_str();
+}
+
+// The driver's right of way at the junction it is passing; null away from junctions.
+eng::Json JunctionState(const TrollAI& ai) {
+    const Junction* j = ai.junction.get();
+    if (!j) return nullptr;
+    const bool known = ai.junctionWay >= 0 && ai.junctionWay < static_cast<int>(j->ways.size());
+    const char* holder = VehicleName(ai.givingWayTo.get());
+    return {
+        {"name", j->gameObject().name()},
+        {"way", known ? eng::Json(j->ways[static_cast<size_t>(ai.junctionWay)].name) : eng::Json(nullptr)},
+        {"distance", ai.junctionDistance},
+        {"inside", ai.insideJunction},
+        {"givingWay", ai.givingWay},
+        {"givingWayTo", holder ? eng::Json(holder) : eng::Json(nullptr)}};
+}
+
 eng::Json VehicleState(Trolleybus& t) {
     eng::Json j;
     eng::Transform& tr = t.transform();
@@ -166,6 +188,7 @@ eng::Json VehicleState(Trolleybus& t) {
     j["isTrollBeenStopped"] = t.trollMove.isTrollBeenStopped;
     j["whatISee"] = NameOf(t.trollAI.whatISee.get());
     j["onStop"] = t.trollAI.onStop;
+    j["junction"] = JunctionState(t.trollAI);
     j["fallRescues"] = t.fallRescue.rescues();
     eng::Json poles = eng::Json::array();
     for (auto& ref : t.shtangi) {
@@ -230,6 +253,26 @@ void RegisterStateDump() {
                          {"branch", b < 0 ? "left" : (b > 0 ? "right" : "both")},
                          {"trolleybus", s->trolleybus ? eng::Json(s->trolleybus->gameObject().name())
                                                       : eng::Json(nullptr)}});
+        }
+        return a;
+    });
+    eng::StateDump::AddSection("junctions", [](eng::World& w) {
+        eng::Json a = eng::Json::array();
+        for (Junction* j : w.FindObjectsOfType<Junction>()) {
+            eng::Json claims = eng::Json::array();
+            for (const Junction::Claim& c : j->claims()) {
+                const bool known = c.way >= 0 && c.way < static_cast<int>(j->ways.size());
+                claims.push_back({{"vehicle", VehicleName(c.vehicle.get())},
+                                  {"way", known ? eng::Json(j->ways[static_cast<size_t>(c.way)].name)
+                                                : eng::Json(nullptr)},
+                                  {"distance", c.distance},
+                                  {"inside", c.inside},
+                                  {"givingWay", c.yielding}});
+            }
+            a.push_back({{"name", j->gameObject().name()},
+                         {"signalled", j->signalled},
+                         {"ways", j->ways.size()},
+                         {"vehicles", std::move(claims)}});
         }
         return a;
     });

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "game/traffic/Junction.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ class Path : public eng::Component {
 public:
     std::vector<eng::Ref<Waypoint>> waypoints;  // in driving order
     bool connectWaypoints = true;               // drawn closed (tools only)
+    std::vector<JunctionPassage> junctions;     // the junctions the route passes, in driving order
 
     // Index of the waypoint nearest to p (lowest index on a tie); -1 for an empty path.
     int NearestWaypoint(eng::Vector3 p) const;
@@ -31,6 +33,7 @@ public:
     void Reflect(V& v) {
         v("waypoints", waypoints);
         v("connectWaypoints", connectWaypoints);
+        v("junctions", junctions);
     }
 };
 

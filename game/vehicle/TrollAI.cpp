@@ -117,6 +117,8 @@ void TrollAI::Brain(eng::Rigidbody& rb) {
             m.motorInput = 0.2f;
             m.isBraking = false;
         }
+    } else if (GiveWay(rb)) {
+        m.isBraking = true;
     } else if (PriorityGranted()) {
         m.motorInput = 1;
         m.isBraking = false;
@@ -209,6 +211,79 @@ bool TrollAI::ObstacleAhead(eng::Rigidbody& rb) {
     }
     if (!obstacle) whatISee = nullptr;
     return obstacle;
+}
+
+// The passage of the route whose stretch of waypoints holds the one driven to; of two that overlap,
+// the one left first (the junction still being cleared).
+const JunctionPassage* TrollAI::CurrentPassage() const {
+    const Path* path = main->path.get();
+    const int n = path ? path->count() : 0;
+    const int next = main->nextWaypoint;
+    if (n == 0 || next < 0) return nullptr;
+    const JunctionPassage* best = nullptr;
+    int bestLeft = n;
+    for (const JunctionPassage& p : path->junctions) {
+        if (!p.junction) continue;
+        const int span = ((p.to - p.from) % n + n) % n;
+        const int done = ((next - p.from) % n + n) % n;
+        if (done > span) continue;
+        if (span - done < bestLeft) {
+            bestLeft = span - done;
+            best = &p;
+        }
+    }
+    return best;
+}
+
+void TrollAI::LeaveJunction() {
+    if (Junction* j = junction.get()) j->Leave(*main);
+    junction = nullptr;
+    junctionWay = -1;
+    junctionDistance = 0;
+    insideJunction = false;
+    givingWay = false;
+    givingWayTo = nullptr;
+}
+
+namespace {
+// What the junction rule takes of a bus's braking: it brakes for a junction once it could stop just
+// short of the entry with this deceleration, plus a margin.
+constexpr float kGiveWayDeceleration = 3.0f;
+constexpr float kGiveWayMargin = 2.5f;
+
+eng::Vector3 Flat(eng::Vector3 v) {
+    v.y = 0;
+    return v.normalized();
+}
+}  // namespace
+
+bool TrollAI::GiveWay(eng::Rigidbody& rb) {
+    Trolleybus& m = *main;
+    const JunctionPassage* at = CurrentPassage();
+    Junction* j = at ? at->junction.get() : nullptr;
+    if (!j || at->way < 0 || at->way >= static_cast<int>(j->ways.size())) {
+        if (junction) LeaveJunction();
+        return false;
+    }
+    if (junction.get() != j || junctionWay != at->way) {
+        LeaveJunction();
+        junction = j;
+        junctionWay = at->way;
+    }
+    const JunctionWay& way = j->ways[static_cast<size_t>(at->way)];
+    eng::Transform& body = m.transform();
+    eng::Vector3 front = body.position() + Flat(body.rotation() * eng::Vector3::back()) * sensorFrontOffset;
+    eng::Vector3 toEntry = way.entry - front;
+    toEntry.y = 0;
+    junctionDistance = eng::Vector3::Dot(toEntry, Flat(way.entryHeading));
+    // Once its front is a metre into the junction the driver is committed and goes on.
+    insideJunction = insideJunction || junctionDistance < -1.0f;
+    const float speed = rb.velocity().magnitude();
+    const Trolleybus* holder = nullptr;
+    givingWay = j->Report(m, at->way, junctionDistance, speed, insideJunction, &holder);
+    givingWayTo = const_cast<Trolleybus*>(holder);
+    if (!givingWay) return false;
+    return junctionDistance <= speed * speed / (2 * kGiveWayDeceleration) + kGiveWayMargin;
 }
 
 eng::Task TrollAI::StuckPush() {

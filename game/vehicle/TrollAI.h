@@ -6,6 +6,7 @@
 
 #include "engine/core/object.h"
 #include "engine/physics/rigidbody.h"
+#include "game/traffic/Junction.h"
 
 namespace game {
 
@@ -35,6 +36,15 @@ public:
     std::vector<SensorRay> sensorRays;
     std::vector<SensorRay> priorityRays;
 
+    // Right of way at the junction being passed (none away from one), for the dump as well: the way
+    // taken, the distance from the front to its entry, whether the driver gives way and to whom.
+    eng::Ref<Junction> junction;
+    int junctionWay = -1;
+    float junctionDistance = 0;
+    bool insideJunction = false;
+    bool givingWay = false;
+    eng::Ref<Trolleybus> givingWayTo;
+
     void Init(Trolleybus* t);
     void UpdateAI();
     void Brain(eng::Rigidbody& rb);
@@ -44,6 +54,9 @@ public:
     // Priority and obstacle checks of one physics step; true when the vehicle may drive on.
     bool PriorityGranted();
     bool ObstacleAhead(eng::Rigidbody& rb);
+    // The junction rule of one physics step: true when the driver gives way and must brake now to
+    // stop before the junction.
+    bool GiveWay(eng::Rigidbody& rb);
 
     template <class V>
     void Reflect(V& v) {
@@ -61,6 +74,8 @@ public:
 private:
     eng::Task StuckPush();
     void SteerTowards(eng::Vector3 target, int waypointCount);
+    const JunctionPassage* CurrentPassage() const;
+    void LeaveJunction();
     Trolleybus* main = nullptr;
 };
 

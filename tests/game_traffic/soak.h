@@ -27,7 +27,7 @@
 
 namespace traffic {
 
-enum class Hold { Moving, Stop, Red, Queue, Vehicle, Nothing };
+enum class Hold { Moving, Stop, Red, Queue, GiveWay, Vehicle, Nothing };
 
 inline const char* HoldName(Hold h) {
     switch (h) {
@@ -39,6 +39,8 @@ inline const char* HoldName(Hold h) {
             return "red light";
         case Hold::Queue:
             return "queue at a red light";
+        case Hold::GiveWay:
+            return "giving way at a junction";
         case Hold::Vehicle:
             return "another vehicle";
         case Hold::Nothing:
@@ -61,13 +63,15 @@ struct VehicleSoak {
     double longestAwayFromRed = 0;  // longest standstill for neither a red light nor a stop
     Hold longestAwayCause = Hold::Moving;
     double awayStartedAt = -1;  // game time the longest one began
+    double longestGiveWay = 0;  // longest standstill giving way at a junction
+    int fallRescues = 0;
     double poleSamples = 0, poleConnected = 0;
     std::vector<std::string> incidents;  // standstills away from red lasting 30 s, as first seen
     double loops() const { return waypoints > 0 ? static_cast<double>(advances) / waypoints : 0; }
 
     // running state
     int lastWaypoint = -1;
-    double standRun = 0, awayRun = 0, awayRunStart = 0, stopRun = 0;
+    double standRun = 0, awayRun = 0, awayRunStart = 0, stopRun = 0, giveWayRun = 0;
     Hold awayRunCause = Hold::Moving;
 };
 
@@ -102,14 +106,14 @@ public:
     const std::vector<VehicleSoak>& stats() const { return stats_; }
 
     void Print(std::FILE* out = stdout) const {
-        std::fprintf(out, "%-34s %-8s %7s %6s %5s %9s %9s %9s %9s  %s\n", "vehicle", "route", "loops",
-                     "wraps", "skips", "stood s", "longest", "at stop", "away",
+        std::fprintf(out, "%-34s %-8s %7s %6s %5s %9s %9s %9s %9s %9s %7s  %s\n", "vehicle", "route", "loops",
+                     "wraps", "skips", "stood s", "longest", "at stop", "give way", "away", "rescues",
                      "cause of the longest standstill away");
         for (auto& v : stats_)
-            std::fprintf(out, "%-34s %-8s %7.2f %6d %5d %9.1f %9.1f %9.1f %9.1f  %s%s\n", v.name.c_str(),
-                         v.route.c_str(), v.loops(), v.wraps, v.skips, v.standing, v.longestStand,
-                         v.longestAtStop, v.longestAwayFromRed,
-                         v.longestAwayFromRed > 0 ? HoldName(v.longestAwayCause) : "-",
+            std::fprintf(out, "%-34s %-8s %7.2f %6d %5d %9.1f %9.1f %9.1f %9.1f %9.1f %7d  %s%s\n",
+                         v.name.c_str(), v.route.c_str(), v.loops(), v.wraps, v.skips, v.standing,
+                         v.longestStand, v.longestAtStop, v.longestGiveWay, v.longestAwayFromRed,
+                         v.fallRescues, v.longestAwayFromRed > 0 ? HoldName(v.longestAwayCause) : "-",
                          v.nonFinite ? "  NON-FINITE" : "");
         for (auto& v : stats_)
             for (auto& line : v.incidents)
@@ -121,6 +125,11 @@ public:
         for (auto& v : stats_) m = std::max(m, v.longestAwayFromRed);
         return m;
     }
+    double LongestGiveWay() const {
+        double m = 0;
+        for (auto& v : stats_) m = std::max(m, v.longestGiveWay);
+        return m;
+    }
     bool AnyNonFinite() const {
         for (auto& v : stats_)
             if (v.nonFinite) return true;
@@ -130,6 +139,7 @@ public:
     // What holds a standing vehicle, before queues are resolved; `ahead` is the vehicle it waits for.
     static Hold DirectHold(game::Trolleybus& t, const eng::SceneObject** ahead = nullptr) {
         if (t.trollAI.onStop) return Hold::Stop;
+        if (t.trollAI.givingWay) return Hold::GiveWay;
         // The driver's own obstacle check, run on the side; its sighting is put back.
         eng::Ref<eng::SceneObject> saw = t.trollAI.whatISee;
         t.trollAI.whatISee = nullptr;
@@ -184,6 +194,7 @@ private:
                 if (t->nextWaypoint < v.lastWaypoint) ++v.wraps;
             }
             v.lastWaypoint = t->nextWaypoint;
+            v.fallRescues = t->fallRescue.rescues();
             v.poleSamples += 1;
             v.poleConnected += t->ShtangiIsConnected();
 
@@ -191,9 +202,16 @@ private:
                 v.standRun = 0;
                 v.awayRun = 0;
                 v.stopRun = 0;
+                v.giveWayRun = 0;
                 continue;
             }
             v.standing += dt;
+            if (hold[i] == Hold::GiveWay) {
+                v.giveWayRun += dt;
+                v.longestGiveWay = std::max(v.longestGiveWay, v.giveWayRun);
+            } else {
+                v.giveWayRun = 0;
+            }
             v.standRun += dt;
             v.longestStand = std::max(v.longestStand, v.standRun);
             if (hold[i] == Hold::Stop) {  // serving passengers: reported on its own
@@ -289,6 +307,30 @@ inline int AddYellowStops(eng::World& world) {
     return added;
 }
 
+// A new AI trolleybus of `templateName` named `name` on waypoint `at` of `route`, facing the next one
+// and heading for it, as the route menu sends one out.
+inline game::Trolleybus* PutOnRoute(const std::string& templateName, const std::string& name,
+                                    game::Path& route, int at) {
+    const int n = route.count();
+    const eng::Vector3 a = route.waypoints[static_cast<size_t>(at)]->position();
+    const eng::Vector3 b = route.waypoints[static_cast<size_t>((at + 1) % n)]->position();
+    eng::Vector3 d = b - a;
+    d.y = 0;
+    d = d.normalized();
+    const float yaw = std::atan2(-d.x, -d.z) * 57.29578f;
+    eng::SceneObject* copy =
+        eng::Instantiate(templateName, nullptr, a + eng::Vector3{0, 1, 0}, eng::Quaternion::Euler(0, yaw, 0));
+    if (!copy) return nullptr;
+    copy->SetName(name);
+    game::Trolleybus* t = copy->GetComponentInChildren<game::Trolleybus>(true);
+    if (!t) return nullptr;
+    t->path = &route;
+    t->AI = true;
+    t->activeControl = false;
+    t->nextWaypoint = (at + 1) % n;
+    return t;
+}
+
 // Puts more AI trolleybuses of `templateName` on the routes of the running scene until there are
 // `total` AI vehicles with routes, each where it is farthest from every other vehicle.
 inline int FillWithAIVehicles(eng::World& world, const std::string& templateName, int total) {
@@ -330,24 +372,8 @@ inline int FillWithAIVehicles(eng::World& world, const std::string& templateName
                 at = i;
             }
         }
-        const int n = route->count();
-        const eng::Vector3 a = route->waypoints[static_cast<size_t>(at)]->position();
-        const eng::Vector3 b = route->waypoints[static_cast<size_t>((at + 1) % n)]->position();
-        eng::Vector3 d = b - a;
-        d.y = 0;
-        d = d.normalized();
-        const float yaw = std::atan2(-d.x, -d.z) * 57.29578f;
-        eng::SceneObject* copy = eng::Instantiate(templateName, nullptr, a + eng::Vector3{0, 1, 0},
-                                                  eng::Quaternion::Euler(0, yaw, 0));
-        if (!copy) break;
-        copy->SetName(templateName + " (soak " + std::to_string(++added) + ")");
-        game::Trolleybus* t = copy->GetComponentInChildren<game::Trolleybus>(true);
-        if (!t) break;
-        // As the route menu does: AI-driven, on the route, heading for the next waypoint.
-        t->path = route;
-        t->AI = true;
-        t->activeControl = false;
-        t->nextWaypoint = (at + 1) % n;
+        if (!PutOnRoute(templateName, templateName + " (soak " + std::to_string(++added) + ")", *route, at))
+            break;
         ++ai;
         ++onRoute[route];
     }

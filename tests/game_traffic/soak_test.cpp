@@ -27,6 +27,7 @@ void ExpectSound(const Soak& soak, double minLoops, double longestAway) {
         EXPECT_FALSE(v.nonFinite) << v.name;
         EXPECT_EQ(v.skips, 0) << v.name;
         EXPECT_GE(v.loops(), minLoops) << v.name;
+        EXPECT_EQ(v.fallRescues, 0) << v.name;
         EXPECT_LT(v.longestAwayFromRed, longestAway)
             << v.name << " stood " << v.longestAwayFromRed << " s from " << v.awayStartedAt << " s, held by "
             << HoldName(v.longestAwayCause);
@@ -85,8 +86,9 @@ TEST_F(TrafficTest, DISABLED_CitySoak) {
                 std::printf("stop %s: %s, %s, %d passengers waiting\n", st["name"].dump().c_str(),
                             st["state"].dump().c_str(), st["vehicle"].dump().c_str(),
                             st["waiting"].get<int>());
-    std::printf("wall %.1f s, %.1fx real time; longest standstill away from a red light %.1f s\n", wall,
-                seconds / wall, soak.LongestAwayFromRed());
+    std::printf(
+        "wall %.1f s, %.1fx real time; longest standstill away from a red light %.1f s, giving way %.1f s\n",
+        wall, seconds / wall, soak.LongestAwayFromRed(), soak.LongestGiveWay());
     EXPECT_FALSE(soak.AnyNonFinite());
     ExpectSound(soak, 0.5 * seconds / 3600, 120.0);
 }

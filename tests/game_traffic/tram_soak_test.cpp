@@ -42,7 +42,9 @@ void SoakNsk(TrafficTest& t, eng::HeadlessRun& run, int vehicles, double seconds
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     buses.Print();
     trams.Print();
-    std::printf("%.0f s of game time in %.1f s\n", seconds, wall);
+    std::printf(
+        "%.0f s of game time in %.1f s; longest standstill away from a red light %.1f s, giving way %.1f s\n",
+        seconds, wall, buses.LongestAwayFromRed(), buses.LongestGiveWay());
     // A tram goes round its 3 km loop in about 7 minutes; allow for signals and trolleybuses.
     const double minLoops = seconds / 600;
     for (const TramSoakStats& s : trams.stats()) {
@@ -52,6 +54,7 @@ void SoakNsk(TrafficTest& t, eng::HeadlessRun& run, int vehicles, double seconds
     }
     for (const VehicleSoak& v : buses.stats()) {
         EXPECT_FALSE(v.nonFinite) << v.name;
+        EXPECT_EQ(v.fallRescues, 0) << v.name;
         EXPECT_LT(v.longestAwayFromRed, trolleybusAway)
             << v.name << " stood " << v.longestAwayFromRed << " s from " << v.awayStartedAt << " s, held by "
             << HoldName(v.longestAwayCause);

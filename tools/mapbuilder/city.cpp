@@ -167,6 +167,7 @@ void ReadNodes(City& city, const Json& nodes) {
             n.at = Point(city, r.Get("at"), r.At("at"));
             n.radius = r.Number("radius", n.radius);
             n.setback = r.Number("setback", n.setback);
+            n.priority = r.String("priority", "");
             r.Done();
             if (n.radius < 10) r.Fail("a bend radius below 10 m is too tight for a trolleybus");
         }

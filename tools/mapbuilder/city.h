@@ -21,9 +21,11 @@ public:
 struct NodeDesc {
     std::string name;
     Vec2 at;
-    double radius = 30;   // bend radius where exactly two edges meet
-    double setback = -1;  // distance of the lane ends from the node; < 0: worked out
-    std::string where;    // JSON path, for messages
+    double radius = 30;    // bend radius where exactly two edges meet
+    double setback = -1;   // distance of the lane ends from the node; < 0: worked out
+    std::string priority;  // at a junction without signals: the street with right of way; empty:
+                           // the vehicle coming from the right has it
+    std::string where;     // JSON path, for messages
 };
 
 // One edge of the street graph: consecutive nodes of a street.

@@ -16,6 +16,137 @@ std::vector<SceneWriter::EndAt> SceneWriter::EndsAt(int node) const {
     return out;
 }
 
+const LightDesc* SceneWriter::LightsAt(int node) const {
+    for (const LightDesc& ld : city_.lights)
+        if (ld.node == node) return &ld;
+    return nullptr;
+}
+
+std::string SceneWriter::XStreet(const LightDesc& ld) const {
+    if (!ld.xStreet.empty()) return ld.xStreet;
+    // The street with the most approaches.
+    std::vector<Run> approaches;
+    for (int e : net_.nodes[static_cast<size_t>(ld.node)].edges) {
+        Run r{e, city_.edges[static_cast<size_t>(e)].to == ld.node};
+        if (net_.LanesOf(r) > 0) approaches.push_back(r);
+    }
+    std::map<std::string, int> count;
+    for (Run r : approaches) ++count[city_.edges[static_cast<size_t>(r.edge)].street];
+    std::string xStreet;
+    int best = 0;
+    for (Run r : approaches) {
+        const std::string& s = city_.edges[static_cast<size_t>(r.edge)].street;
+        if (count[s] > best) {
+            best = count[s];
+            xStreet = s;
+        }
+    }
+    return xStreet;
+}
+
+std::vector<int> SceneWriter::JunctionMovements(int node) const {
+    std::vector<int> out;
+    if (EndsAt(node).size() < 3) return out;
+    for (size_t i = 0; i < net_.movements.size(); ++i) {
+        const Movement& m = net_.movements[i];
+        if (m.node == node && !m.routes.empty() && m.lane.size() > 1) out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+namespace {
+// Two ways conflict where their lane centres come nearer than a bus is wide, with a margin.
+constexpr double kConflictGap = 3.0;
+
+double SegmentsDistance(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    auto side = [](Vec2 o, Vec2 p, Vec2 q) { return (p.x - o.x) * (q.z - o.z) - (p.z - o.z) * (q.x - o.x); };
+    const double d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
+    if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0))) return 0;
+    return std::min({SegmentDistance(a, c, d), SegmentDistance(b, c, d), SegmentDistance(c, a, b),
+                     SegmentDistance(d, a, b)});
+}
+
+double LanesDistance(const Path& p, const Path& q) {
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < p.size(); ++i)
+        for (size_t k = 0; k + 1 < q.size(); ++k)
+            best = std::min(best, SegmentsDistance(p[i].p, p[i + 1].p, q[k].p, q[k + 1].p));
+    return best;
+}
+
+const char* TurnOf(const Movement& m) {
+    const Vec2 in = m.lane.front().t, out = m.lane.back().t;
+    const double s = Dot(out, in.Right());
+    return s > 0.5 ? "right" : (s < -0.5 ? "left" : "straight");
+}
+}  // namespace
+
+// The rule of the road between two ways that conflict. At signals only the ways of one green give
+// way to each other: a left turn to oncoming traffic. Without signals the side road gives way to the
+// priority road where the map names one; between equals a left turn gives way to oncoming traffic
+// and otherwise the vehicle coming from the right goes first.
+bool SceneWriter::GivesWay(int node, int a, int b) const {
+    const Movement& ma = net_.movements[static_cast<size_t>(a)];
+    const Movement& mb = net_.movements[static_cast<size_t>(b)];
+    const std::string& sa = city_.edges[static_cast<size_t>(ma.in.edge)].street;
+    const std::string& sb = city_.edges[static_cast<size_t>(mb.in.edge)].street;
+    if (const LightDesc* ld = LightsAt(node)) {
+        const std::string x = XStreet(*ld);
+        if ((sa == x) != (sb == x)) return false;  // the signals keep them apart
+    } else if (const std::string& p = city_.nodes[static_cast<size_t>(node)].priority; !p.empty()) {
+        if ((sa == p) != (sb == p)) return sb == p;
+    }
+    const Vec2 ha = ma.lane.front().t, hb = mb.lane.front().t;
+    const bool leftA = std::string(TurnOf(ma)) == "left", leftB = std::string(TurnOf(mb)) == "left";
+    if (Dot(ha, hb) < -0.5) {
+        // Oncoming: the left turn waits; of two left turns whose paths cross, the one listed later.
+        if (leftA != leftB) return leftA;
+        return leftA && a > b;
+    }
+    return Dot(hb, ha.Right()) < -0.5;  // b comes from a's right
+}
+
+Json SceneWriter::JunctionRules(int node) {
+    const std::vector<int> moves = JunctionMovements(node);
+    const std::string& nodeName = city_.NodeName(node);
+    const LightDesc* lights = LightsAt(node);
+    if (const std::string& p = city_.nodes[static_cast<size_t>(node)].priority; !p.empty()) {
+        const std::string where = city_.file + ": nodes." + nodeName + ": \"priority\"";
+        if (lights)
+            throw BuildError(where + ": the junction has traffic lights, which give the right of way");
+        bool meets = false;
+        for (const EndAt& e : EndsAt(node))
+            meets = meets || city_.edges[static_cast<size_t>(e.edge)].street == p;
+        if (!meets) throw BuildError(where + ": no street " + p + " meets at this node");
+    }
+    Json ways = Json::array();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const Movement& m = net_.movements[static_cast<size_t>(moves[i])];
+        Json w;
+        w["name"] = net_.RunName(m.in) + " to " + net_.RunName(m.out);
+        w["turn"] = TurnOf(m);
+        w["entry"] = V3(m.lane.front().p, 0);
+        w["entryHeading"] = V3(m.lane.front().t, 0);
+        w["exit"] = V3(m.lane.back().p, 0);
+        w["exitHeading"] = V3(m.lane.back().t, 0);
+        Json conflicts = Json::array(), yields = Json::array();
+        for (size_t k = 0; k < moves.size(); ++k) {
+            const Movement& o = net_.movements[static_cast<size_t>(moves[k])];
+            if (k == i || o.in == m.in || LanesDistance(m.lane, o.lane) >= kConflictGap) continue;
+            conflicts.push_back(static_cast<int>(k));
+            if (GivesWay(node, moves[i], moves[k])) yields.push_back(static_cast<int>(k));
+        }
+        w["conflicts"] = std::move(conflicts);
+        w["yieldsTo"] = std::move(yields);
+        ways.push_back(std::move(w));
+    }
+    Json c;
+    c["type"] = "Junction";
+    c["ways"] = std::move(ways);
+    if (lights) c["signalled"] = true;
+    return c;
+}
+
 Json SceneWriter::Junctions() {
     Json root = Obj("Junctions");
     for (size_t n = 0; n < city_.nodes.size(); ++n) {
@@ -34,6 +165,10 @@ Json SceneWriter::Junctions() {
             AddComponent(j, Renderer(M("asphalt"), false));
         } else {
             ++result_.stats.junctions;
+            const std::string id = Id("junction_" + city_.nodes[n].name);
+            j["id"] = id;
+            junctionIds_[node] = id;
+            AddComponent(j, JunctionRules(node));
             std::vector<Vec2> pts;
             for (const EndAt& e : ends) {
                 pts.push_back(e.p + e.away.Right() * (e.halfR + 0.5));
@@ -67,19 +202,7 @@ Json SceneWriter::Lights() {
         }
         if (approaches.size() < 2)
             throw BuildError(city_.file + ": " + ld.where + ": traffic lights need two approaches or more");
-        std::string xStreet = ld.xStreet;
-        if (xStreet.empty()) {
-            std::map<std::string, int> count;
-            for (Run r : approaches) ++count[city_.edges[static_cast<size_t>(r.edge)].street];
-            int best = 0;
-            for (Run r : approaches) {
-                const std::string& s = city_.edges[static_cast<size_t>(r.edge)].street;
-                if (count[s] > best) {
-                    best = count[s];
-                    xStreet = s;
-                }
-            }
-        }
+        const std::string xStreet = XStreet(ld);
         bool anyX = false;
         for (Run r : approaches) anyX = anyX || city_.edges[static_cast<size_t>(r.edge)].street == xStreet;
         if (!anyX)

@@ -36,6 +36,46 @@ std::vector<double> SceneWriter::WaypointPlaces(const Path& lane) const {
     return out;
 }
 
+namespace {
+// A route's drivers look at a junction from this far before its entry, and leave it once their
+// front is this far past its exit (the body of a long bus is then out of it too).
+constexpr double kJunctionApproach = 60;
+constexpr double kJunctionLeave = 16;
+
+// The first waypoint at or after `arc` metres along a loop of `length` m.
+int WaypointAtOrAfter(const std::vector<double>& places, double arc, double length) {
+    arc = std::fmod(arc, length);
+    if (arc < 0) arc += length;
+    for (size_t i = 0; i < places.size(); ++i)
+        if (places[i] >= arc - 1e-6) return static_cast<int>(i);
+    return 0;
+}
+}  // namespace
+
+// Where a route passes the junctions that have ways: the way it takes and its waypoints there.
+Json SceneWriter::JunctionPassages(const RoutePlan& plan, const std::vector<double>& places) const {
+    Json out = Json::array();
+    const double length = PathLength(plan.lane);
+    for (size_t i = 0; i < plan.steps.size(); ++i) {
+        const int mv = plan.steps[i].movement;
+        const int node = net_.movements[static_cast<size_t>(mv)].node;
+        auto id = junctionIds_.find(node);
+        if (id == junctionIds_.end()) continue;
+        const std::vector<int> ways = JunctionMovements(node);
+        auto way = std::find(ways.begin(), ways.end(), mv);
+        if (way == ways.end()) continue;
+        const double entry = plan.runStart[i] + PathLength(net_.RunLane(plan.steps[i].run));
+        const double exit = entry + PathLength(net_.movements[static_cast<size_t>(mv)].lane);
+        Json p;
+        p["junction"] = Ref(id->second);
+        p["way"] = static_cast<int>(way - ways.begin());
+        p["from"] = WaypointAtOrAfter(places, entry - kJunctionApproach, length);
+        p["to"] = WaypointAtOrAfter(places, exit + kJunctionLeave, length);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 Json SceneWriter::Routes() {
     Json root = Obj("Routes");
     for (const RoutePlan& plan : net_.routes) {
@@ -65,6 +105,8 @@ Json SceneWriter::Routes() {
         Json c;
         c["type"] = "Path";
         c["waypoints"] = std::move(refs);
+        Json passages = JunctionPassages(plan, places);
+        if (!passages.empty()) c["junctions"] = std::move(passages);
         AddComponent(path, c);
         // Components first, children after, as in hand-written files.
         Json ordered;

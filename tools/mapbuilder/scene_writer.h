@@ -324,6 +324,15 @@ private:
         double halfR, halfL;  // right / left of `away`
     };
     std::vector<EndAt> EndsAt(int node) const;
+    // The movements through a junction of three or more streets that routes take, in movement order:
+    // the junction's ways, which its drivers give way by.
+    std::vector<int> JunctionMovements(int node) const;
+    const LightDesc* LightsAt(int node) const;
+    // The street whose approaches are the signals' direction X.
+    std::string XStreet(const LightDesc& ld) const;
+    bool GivesWay(int node, int a, int b) const;  // the way of movement a gives way to that of b
+    Json JunctionRules(int node);
+    std::map<int, std::string> junctionIds_;  // node -> id of its junction object
     Json Junctions();
     Json Lights();
 
@@ -377,6 +386,7 @@ private:
     static double WaypointStep(double radius);
     std::vector<double> WaypointPlaces(const Path& lane) const;
     Json Routes();
+    Json JunctionPassages(const RoutePlan& plan, const std::vector<double>& places) const;
     Json Depots();
     std::string Model(const VehicleDesc& v);
     Json Instance(const std::string& id, const std::string& label, const std::string& model, Vec2 p,
