@@ -1,7 +1,8 @@
 // Trams among the trolleybuses of the city, watched for jams: a short run that CI makes, and the
 // hour that is run by hand:
 //   build/ci/tests/test_game_traffic --gtest_also_run_disabled_tests --gtest_filter='*CityWithTramsSoak*'
-// with TRAFFIC_SOAK_SECONDS (3600) and TRAFFIC_SOAK_VEHICLES (30 trolleybuses in all).
+// with TRAFFIC_SOAK_SECONDS (3600), TRAFFIC_SOAK_VEHICLES (30 trolleybuses in all) and
+// TRAFFIC_SOAK_SCENE (NSK: another build of the city, an older one to compare with).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,8 +25,8 @@ double EnvNumber(const char* name, double fallback) {
 
 // Runs NSK with trams for `seconds`, sampling trolleybuses and trams every six frames.
 void SoakNsk(TrafficTest& t, eng::HeadlessRun& run, int vehicles, double seconds, double trolleybusAway,
-             double tramStand) {
-    ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("NSK")));
+             double tramStand, const std::string& scene = "NSK") {
+    ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene(scene)));
     run.RunFrames(1);
     if (vehicles > 0) FillWithAIVehicles(run.world(), "Trolleybus", vehicles);
     Soak buses(run);
@@ -70,7 +71,8 @@ TEST_F(TrafficTest, CityWithTramsFiveMinutes) {
 TEST_F(TrafficTest, DISABLED_CityWithTramsSoak) {
     run_ = std::make_unique<eng::HeadlessRun>();
     SoakNsk(*this, run(), static_cast<int>(EnvNumber("TRAFFIC_SOAK_VEHICLES", 30)),
-            EnvNumber("TRAFFIC_SOAK_SECONDS", 3600), 120, 90);
+            EnvNumber("TRAFFIC_SOAK_SECONDS", 3600), 120, 90,
+            std::getenv("TRAFFIC_SOAK_SCENE") ? std::getenv("TRAFFIC_SOAK_SCENE") : "NSK");
 }
 
 }  // namespace
