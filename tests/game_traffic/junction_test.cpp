@@ -2,6 +2,7 @@
 // a junction for oncoming traffic and going once it has passed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/physics/physics.h"
@@ -158,8 +159,7 @@ const game::JunctionPassage* PassageOf(eng::World& w, const std::string& route, 
 // junction. The turning bus stops short of the junction until the oncoming one is through, then turns.
 TEST_F(TrafficTest, NskLeftTurnGivesWayToOncomingTrafficThenTurns) {
     run_ = std::make_unique<eng::HeadlessRun>();
-    std::string error;
-    ASSERT_TRUE(run().LoadScene("NSK", &error)) << error;
+    ASSERT_TRUE(trolleysim_test::Succeeded(run().LoadScene("NSK")));
     run().RunFrames(1);
     game::Path *route5 = nullptr, *route2 = nullptr;
     const game::JunctionPassage* left = PassageOf(world(), "5", "E1 junction", &route5);
@@ -180,6 +180,7 @@ TEST_F(TrafficTest, NskLeftTurnGivesWayToOncomingTrafficThenTurns) {
         const int span = ((p.to - p.from) % n + n) % n;
         return ((bus.nextWaypoint - p.from) % n + n) % n > span;
     };
+    eng::Json dumped;  // the state dump as the turning bus first gave way
     double gaveWay = 0, oncomingThrough = -1, turnerInside = -1, turnerThrough = -1;
     float closest = 1e9f;
     while (now() < 60 && turnerThrough < 0) {
@@ -188,6 +189,7 @@ TEST_F(TrafficTest, NskLeftTurnGivesWayToOncomingTrafficThenTurns) {
         if (t->trollAI.givingWay && t->trollAI.givingWayTo.get() == o.get()) {
             gaveWay += 3 * run().frameStep();
             closest = std::min(closest, t->trollAI.junctionDistance);
+            if (dumped.is_null()) dumped = run().Dump();
         }
         if (oncomingThrough < 0 && through(*o, *straight)) oncomingThrough = now();
         if (turnerInside < 0 && t->trollAI.insideJunction) turnerInside = now();
@@ -199,6 +201,25 @@ TEST_F(TrafficTest, NskLeftTurnGivesWayToOncomingTrafficThenTurns) {
     ASSERT_GT(oncomingThrough, 0);
     EXPECT_LT(oncomingThrough - 2.0, turnerInside) << "it turned once the oncoming bus was (nearly) through";
     EXPECT_GT(turnerThrough, 0) << "and left the junction within a minute";
+
+    // The dump said so: the turning bus's junction, way and whom it gave way to, and the junction's
+    // list of vehicles at it.
+    ASSERT_FALSE(dumped.is_null());
+    bool seenVehicle = false, seenAtJunction = false;
+    for (const eng::Json& v : dumped["vehicles"])
+        if (v["name"] == "Turner") {
+            seenVehicle = true;
+            EXPECT_EQ(v["junction"]["name"], "E1 junction");
+            EXPECT_EQ(v["junction"]["way"], j.ways[static_cast<size_t>(left->way)].name);
+            EXPECT_EQ(v["junction"]["givingWay"], true);
+            EXPECT_EQ(v["junction"]["givingWayTo"], "Oncoming");
+        }
+    for (const eng::Json& jj : dumped["junctions"])
+        if (jj["name"] == "E1 junction")
+            for (const eng::Json& c : jj["vehicles"])
+                seenAtJunction = seenAtJunction || c["vehicle"] == "Turner";
+    EXPECT_TRUE(seenVehicle);
+    EXPECT_TRUE(seenAtJunction);
 }
 
 }  // namespace
