@@ -16,7 +16,7 @@ using Trace = std::vector<std::string>;
 // Records "id:Callback" for each lifecycle call.
 class Probe : public eng::Component {
 public:
-    Probe(Trace* t, std::string id) : trace(t), id(std::move(id)) {}
+    Probe(Trace* t, std::string id_) : trace(t), id(std::move(id_)) {}
     Trace* trace;
     std::string id;
     bool recordUpdates = true;

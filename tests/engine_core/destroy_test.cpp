@@ -253,7 +253,7 @@ TEST_F(Destruction, ReEnablingDuringDestructionLeavesNothingBehind) {
 // OnDestroy still sees the other components of its object.
 class Sees : public Component {
 public:
-    explicit Sees(bool* out) : out(out) {}
+    explicit Sees(bool* out_) : out(out_) {}
     bool* out;
     void OnDestroy() override { *out = GetComponent<Probe>() != nullptr; }
 };

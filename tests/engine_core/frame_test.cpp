@@ -144,7 +144,7 @@ TEST_P(FixedSteps, PerFrame) {
     int fixed = 0;
     class Count : public Component {
     public:
-        explicit Count(int* n) : n(n) {}
+        explicit Count(int* n_) : n(n_) {}
         int* n;
         void FixedUpdate() override { ++*n; }
     };
@@ -153,7 +153,7 @@ TEST_P(FixedSteps, PerFrame) {
     EXPECT_EQ(world.time().physicsStepCount, c.steps);
     EXPECT_EQ(fixed, c.steps);
     EXPECT_NEAR(world.time().frameTime, c.gameTime, 1e-5);
-    EXPECT_NEAR(world.time().fixedTime, c.steps * 0.02, 1e-5);
+    EXPECT_NEAR(world.time().fixedTime, static_cast<double>(c.steps) * 0.02, 1e-5);
     EXPECT_EQ(world.time().frameCount, c.frames);
 }
 
@@ -182,7 +182,7 @@ TEST_F(FrameLoop, TimeValuesInsideAndOutsideTheStep) {
     } seen;
     class Look : public Component {
     public:
-        explicit Look(Seen* s) : s(s) {}
+        explicit Look(Seen* s_) : s(s_) {}
         Seen* s;
         void FixedUpdate() override {
             s->fixedDt = Time::deltaTime();
@@ -313,7 +313,7 @@ TEST_F(FrameLoop, ThrowingHooksAndSubsystemsAreLoggedAndTheFrameGoesOn) {
     int updates = 0;
     class U : public Component {
     public:
-        explicit U(int* n) : n(n) {}
+        explicit U(int* n_) : n(n_) {}
         int* n;
         void Update() override { ++*n; }
     };

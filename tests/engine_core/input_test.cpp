@@ -52,7 +52,7 @@ TEST_F(InputTest, EveryPhysicsStepOfAFrameSeesTheSameEdges) {
     } seen;
     class Reader : public Component {
     public:
-        explicit Reader(Seen* s) : s(s) {}
+        explicit Reader(Seen* s_) : s(s_) {}
         Seen* s;
         void FixedUpdate() override {
             s->downs += Input::GetKeyDown(Key::Space);

@@ -54,8 +54,8 @@ TEST_F(Lifecycle, AddComponentAtRunTimeWakesAndEnablesInsideTheCall) {
 // Adds a probe from inside one of its own callbacks.
 class Spawner : public Component {
 public:
-    Spawner(Trace* t, std::string when, std::string newId)
-        : trace(t), when(std::move(when)), newId(std::move(newId)) {}
+    Spawner(Trace* t, std::string when_, std::string newId_)
+        : trace(t), when(std::move(when_)), newId(std::move(newId_)) {}
     Trace* trace;
     std::string when, newId;
     bool done = false;
@@ -185,7 +185,7 @@ TEST_F(Lifecycle, StartIsSkippedWhileDisabledAndRunsOnceLater) {
 // Throws from the callback named in `where`, through a Ref that was never set.
 class Thrower : public Component {
 public:
-    explicit Thrower(std::string where) : where(std::move(where)) {}
+    explicit Thrower(std::string where_) : where(std::move(where_)) {}
     std::string where;
     Ref<Probe> missing;
     void Check(const char* now) {

@@ -54,7 +54,8 @@ protected:
         std::vector<int> t;
         int n = static_cast<int>(2 * half / cell);
         for (int i = 0; i <= n; ++i)
-            for (int j = 0; j <= n; ++j) v.push_back({-half + i * cell, 0, -half + j * cell});
+            for (int j = 0; j <= n; ++j)
+                v.push_back({-half + static_cast<float>(i) * cell, 0, -half + static_cast<float>(j) * cell});
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
                 int a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;

@@ -149,7 +149,8 @@ TEST_F(Sync, KinematicTipMovedByItsParentsRotation) {
 TEST_F(Sync, WriteBackIsNotAMoveByHand) {
     Ground();
     for (int i = 0; i < 20; ++i) {
-        SceneObject* crate = Make("Crate", {i * 2.0f - 20, 1.0f + i * 0.1f, 10});
+        SceneObject* crate =
+            Make("Crate", {static_cast<float>(i) * 2.0f - 20, 1.0f + static_cast<float>(i) * 0.1f, 10});
         crate->AddComponent<BoxCollider>();
         crate->AddComponent<Rigidbody>();
     }

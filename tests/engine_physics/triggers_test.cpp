@@ -98,7 +98,7 @@ TEST_P(TriggerMovers, EnterStaysExitReachEverySide) {
 INSTANTIATE_TEST_SUITE_P(All, TriggerMovers,
                          ::testing::Values(Mover::KinematicSphere, Mover::ChildOfDynamicBody,
                                            Mover::CharacterController),
-                         [](const auto& info) { return std::string(MoverName(info.param)); });
+                         [](const auto& i) { return std::string(MoverName(i.param)); });
 
 class Triggers : public PhysicsFixture {
 protected:
@@ -184,10 +184,10 @@ TEST_F(Triggers, NoEventsWithinOneBodyOrBetweenStaticColliders) {
     rb->SetUseGravity(false);
     StaticBox({30, 0, 0}, {2, 2, 2}, true, "Zone");
     StaticBox({30, 0.5f, 0}, {1, 1, 1}, false, "Kerb");
-    auto* zoneLog = world.FindByName("Zone")->AddComponent<TriggerLog>();
+    auto* staticZoneLog = world.FindByName("Zone")->AddComponent<TriggerLog>();
     Steps(5);
     EXPECT_TRUE(doorLog->calls.empty());
-    EXPECT_TRUE(zoneLog->calls.empty());
+    EXPECT_TRUE(staticZoneLog->calls.empty());
 }
 
 TEST_F(Triggers, LayerMatrixSilencesTriggerPairs) {

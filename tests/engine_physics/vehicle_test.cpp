@@ -157,8 +157,8 @@ TEST_P(VehicleSteer, TurnsTowardsTheExpectedSide) {
     EXPECT_LT(Pos().z, -5.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, VehicleSteer, ::testing::Values(20.0f, -20.0f), [](const auto& info) {
-    return info.param > 0 ? std::string("Right") : std::string("Left");
+INSTANTIATE_TEST_SUITE_P(BothWays, VehicleSteer, ::testing::Values(20.0f, -20.0f), [](const auto& i) {
+    return i.param > 0 ? std::string("Right") : std::string("Left");
 });
 
 TEST_F(Vehicle, TurningRadiusAtFullLockIsABusOne) {

@@ -25,7 +25,7 @@ protected:
         for (int y = 0; y < t.height(); ++y)
             for (int x = 0; x < t.width(); ++x) {
                 if (rt::Luma(t.GetPixel32(x, y)) < 40) continue;
-                bool in = r.Contains({x + 0.5f, y + 0.5f});
+                bool in = r.Contains({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
                 (in ? inside : outside)++;
             }
     }

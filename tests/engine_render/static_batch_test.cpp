@@ -29,7 +29,8 @@ Block BuildBlock(World& w) {
     auto brick = rt::Flat({0.6f, 0.25f, 0.2f, 1});
     for (int i = 0; i < 8; ++i) {
         SceneObject* h = CreatePrimitive(w, PrimitiveType::Box, "House", &b.root->transform());
-        h->transform().SetLocalPosition({-8.0f + 2.2f * static_cast<float>(i), 1, 6 + (i % 2) * 3.0f});
+        h->transform().SetLocalPosition(
+            {-8.0f + 2.2f * static_cast<float>(i), 1, 6 + static_cast<float>(i % 2) * 3.0f});
         h->transform().SetLocalScale({1.5f, 2 + static_cast<float>(i % 3), 1.5f});
         h->transform().SetLocalEulerAngles({0, 15.0f * static_cast<float>(i), 0});
         h->GetComponent<MeshRenderer>()->SetSharedMaterial(i % 2 ? walls : brick);

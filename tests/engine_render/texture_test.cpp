@@ -43,7 +43,10 @@ TEST(RenderPng, DecodesWithTheBottomRowFirst) {
 TEST(RenderPng, EncodeAndDecodeGiveTheSamePixels) {
     Texture2D t(5, 3, TextureFormat::RGBA32, false);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) t.SetPixel(x, y, {x / 4.0f, y / 2.0f, 0.25f, (x + y) / 6.0f});
+        for (int x = 0; x < 5; ++x)
+            t.SetPixel(x, y,
+                       {static_cast<float>(x) / 4.0f, static_cast<float>(y) / 2.0f, 0.25f,
+                        static_cast<float>(x + y) / 6.0f});
     std::vector<std::uint8_t> png = t.EncodeToPNG();
     ASSERT_FALSE(png.empty());
     auto back = Texture2D::FromPNG(png);

@@ -101,8 +101,8 @@ TEST_F(SceneMenuTest, ButtonsCallTheirBindings) {
 }
 
 TEST_F(SceneMenuTest, AMenuWritesBackAsItWasRead) {
-    eng::SceneObject* canvas = world.FindByName("Canvas");
-    eng::Json j = eng::WriteObjectJson(*canvas);
+    eng::SceneObject* menu = world.FindByName("Canvas");
+    eng::Json j = eng::WriteObjectJson(*menu);
     const eng::Json& button = j["children"][0]["components"][2];
     EXPECT_EQ(button["type"], "Button");
     EXPECT_EQ(button["onClick"]["calls"][0]["method"], "Open");

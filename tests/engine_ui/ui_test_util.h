@@ -22,7 +22,7 @@ class PointerProbe : public eng::Component,
                      public eng::IPointerUpHandler,
                      public eng::IPointerClickHandler {
 public:
-    PointerProbe(Trace* t, std::string id) : trace(t), id(std::move(id)) {}
+    PointerProbe(Trace* t, std::string id_) : trace(t), id(std::move(id_)) {}
     Trace* trace;
     std::string id;
     void OnPointerEnter(const eng::PointerEvent&) override { Add("Enter"); }
@@ -91,7 +91,8 @@ protected:
     }
     void DragMouse(eng::Vector2 from, eng::Vector2 to, int steps = 4) {
         PressMouse(from);
-        for (int i = 1; i <= steps; ++i) MoveMouse(from + (to - from) * (static_cast<float>(i) / steps));
+        for (int i = 1; i <= steps; ++i)
+            MoveMouse(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
         ReleaseMouse(to);
     }
     void Touch(int finger, eng::Vector2 p, eng::TouchPhase phase) { input().QueueTouch(finger, p, phase); }

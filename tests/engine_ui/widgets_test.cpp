@@ -104,7 +104,8 @@ TEST_F(WidgetsTest, TogglesFlipAndAGroupKeepsOneOn) {
     std::vector<eng::Toggle*> toggles;
     std::vector<std::string> log;
     for (int i = 0; i < 3; ++i) {
-        eng::SceneObject* o = MakeImage("t" + std::to_string(i), g, {-100.0f + 100.0f * i, 0}, {80, 80});
+        eng::SceneObject* o =
+            MakeImage("t" + std::to_string(i), g, {-100.0f + 100.0f * static_cast<float>(i), 0}, {80, 80});
         eng::SceneObject* mark = MakeImage("mark", o, {0, 0}, {20, 20});
         auto* t = o->AddComponent<eng::Toggle>();
         t->graphic = mark->GetComponent<eng::Image>();

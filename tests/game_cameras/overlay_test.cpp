@@ -218,7 +218,7 @@ TEST_P(FrameRate, AveragesOverOneSecondOfRealTime) {
     game::FPS::GetFramerate();  // hooks into this world's frame loop
     const float dt = 1.0f / c.framesPerSecond;
     int frames = 0;
-    while ((frames + 1) * dt < 0.98f) {
+    while (static_cast<float>(frames + 1) * dt < 0.98f) {
         world().Frame(dt);
         ++frames;
     }

@@ -58,7 +58,8 @@ TEST_F(WindowTest, ADraggedWindowKeepsTheOffsetItWasGrabbedAt) {
     Frames(1);
     Mouse({230, 380}, 1);  // 30 right of the origin, on the top of the window
     EXPECT_TRUE(drag->isDragging) << "held: the camera leaves the pointer alone";
-    for (int i = 1; i <= 5; ++i) Mouse({230.0f + 40 * i, 380.0f - 20 * i});
+    for (int i = 1; i <= 5; ++i)
+        Mouse({230.0f + 40.0f * static_cast<float>(i), 380.0f - 20.0f * static_cast<float>(i)});
     EXPECT_FLOAT_EQ(rect->anchoredPosition.x, 200 + 200);
     EXPECT_FLOAT_EQ(rect->anchoredPosition.y, 100 - 100);
     Mouse({430, 280}, 0);

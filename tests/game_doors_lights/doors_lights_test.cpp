@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IndicatorCase{"HazardHazard", State::Hazard, Key::Alpha3, State::Off},
                       IndicatorCase{"HazardLeft", State::Hazard, Key::Alpha1, State::Off},
                       IndicatorCase{"HazardRight", State::Hazard, Key::Alpha2, State::Off}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(DoorsLightsTest, HazardLightsComeOnAfterADarkTenthOfASecond) {
     Trolleybus& bus = Player();

@@ -53,7 +53,7 @@ TEST_F(ShellTest, TheCountdownCountsWholeDaysToTheNextUpdateInWords) {
         SCOPED_TRACE(c.name);
         const Changelog::Countdown got = Changelog::CountdownAt(c.now);
         EXPECT_EQ(got.days, c.days);
-        EXPECT_FLOAT_EQ(got.share, std::min(1.0f, c.days / 183.0f));
+        EXPECT_FLOAT_EQ(got.share, std::min(1.0f, static_cast<float>(c.days) / 183.0f));
         EXPECT_EQ(got.words, c.words);
     }
 }
@@ -61,14 +61,14 @@ TEST_F(ShellTest, TheCountdownCountsWholeDaysToTheNextUpdateInWords) {
 TEST_F(ShellTest, TheChangelogShowsOncePerTextEvenWhenANewTextHasTheSameLength) {
     Changelog::clockForTests = Local(2026, 3, 1);
     Load("Menu");
-    auto* log = world().FindObjectOfType<Changelog>(true);
-    ASSERT_NE(log, nullptr);
+    auto* panel = world().FindObjectOfType<Changelog>(true);
+    ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Shown("Changelog"));
-    EXPECT_NE(log->text->text.find("0.1"), std::string::npos);
-    EXPECT_EQ(log->daysText->text, "1 " + L("мес") + " 15 " + L("дн") + " (24%)");
-    EXPECT_NEAR(log->countdownSlider->value(), 45 / 183.0f, 1e-6);
+    EXPECT_NE(panel->text->text.find("0.1"), std::string::npos);
+    EXPECT_EQ(panel->daysText->text, "1 " + L("мес") + " 15 " + L("дн") + " (24%)");
+    EXPECT_NEAR(panel->countdownSlider->value(), 45 / 183.0f, 1e-6);
     const std::int32_t stored = game::FilePrefs::GetInt(Changelog::kReadKey);
-    EXPECT_EQ(stored, Changelog::TextMark(log->changelog));
+    EXPECT_EQ(stored, Changelog::TextMark(panel->changelog));
 
     // Next start: read already.
     run_ = std::make_unique<eng::HeadlessRun>();

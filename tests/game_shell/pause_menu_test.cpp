@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, PauseWays,
                                            PauseWay{"OnScreenPauseButton", "0 click PauseMenu/PauseButton"},
                                            PauseWay{"GamepadStart",
                                                     "0 button Pause down\n0.02 button Pause up"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(PauseTest, ResumePlaysAgainExactlyTheSourcesThatHadAVolume) {
     eng::AudioSource* loud = Source("Loud", 0.7f, true);
@@ -169,7 +169,7 @@ TEST_F(PauseTest, APausedHeadlessRunStillEndsAfterItsSeconds) {
     const long long frames = world().time().frameCount;
     run().Run(3.0);  // paused from 0.5 s on: frames count instead of game time
     EXPECT_TRUE(pause->GameIsPaused);
-    EXPECT_NEAR(world().time().frameCount - frames, 3.0 / run().frameStep(), 2);
+    EXPECT_NEAR(static_cast<double>(world().time().frameCount - frames), 3.0 / run().frameStep(), 2);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ShellScenes,
                                            SceneCase{"Menu", "Home", false},
                                            SceneCase{"Depot", "DepotHome", false},
                                            SceneCase{"TestStreet", "Loading", false}),
-                         [](const auto& info) { return std::string(info.param.scene); });
+                         [](const auto& i) { return std::string(i.param.scene); });
 
 // A button's scene number is an index into the list: when the list changes, the generated scenes must
 // be made again, or the buttons lead somewhere else.
@@ -70,13 +70,13 @@ TEST_P(SceneButtons, LeadToTheSceneTheyName) {
     EXPECT_EQ(s->TargetScene(), SceneNumber(c.leadsTo));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shipped, SceneButtons,
-    ::testing::Values(ButtonCase{"Start", "StartUI/StartScreen/Continue", "Menu"},
-                      ButtonCase{"Menu", "Menu/Home/Depot", "Depot"},
-                      ButtonCase{"Depot", "DepotUI/DepotHome/Back", "Menu"},
-                      ButtonCase{"TestStreet", "PauseMenu/PausePanel/PauseHome/ToMenu", "Menu"}),
-    [](const auto& info) { return std::string(info.param.scene) + "To" + info.param.leadsTo; });
+INSTANTIATE_TEST_SUITE_P(Shipped, SceneButtons,
+                         ::testing::Values(ButtonCase{"Start", "StartUI/StartScreen/Continue", "Menu"},
+                                           ButtonCase{"Menu", "Menu/Home/Depot", "Depot"},
+                                           ButtonCase{"Depot", "DepotUI/DepotHome/Back", "Menu"},
+                                           ButtonCase{"TestStreet", "PauseMenu/PausePanel/PauseHome/ToMenu",
+                                                      "Menu"}),
+                         [](const auto& i) { return std::string(i.param.scene) + "To" + i.param.leadsTo; });
 
 TEST_F(ShellTest, MapChooserFollowsItsListAndOffersOnlyMapsThatAreThere) {
     Load("Menu");
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScenesButton,
                                                       "Переход на сцену: Depot", "Depot"},
                                            ScenesCase{"BackToTheMenu", 2, -1, true, "Выход в меню", "Menu"},
                                            ScenesCase{"PlainNumber", 1, -1, false, "", "Start"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ShellTest, TheQuitButtonLogsAndEndsTheRun) {
     Load("Menu");

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Hit{"HeldTouchOnPoles", 0.05, "@t touch 3 @T began\n1.0 touch 3 @T ended", false, true},
         Hit{"ClickOnPoles", 1.5, "@t click HUD/MobileControls/ManualControls/Shtangi", false, true},
         Hit{"ClickOnAHiddenButtonDoesNothing", 0.5, "@t click HUD/NoSuchButton", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ShellTest, AClickOnNothingShownIsLoggedAndSkipped) {
     Load("TestStreet");

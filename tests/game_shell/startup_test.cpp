@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Skip{"MouseClick", "0 click StartUI", 0.2},
                       Skip{"GamepadButton", "0 button Doors down\n0.05 button Doors up", 0.2},
                       Skip{"TheClipEnds", "", 5.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- importing a livery file
 

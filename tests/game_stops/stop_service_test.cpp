@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"NotTaggedAsAVehicle", [](Stop&, Trolleybus&) {}, "untagged", Stop::Refusal::NotAVehicle},
         ClaimCase{"WithoutBotBrake", [](Stop&, Trolleybus&) {}, "bare", Stop::Refusal::NoBotBrake},
         ClaimCase{"TrailingSection",
-                  [](Stop&, Trolleybus& t) { t.GetComponent<game::BotBrake>()->isTrailer = true; }, "bus",
+                  [](Stop&, Trolleybus& bus) { bus.GetComponent<game::BotBrake>()->isTrailer = true; }, "bus",
                   Stop::Refusal::Trailer},
         ClaimCase{"Occupied", [](Stop& s, Trolleybus&) { s.stopOccupied = true; }, "bus",
                   Stop::Refusal::Occupied},

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FlushRuleTest,
                                            FlushCase{"NineMetresTab", 9.0f, eng::Key::Tab, 0.009f},
                                            FlushCase{"PauseButton", 12.5f, eng::Key::None, 0.0125f},
                                            FlushCase{"OtherKey", 50.0f, eng::Key::Return, 0.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(TripStatisticsTest, OnlyManualDrivingUnderControlAccumulates) {
     Load();
@@ -179,6 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"DecryptsToNothing",
                                   [] { return Encrypted("", game::GameConfig::StatisticsKey()); }},
                       BadFileCase{"AnotherKey", [] { return Encrypted(kDoc, "Another0123456789+/abcde"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -96,7 +96,7 @@ public:
     // Runs `seconds` of game time, sampling every `every` frames.
     void Run(double seconds, int every = 6) {
         const double end = run_.time() + seconds;
-        const double dt = run_.frameStep() * every;
+        const double dt = static_cast<double>(run_.frameStep()) * every;
         while (run_.time() < end) {
             run_.RunFrames(every);
             Sample(dt);

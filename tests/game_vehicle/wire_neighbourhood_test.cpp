@@ -32,7 +32,8 @@ TEST_F(WireNeighbourhoodTest, GivesWhatAFreshSearchGivesWhileWiresChangeAroundIt
     // Wires every metre across X, each 8 m long, staggered along Z; both polarities.
     std::vector<eng::BoxCollider*> wires;
     for (int i = 0; i < 12; ++i)
-        wires.push_back(Wire("wire " + std::to_string(i), {i * 0.5f, 5, (i % 3) * 6.0f},
+        wires.push_back(Wire("wire " + std::to_string(i),
+                             {static_cast<float>(i) * 0.5f, 5, static_cast<float>(i % 3) * 6.0f},
                              i % 2 ? "WireMinus" : "WirePlus"));
     // A solid box with the tag on a body: never a wire to the neighbourhood.
     eng::SceneObject* carried = world().CreateObject("carried");
@@ -50,7 +51,7 @@ TEST_F(WireNeighbourhoodTest, GivesWhatAFreshSearchGivesWhileWiresChangeAroundIt
     // The tip walks diagonally across the field; at some steps the wires around it change.
     for (int step = 0; step < 120; ++step) {
         SCOPED_TRACE(step);
-        const eng::Vector3 tip{step * 0.05f, 5.1f, step * 0.1f};
+        const eng::Vector3 tip{static_cast<float>(step) * 0.05f, 5.1f, static_cast<float>(step) * 0.1f};
         if (step == 30) Wire("added", tip + eng::Vector3{0.1f, 0, 0});
         if (step == 50) wires[3]->transform().SetPosition(tip + eng::Vector3{0, 0.1f, 0});
         if (step == 70) world().Destroy(&wires[4]->gameObject());
@@ -78,7 +79,7 @@ TEST_F(WireNeighbourhoodTest, OnePoleOnItsWireSearchesOnceInAWhile) {
     game::WireNeighbourhood near;
     // 0.2 m a step along the wire, the pace of a bus at 10 m/s: 3 m in 15 steps.
     for (int step = 0; step < 15; ++step)
-        ASSERT_EQ(near.Find({0, 5.05f, -3 + step * 0.2f}, 0.2f, "WirePlus").size(), 1u);
+        ASSERT_EQ(near.Find({0, 5.05f, -3 + static_cast<float>(step) * 0.2f}, 0.2f, "WirePlus").size(), 1u);
     EXPECT_LE(near.searches(), 2);
 }
 

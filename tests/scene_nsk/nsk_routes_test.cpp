@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"NotForRoutes", "2", "ZiU", false, -1, false, false, 2},
                       CheckCase{"Towed", "3", "ZiU", false, -1, true, true, 3},
                       CheckCase{"TowedAndStartOccupied", "3", "ZiU", true, -1, true, true, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(NskRoutes, TheVehicleUnderControlOnTheStartDoesNotOccupyIt) {
     const game::RouteProperties& r = Route("4");

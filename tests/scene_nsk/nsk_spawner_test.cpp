@@ -164,7 +164,7 @@ TEST_P(NskRemove, ControlGoesToTheVehicleBeforeAndNothingDangles) {
 INSTANTIATE_TEST_SUITE_P(Indexes, NskRemove,
                          ::testing::Values(RemoveCase{"First", 0}, RemoveCase{"Second", 1},
                                            RemoveCase{"Middle", 7}, RemoveCase{"BeforeTheLast", -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(NskSpawner, TheLastOfTheListAndASingleVehicleCannotBeRemovedByTheButton) {
     ControlIndex(switcher->count() - 1);

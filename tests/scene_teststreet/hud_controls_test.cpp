@@ -54,7 +54,7 @@ TEST_F(TestStreet, AFingerOnTheWheelSteersAndLeavesTheViewAlone) {
     in.QueueMouseButton(0, true);
     RunUntil(1.1);
     for (int i = 1; i <= 10; ++i) {
-        in.SetMousePosition({700.0f + 8 * i, 150.0f - 5 * i});
+        in.SetMousePosition({700.0f + 8.0f * static_cast<float>(i), 150.0f - 5.0f * static_cast<float>(i)});
         RunUntil(1.1 + 0.02 * i);
     }
     EXPECT_TRUE(drag->isDragging);
@@ -70,7 +70,7 @@ TEST_F(TestStreet, AFingerOnTheWheelSteersAndLeavesTheViewAlone) {
     in.QueueMouseButton(0, true);
     RunUntil(1.6);
     for (int i = 1; i <= 10; ++i) {
-        in.SetMousePosition({300.0f + 8 * i, 400});
+        in.SetMousePosition({300.0f + 8.0f * static_cast<float>(i), 400});
         RunUntil(1.6 + 0.02 * i);
     }
     EXPECT_GT(game::MobileCameraControl::GetTouchInput("Horizontal"), 0.5f);

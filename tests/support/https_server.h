@@ -134,7 +134,10 @@ private:
         }
     }
 
-    int Read(int fd, SSL* ssl, char* buf, int n) { return ssl ? SSL_read(ssl, buf, n) : ::read(fd, buf, n); }
+    // At most n bytes, so the count fits the int that SSL_read answers with.
+    int Read(int fd, SSL* ssl, char* buf, int n) {
+        return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(::read(fd, buf, static_cast<std::size_t>(n)));
+    }
     bool Write(int fd, SSL* ssl, const std::string& s) {
         std::size_t done = 0;
         while (done < s.size()) {

@@ -307,9 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"length beyond any street",
                [](json& c) { c["depots"][0]["length"] = 1e12; },
                {"depots[0]", "\"length\" must be between"}}),
-    [](const ::testing::TestParamInfo<Broken>& info) {
+    [](const ::testing::TestParamInfo<Broken>& i) {
         std::string n;
-        for (const char* p = info.param.what; *p; ++p)
+        for (const char* p = i.param.what; *p; ++p)
             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });

@@ -91,8 +91,9 @@ protected:
     }
     static int Count(const eng::Texture2D& t, Region r, const PixelTest& test, int* total = nullptr) {
         int n = 0, all = 0;
-        for (int y = static_cast<int>(r.y0 * t.height()); y < static_cast<int>(r.y1 * t.height()); ++y)
-            for (int x = static_cast<int>(r.x0 * t.width()); x < static_cast<int>(r.x1 * t.width()); ++x) {
+        const float w = static_cast<float>(t.width()), h = static_cast<float>(t.height());
+        for (int y = static_cast<int>(r.y0 * h); y < static_cast<int>(r.y1 * h); ++y)
+            for (int x = static_cast<int>(r.x0 * w); x < static_cast<int>(r.x1 * w); ++x) {
                 ++all;
                 n += test(t.GetPixel32(x, y)) ? 1 : 0;
             }
