@@ -36,7 +36,7 @@ public:
         Transform& t = transform();
         Vector3 eye = t.TransformPoint({0, 1, -6});
         for (int i = 0; i < 8; ++i) {
-            Vector3 dir = t.TransformDirection({(i - 3.5f) * 0.15f, 0, -1});
+            Vector3 dir = t.TransformDirection({(static_cast<float>(i) - 3.5f) * 0.15f, 0, -1});
             hits += static_cast<int>(pw.RaycastAll(eye, dir, 3).size());
         }
         for (Transform* tip : tips) {
@@ -53,7 +53,8 @@ void BuildGround(World& world, float half, float cell) {
     std::vector<int> t;
     int n = static_cast<int>(2 * half / cell);
     for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) v.push_back({-half + i * cell, 0, -half + j * cell});
+        for (int j = 0; j <= n; ++j)
+            v.push_back({-half + static_cast<float>(i) * cell, 0, -half + static_cast<float>(j) * cell});
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             int a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
@@ -126,7 +127,8 @@ void RunStep(benchmark::State& state, bool queries) {
     int side = 1;
     while (side * side < count) ++side;
     for (int i = 0; i < count; ++i) {
-        Vector3 at{-350.0f + 50.0f * (i % side), 0.1f, -350.0f + 50.0f * (i / side)};
+        Vector3 at{-350.0f + 50.0f * static_cast<float>(i % side), 0.1f,
+                   -350.0f + 50.0f * static_cast<float>(i / side)};
         BuildBus(world, at)->queries = queries;
         BuildWires(world, at);
     }

@@ -44,7 +44,8 @@ void BuildCity(World& w) {
                 SceneObject* b = w.CreateObject("Building");
                 float h = 6 + rnd() * 30;
                 b->transform().SetPosition(
-                    {(i - n / 2) * block + 8 + k * 10.0f, h / 2, (j - n / 2) * block + 10 + rnd() * 10});
+                    {static_cast<float>(i - n / 2) * block + 8 + static_cast<float>(k) * 10.0f, h / 2,
+                     static_cast<float>(j - n / 2) * block + 10 + rnd() * 10});
                 b->transform().SetLocalScale({8, h, 10 + rnd() * 8});
                 b->AddComponent<MeshFilter>()->SetSharedMesh(box);
                 b->AddComponent<MeshRenderer>()->SetSharedMaterial(walls[static_cast<size_t>(rnd() * 4.99f)]);
@@ -56,7 +57,7 @@ void BuildCity(World& w) {
     wireMat->SetColor({0.1f, 0.1f, 0.1f, 1});
     const float half = n / 2 * block;
     for (int i = 0; i <= n; ++i) {
-        float x = (i - n / 2) * block;
+        float x = static_cast<float>(i - n / 2) * block;
         for (int axis = 0; axis < 2; ++axis) {
             std::vector<Vector3> path;
             for (float t = -half; t <= half; t += 10)

@@ -80,7 +80,8 @@ BENCHMARK(BM_StatisticsSetInt50Keys)->Unit(benchmark::kMicrosecond);
 // The part of a write that is ours rather than the disk's: building the 50-key document.
 void BM_FormatDocument50Keys(benchmark::State& state) {
     std::vector<eng::io::XmlValueElement> entries;
-    for (int i = 0; i < kKeys; ++i) entries.push_back({KeyName(i), eng::io::FormatFloat(i * 0.37f)});
+    for (int i = 0; i < kKeys; ++i)
+        entries.push_back({KeyName(i), eng::io::FormatFloat(static_cast<float>(i) * 0.37f)});
     for (auto _ : state) {
         auto doc = eng::io::WriteValueDocument("Settings", entries, "utf-16");
         benchmark::DoNotOptimize(doc);

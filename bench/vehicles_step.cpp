@@ -54,7 +54,8 @@ void BuildGround(eng::World& world) {
     const float x0 = -100, z0 = 50, cell = 50;
     const int nx = 4, nz = 20;  // 200 m across, 1000 m along
     for (int i = 0; i <= nz; ++i)
-        for (int j = 0; j <= nx; ++j) v.push_back({x0 + j * cell, 0, z0 - i * cell});
+        for (int j = 0; j <= nx; ++j)
+            v.push_back({x0 + static_cast<float>(j) * cell, 0, z0 - static_cast<float>(i) * cell});
     for (int i = 0; i < nz; ++i)
         for (int j = 0; j < nx; ++j) {
             int a = i * (nx + 1) + j, b = a + 1, c = a + nx + 1, d = c + 1;
@@ -96,7 +97,9 @@ public:
         const float x0 = -100, z0 = 50, cell = 50;
         const int nx = 4, nz = 20;
         for (int i = 0; i <= nz; ++i)
-            for (int j = 0; j <= nx; ++j) groundVerts_.push_back({x0 + j * cell, 0, z0 - i * cell});
+            for (int j = 0; j <= nx; ++j)
+                groundVerts_.push_back(
+                    {x0 + static_cast<float>(j) * cell, 0, z0 - static_cast<float>(i) * cell});
         for (int i = 0; i < nz; ++i)
             for (int j = 0; j < nx; ++j) {
                 int a = i * (nx + 1) + j, b = a + 1, c = a + nx + 1, d = c + 1;
