@@ -208,8 +208,8 @@ TEST_P(VehicleOnSurface, BrakesNoHarderThanTheSurfaceHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DrySnowIce, VehicleOnSurface, ::testing::Values(1.0f, 0.6f, 0.25f),
-                         [](const auto& info) {
-                             return info.param >= 1 ? "Dry" : (info.param >= 0.5f ? "Snow" : "Ice");
+                         [](const auto& i) {
+                             return i.param >= 1 ? "Dry" : (i.param >= 0.5f ? "Snow" : "Ice");
                          });
 
 class VehicleOnSlope : public VehicleBase {

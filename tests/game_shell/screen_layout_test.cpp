@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Views, DrivingScreen,
                                            View{"TestStreetCabWithMirrors", "TestStreet", true},
                                            View{"CityChase", "NSK", false},
                                            View{"CityCabWithMirrors", "NSK", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& i) { return std::string(i.param.name); });
 
 struct MenuScreen {
     const char* name;
