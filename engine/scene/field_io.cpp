@@ -168,7 +168,8 @@ Component* FindComponentBySpec(const SceneObject& o, std::string_view spec, std:
     }
     size_t seen = 0;
     for (auto& c : o.components()) {
-        if (std::type_index(typeid(*c)) != e->type) continue;
+        const Component& each = *c;
+        if (std::type_index(typeid(each)) != e->type) continue;
         if (seen++ == index) return c.get();
     }
     error = "object " + Quote(o.name()) + " has no component " + std::string(spec);
@@ -181,7 +182,8 @@ std::string ComponentSpecOf(const Component& c) {
     size_t index = 0;
     for (auto& other : c.gameObject().components()) {
         if (other.get() == &c) break;
-        if (std::type_index(typeid(*other)) == e->type) ++index;
+        const Component& each = *other;
+        if (std::type_index(typeid(each)) == e->type) ++index;
     }
     return index == 0 ? e->name : e->name + "[" + std::to_string(index) + "]";
 }

@@ -390,8 +390,7 @@ namespace {
 // copied and may own anything.
 auto owning = [p = std::make_shared<int>(0)] { return *p > 0; };
 using Owning = decltype(owning);
-auto pointing = [p = static_cast<int*>(nullptr)] { return *p > 0; };
-using Pointing = decltype(pointing);
+using Pointing = decltype([p = static_cast<int*>(nullptr)] { return *p > 0; });
 static_assert(!std::is_constructible_v<WaitUntil, Owning>);
 static_assert(!std::is_constructible_v<WaitWhile, Owning>);
 static_assert(!std::is_constructible_v<WaitUntil, std::function<bool()>>);

@@ -17,7 +17,7 @@ constexpr double kFar = 100;  // a band painted "to the edge" runs this far past
 class Painter {
 public:
     Painter(Image& img, const Model& m)
-        : img_(img), m_(m), map_(m), front_(FrontCapFrame(m)), rear_(RearCapFrame(m)) {}
+        : img_(img), map_(m), front_(FrontCapFrame(m)), rear_(RearCapFrame(m)) {}
 
     const CapFrame& front() const { return front_; }
     const CapFrame& rear() const { return rear_; }
@@ -79,7 +79,6 @@ public:
 
 private:
     Image& img_;
-    const Model& m_;
     BodyMap map_;
     CapFrame front_, rear_;
 };
