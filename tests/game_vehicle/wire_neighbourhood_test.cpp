@@ -90,7 +90,7 @@ TEST_F(WireNeighbourhoodTest, NearestPointsAreWhatClosestPointGivesForEveryWireF
     for (int i = 0; i < 6; ++i) {
         eng::SceneObject* o = world().CreateObject("mesh wire " + std::to_string(i));
         o->SetTag(i % 2 ? "WireMinus" : "WirePlus");
-        o->transform().SetPosition({i * 0.4f, 5, 0});
+        o->transform().SetPosition({static_cast<float>(i) * 0.4f, 5, 0});
         auto* mc = o->AddComponent<eng::MeshCollider>();
         mc->SetMesh(
             eng::MeshCollider::SegmentTube({0, 0, -20}, {0.5f * static_cast<float>(i), 0, 20}, 0.02f));
