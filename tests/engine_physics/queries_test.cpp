@@ -368,9 +368,9 @@ TEST_F(Queries, ClosestPointWithinAnswersAsOverlapAndClosestPointDo) {
 TEST_F(Queries, RaysThroughAGroupGiveWhatRaysThroughTheWorldGive) {
     Ground(50, 10, 0);
     for (int i = 0; i < 12; ++i) {
-        BoxCollider* b = StaticBox(
-            {-6.0f + i, 0.5f + 0.1f * static_cast<float>(i % 3), 4.0f + 0.7f * static_cast<float>(i % 4)},
-            {0.6f, 1, 0.4f}, i % 4 == 0);
+        BoxCollider* b = StaticBox({-6.0f + static_cast<float>(i), 0.5f + 0.1f * static_cast<float>(i % 3),
+                                    4.0f + 0.7f * static_cast<float>(i % 4)},
+                                   {0.6f, 1, 0.4f}, i % 4 == 0);
         b->transform().SetEulerAngles({0, 17.0f * static_cast<float>(i), 0});
     }
     auto* ball = Make("Ball", {2, 1, 8})->AddComponent<SphereCollider>();

@@ -174,6 +174,6 @@ std::vector<MenuScreen> MenuScreens() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MenuScreenLayout, ::testing::ValuesIn(MenuScreens()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
