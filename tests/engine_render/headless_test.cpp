@@ -52,13 +52,13 @@ TEST_F(RenderHeadless, AHandedPresentRunsOnceBeforeTheNextFrameIsDrawn) {
     SceneObject* c = world_.CreateObject("Cam");
     auto* cam = c->AddComponent<Camera>();
     Renderer& r = world_.GetSubsystem<Renderer>();
-    std::vector<int> rendersAtPresent;
+    std::vector<long long> rendersAtPresent;
     world_.Frame(0.02f);
     r.PresentBeforeNextDraw([&] { rendersAtPresent.push_back(cam->renderCount()); });
     EXPECT_TRUE(r.presentPending());
     EXPECT_TRUE(rendersAtPresent.empty()) << "nothing runs until the next frame draws";
     world_.Frame(0.02f);
-    EXPECT_EQ(rendersAtPresent, std::vector<int>{1}) << "before the second frame's camera render";
+    EXPECT_EQ(rendersAtPresent, std::vector<long long>{1}) << "before the second frame's camera render";
     EXPECT_FALSE(r.presentPending());
     world_.Frame(0.02f);
     EXPECT_EQ(rendersAtPresent.size(), 1u) << "a present is handed again each frame";
