@@ -1,9 +1,9 @@
 #include "engine/core/state_dump.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -43,24 +43,14 @@ Json StateDump::Build(World& world) {
 
 bool StateDump::Write(World& world, const std::string& path) {
     namespace fs = std::filesystem;
-    std::string text = Build(world).dump(2);
-    fs::path target(path);
-    fs::path tmp = target;
-    tmp += ".tmp";
+    const fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text << '\n';
-        out.flush();
-        if (!out) {
-            Log::Error("state dump could not be written to " + tmp.string());
-            return false;
-        }
-    }
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        Log::Error("state dump could not be moved to " + target.string() + ": " + ec.message());
+    // The crash-safe write: a reader never sees half a dump, and a failed write leaves no
+    // temporary file beside the target.
+    const std::string text = Build(world).dump(2) + '\n';
+    if (auto written = io::WriteFileAtomically(target, text); !written) {
+        Log::Error("state dump could not be written to " + target.string() + ": " + written.error());
         return false;
     }
     return true;

@@ -67,6 +67,12 @@ TEST(GameRun, TheWindowWritesTheStateDumpAtQuit) {
     Ran bad = RunGame(
         "--scene TestStreet --frames 2 --size 320x240 --quiet --dump-state " + data.path().string(), data);
     EXPECT_NE(bad.exitCode, 0);
+    // ... and leaves nothing beside the folder it could not replace.
+    const std::string name = data.path().filename().string();
+    for (const auto& e : std::filesystem::directory_iterator(data.path().parent_path())) {
+        const std::string other = e.path().filename().string();
+        EXPECT_FALSE(other != name && other.rfind(name, 0) == 0) << "left behind: " << e.path();
+    }
 }
 
 }  // namespace
