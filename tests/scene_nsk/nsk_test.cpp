@@ -31,6 +31,7 @@
 #include "tests/scene_nsk/nsk_once.h"
 #include "tests/scene_nsk/nsk_plan.h"
 #include "tests/support/succeeded.h"
+#include "tests/support_game/game_environment.h"
 #include "tools/mapbuilder/network.h"
 
 namespace fs = std::filesystem;
@@ -43,26 +44,7 @@ using nsktest::NearestRoad;
 using nsktest::NskPlan;
 using nsktest::Plan;
 
-class GameEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        game::SetupGame("test");
-        eng::Log::SetEchoMinimum(eng::LogLevel::Error);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        eng::Paths::SetContentDir(kSource / "content");
-        char pattern[] = "/tmp/scene_nsk_XXXXXX";
-        data_ = mkdtemp(pattern);
-        eng::Paths::SetDataDir(data_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(data_, ec);
-    }
-
-private:
-    fs::path data_;
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GameEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new trolleysim_test::GameEnvironment);
 
 bool WireWithin(eng::Vector3 p, float r) {
     for (eng::Collider* c : eng::Physics::OverlapSphere(p, r))

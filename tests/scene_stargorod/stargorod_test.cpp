@@ -33,6 +33,7 @@
 #include "game/vehicle/Strelka.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/support/succeeded.h"
+#include "tests/support_game/game_environment.h"
 #include "tools/mapbuilder/network.h"
 
 namespace fs = std::filesystem;
@@ -41,26 +42,7 @@ namespace {
 
 const fs::path kSource = TROLLEYSIM_SOURCE_DIR;
 
-class GameEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        game::SetupGame("test");
-        eng::Log::SetEchoMinimum(eng::LogLevel::Error);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        eng::Paths::SetContentDir(kSource / "content");
-        char pattern[] = "/tmp/scene_stargorod_XXXXXX";
-        data_ = mkdtemp(pattern);
-        eng::Paths::SetDataDir(data_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(data_, ec);
-    }
-
-private:
-    fs::path data_;
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GameEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new trolleysim_test::GameEnvironment);
 
 struct Plan {
     mapbuilder::City city;

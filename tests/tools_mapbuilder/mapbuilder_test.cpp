@@ -31,6 +31,7 @@
 #include "game/vehicle/Battery.h"
 #include "game/vehicle/Strelka.h"
 #include "tests/support/succeeded.h"
+#include "tests/support_game/game_environment.h"
 #include "tests/tools_mapbuilder/mini_city.h"
 #include "tools/mapbuilder/json_out.h"
 #include "tools/mapbuilder/network.h"
@@ -720,20 +721,7 @@ TEST(MapBuilder, ConnectorTurnsWithATangentArc) {
 
 // ---------------------------------------------------------------------------- the scene loads
 
-class GameEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        game::SetupGame("test");
-        eng::Log::SetEchoMinimum(eng::LogLevel::Error);
-        eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
-        eng::Paths::SetContentDir(kSource / "content");
-        eng::Paths::SetDataDir(data_.path());
-    }
-
-private:
-    TempDir data_;
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GameEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new trolleysim_test::GameEnvironment);
 
 TEST(MapBuilder, WrittenSceneLoadsWithItsSwitchRoutesAndVehicles) {
     mapbuilder::SceneResult r = Build(mapbuilder_test::MiniCity());
