@@ -475,13 +475,17 @@ void ParticleSystem::Simulate(float dt) {
 }
 
 float ParticleSystem::DistanceEmission() {
+    if (!(emissionPerMetre > 0)) {  // most effects: no transform read in their frame
+        hasLastEmitterPosition_ = false;
+        return 0;
+    }
     const Vector3 here = transform().position();
     float metres = hasLastEmitterPosition_ ? Vector3::Distance(here, lastEmitterPosition_) : 0;
     lastEmitterPosition_ = here;
     hasLastEmitterPosition_ = true;
     // A jump (a vehicle put back on its route, a load) is no drive: it throws up nothing.
     if (metres > kMaxMetresPerFrame) metres = 0;
-    return std::max(0.0f, emissionPerMetre) * metres;
+    return emissionPerMetre * metres;
 }
 
 Color ParticleSystem::ColorAt(const Particle& p) const {
