@@ -15,6 +15,7 @@
 #include "engine/runner/options.h"
 #include "engine/scene/scene_manager.h"
 #include "game/persistence/SaveLoadManager.h"
+#include "game/settings/QualitySettingsMenu.h"
 #include "game/shell/GameSetup.h"
 
 namespace app {
@@ -44,6 +45,8 @@ int RunWindowed(const eng::RunOptions& o) {
         eng::QualitySettings::LevelForDevice(gpu.vendor, gpu.renderer, gpu.maxTextureSize, gpu.maxSamples));
     eng::Log::Info("graphics: " + gpu.renderer + ", quality level \"" +
                    eng::QualitySettings::names()[static_cast<size_t>(level)] + "\"");
+    // The player's single choices of the graphics menu hold from the first frame of a later start.
+    game::QualitySettingsMenu::ApplyStored();
     eng::World world;
     world.time().fixedDeltaTime = o.fixedStep;
     eng::SceneManager& scenes = eng::SceneManager::Of(world);

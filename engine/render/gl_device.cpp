@@ -95,6 +95,7 @@ bool Link(Program& p, const char* vs, const char* fs, std::string& error, const 
     p.uSunColor = L("uSunColor");
     p.uAmbient = L("uAmbient");
     p.uCamPos = L("uCamPos");
+    p.uViewDir = L("uViewDir");
     p.uSkyTop = L("uSkyTop");
     p.uSkyHorizon = L("uSkyHorizon");
     p.uSkyGround = L("uSkyGround");

@@ -69,7 +69,7 @@ struct Program {
     GLuint id = 0;
     GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uMainTex = -1, uMainST = -1;
     GLint uGloss = -1, uEmission = -1, uSunDir = -1, uSunColor = -1;
-    GLint uAmbient = -1, uCamPos = -1, uSkyTop = -1, uSkyHorizon = -1, uSkyGround = -1;
+    GLint uAmbient = -1, uCamPos = -1, uViewDir = -1, uSkyTop = -1, uSkyHorizon = -1, uSkyGround = -1;
     GLint uShadowMap = -1, uShadowVP = -1, uShadowTexel = -1;
     GLint uShadowStrength = -1, uShadowBias = -1, uShadowNormalOffset = -1, uFog = -1, uFogColor = -1,
           uInvViewProj = -1, uRotation = -1;

@@ -56,6 +56,7 @@ uniform vec3 uSunDir;      // the way the light travels
 uniform vec3 uSunColor;    // colour times intensity; black without a sun
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
+uniform vec4 uViewDir;     // the camera's forward; w 1 for an orthographic camera
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
@@ -102,7 +103,9 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 l = -uSunDir;
-    vec3 v = normalize(uCamPos - vWorld);
+    // An orthographic camera looks the same way from every pixel: a highlight that follows the
+    // direction to its position would paint a spot where none can be seen (the map from above).
+    vec3 v = uViewDir.w > 0.5 ? -uViewDir.xyz : normalize(uCamPos - vWorld);
     float ndl = max(dot(n, l), 0.0);
     float sh = ndl > 0.0 ? Shadow(n, l) : 1.0;
     vec3 col = base.rgb * (uAmbient + uSunColor * ndl * sh);

@@ -133,10 +133,13 @@ struct Lighting {
     Color fogColor;
 };
 
-void SetCameraUniforms(const gpu::Program& p, const Matrix4x4& viewProj, Vector3 camPos, const Lighting& l) {
+// `camFwd` and `orthographic` give the direction of view where every pixel shares it.
+void SetCameraUniforms(const gpu::Program& p, const Matrix4x4& viewProj, Vector3 camPos, Vector3 camFwd,
+                       bool orthographic, const Lighting& l) {
     glUseProgram(p.id);
     Uniform(p.uViewProj, viewProj);
     Uniform3(p.uCamPos, camPos);
+    if (p.uViewDir >= 0) glUniform4f(p.uViewDir, camFwd.x, camFwd.y, camFwd.z, orthographic ? 1.0f : 0.0f);
     Uniform3(p.uSunDir, l.sunDir);
     Uniform3(p.uSunColor, l.sunColor);
     Uniform3(p.uAmbient, l.ambient);
@@ -583,7 +586,7 @@ void Renderer::DrawCamera(Camera& cam) {
     auto use = [&](gpu::Program& p) {
         if (&p == current) return;
         if (p.cameraPass != pass) {
-            SetCameraUniforms(p, viewProj, camPos, lit);
+            SetCameraUniforms(p, viewProj, camPos, camFwd, cam.orthographic, lit);
             p.cameraPass = pass;
         } else {
             glUseProgram(p.id);

@@ -110,6 +110,15 @@ std::optional<int> StoredChoice(const char* key, const std::vector<int>& allowed
     return v;
 }
 
+// The stored render-scale index, checked: 0 (100 %) for one out of the table, with a log line.
+int StoredScaleIndex(size_t count) {
+    const int index = FilePrefs::GetInt("Resolution", 0);
+    if (index >= 0 && index < static_cast<int>(count)) return index;
+    eng::Log::Warning("Графика: недопустимое значение Resolution = " + std::to_string(index) +
+                      ", взято 100%");
+    return 0;
+}
+
 }  // namespace
 
 const std::vector<int>& QualitySettingsMenu::aliasingValues() {
@@ -166,12 +175,7 @@ void QualitySettingsMenu::InitializeResolutionScale() {
         originalWidth = native.width > 0 ? native.width : eng::Screen::width();
         originalHeight = native.height > 0 ? native.height : eng::Screen::height();
     }
-    int index = FilePrefs::GetInt("Resolution", 0);
-    if (index < 0 || index >= static_cast<int>(scaleValues().size())) {
-        eng::Log::Warning("Графика: недопустимое значение Resolution = " + std::to_string(index) +
-                          ", взято 100%");
-        index = 0;
-    }
+    const int index = StoredScaleIndex(scaleValues().size());
     UpdateResolution(index);
     std::vector<std::string> options;
     for (int s : scaleValues()) options.push_back(std::to_string(s) + "%");
@@ -198,6 +202,20 @@ void QualitySettingsMenu::UpdateResolution(int i) {
 }
 
 void QualitySettingsMenu::Load() {
+    aniso = ApplyStoredOptions();  // the render scale is the list's, set up just before
+    if (eng::Toggle* t = fullscreenToggle.get()) t->SetIsOnWithoutNotify(eng::Screen::fullScreen());
+}
+
+int QualitySettingsMenu::ApplyStored() {
+    if (FilePrefs::HasKey("Resolution")) {
+        const int index = StoredScaleIndex(scaleValues().size());
+        QualitySettings::SetRenderScale(
+            static_cast<float>(scaleValues()[static_cast<size_t>(index)] / 100.0));
+    }
+    return ApplyStoredOptions();
+}
+
+int QualitySettingsMenu::ApplyStoredOptions() {
     if (FilePrefs::HasKey("shadowQuality")) {
         const std::string n = FilePrefs::GetString("shadowQuality");
         if (auto q = QualitySettings::ShadowQualityFromName(n))
@@ -215,9 +233,9 @@ void QualitySettingsMenu::Load() {
         else
             eng::Log::Warning("Графика: неизвестное разрешение теней \"" + n + "\", оставлено текущее");
     }
-    aniso = StoredChoice("aniso", afValues()).value_or(0);
-    AnisoFiltering(aniso);
-    if (eng::Toggle* t = fullscreenToggle.get()) t->SetIsOnWithoutNotify(eng::Screen::fullScreen());
+    const int stored = StoredChoice("aniso", afValues()).value_or(0);
+    AnisoFiltering(stored);
+    return stored;
 }
 
 void QualitySettingsMenu::BuildMenu() {

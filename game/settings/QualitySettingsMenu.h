@@ -34,6 +34,12 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    // The stored render scale and single options laid over the active quality level, each checked
+    // first (an unknown one leaves the renderer's value, with a log line). The menu does this each
+    // time it opens; the game does it once with its first window, so a choice holds over a restart
+    // before the menu is ever opened. Answers the stored anisotropic level (0 when none or unknown).
+    static int ApplyStored();
+
     void UpdateResolution(int index);
     void ApplyPresets();
     void PresetsSettings();
@@ -63,6 +69,7 @@ private:
     void ShowRendererValues();
     void Save();
     static void AnisoFiltering(int n);
+    static int ApplyStoredOptions();  // ApplyStored without the render scale
     template <class W, class E, class F>
     void Listen(W* widget, E W::*event, F fn) {
         const eng::UiListenerId id = (widget->*event).AddListener(std::move(fn));

@@ -1,5 +1,6 @@
 #include "game/shell/DebugInfo.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/math/math.h"
+#include "engine/ui/rect_transform.h"
 #include "game/cameras/Switcher.h"
 #include "game/localization/Keys.h"
 #include "game/localization/LocalizationManager.h"
@@ -68,6 +70,7 @@ void DebugInfo::Start() {
     switcher = world().FindObjectOfType<Switcher>();
     text = GetComponent<eng::Text>();
     if (eng::Text* t = text.get()) t->SetEnabled(false);
+    FitBacking();
     if (eng::Slider* s = AX_indicator.get())
         if (eng::RectTransform* fill = s->fillRect.get()) sliderColor = fill->GetComponent<eng::Image>();
     RefreshFpsLabel();
@@ -175,6 +178,26 @@ void DebugInfo::Update() {
     _FPS = FPS::GetFramerate();
     if (eng::Text* o = text.get()) o->text = OverlayText() + "\n\n" + PhaseText(world().phases());
     if (eng::Text* r = routeLabel.get()) r->text = route;
+    FitBacking();
+}
+
+void DebugInfo::FitBacking() {
+    eng::Image* b = backing.get();
+    if (!b) return;
+    const eng::Text* o = text.get();
+    const bool shown = o && o->enabled();
+    b->SetEnabled(shown);
+    if (!shown) return;
+    // The text's own box, widened by a margin on every side: the panel's top left corner stays where
+    // it stands in the layout and its size follows the lines (a longer language, more phases).
+    constexpr float kMargin = 8;
+    eng::RectTransform* box = b->GetComponent<eng::RectTransform>();
+    const eng::RectTransform* lines = o->GetComponent<eng::RectTransform>();
+    if (!box || !lines) return;
+    const float width = std::min(o->preferredWidth(), lines->rect().width);
+    const float height = std::min(o->preferredHeight(), lines->rect().height);
+    box->SetSizeWithCurrentAnchors(eng::RectTransform::Axis::Horizontal, width + 2 * kMargin);
+    box->SetSizeWithCurrentAnchors(eng::RectTransform::Axis::Vertical, height + 2 * kMargin);
 }
 
 void DebugInfo::LateUpdate() {

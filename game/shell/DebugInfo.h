@@ -19,6 +19,9 @@ class Trolleybus;
 class DebugInfo : public eng::Component {
 public:
     eng::Ref<eng::Text> text;  // the overlay: its own object's text, hidden at start
+    // A dark panel under the overlay, shown with it and fitted round its lines, so the text reads
+    // over a bright sky or a white bus as well as over the road.
+    eng::Ref<eng::Image> backing;
     eng::Ref<eng::Text> routeLabel;
     eng::Ref<eng::Text> fps;
     eng::Ref<Switcher> switcher;
@@ -33,6 +36,7 @@ public:
 
     template <class V>
     void Reflect(V& v) {
+        v("backing", backing);
         v("routeLabel", routeLabel);
         v("fps", fps);
         v("AX_indicator", AX_indicator);
@@ -64,6 +68,7 @@ public:
 
 private:
     Trolleybus* Followed() const;
+    void FitBacking();
     void RefreshFpsLabel();
 };
 

@@ -12,6 +12,21 @@ void WindowsUI::Awake() {
     _transform = GetComponent<eng::RectTransform>();
 }
 
+void WindowsUI::OnEnable() {
+    raiseWhenShown_ = true;
+}
+
+void WindowsUI::Update() {
+    if (!raiseWhenShown_) return;
+    raiseWhenShown_ = false;
+    BringToFront();
+}
+
+void WindowsUI::BringToFront() {
+    eng::Transform& t = transform();
+    if (const eng::Transform* p = t.parent()) t.SetSiblingIndex(static_cast<int>(p->children().size()) - 1);
+}
+
 void WindowsUI::Start() {
     _transform = GetComponent<eng::RectTransform>();
     if (mustBeClosedAtStart) Close();
@@ -33,6 +48,7 @@ void WindowsUI::OnPointerDown(const eng::PointerEvent& e) {
     if (!r) return;
     const eng::Vector2 p = Pointer(e) - r->anchoredPosition;
     MouseDragStartPos = {p.x, p.y, 0};
+    BringToFront();
     if (DragHandler* h = dragHandler.get()) h->isDragging = true;
 }
 

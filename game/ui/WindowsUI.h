@@ -3,7 +3,9 @@
 // root object: the player drags the window by pressing anywhere on it that no button takes (the
 // title bar, usually) and it keeps the offset at which it was grabbed; bind the close button's
 // click to "WindowsUI.Close", which hides the window (a menu button opens it again by activating
-// it). With `mustBeClosedAtStart` the window starts hidden. While a window is held the scene's
+// it). With `mustBeClosedAtStart` the window starts hidden. A window pressed or opened comes in
+// front of the other windows beside it (it becomes the last child of its parent, drawn last and hit
+// first). While a window is held the scene's
 // drag flag is up, so the drag never turns the camera. Add MobileWindow to scale a window as a
 // whole for small screens.
 #include "engine/core/object.h"
@@ -31,9 +33,13 @@ public:
     }
 
     void Awake() override;
+    void OnEnable() override;
     void Start() override;
+    void Update() override;
     // Hides the window.
     void Close();
+    // In front of its siblings.
+    void BringToFront();
 
     void OnPointerDown(const eng::PointerEvent& e) override;
     void OnDrag(const eng::PointerEvent& e) override;
@@ -43,6 +49,9 @@ public:
 private:
     // The pointer in the units the window is placed in (canvas units).
     eng::Vector2 Pointer(const eng::PointerEvent& e) const;
+    // Opened: raised in its first frame, not inside the activation, which may be walking the very
+    // list of siblings the window moves in.
+    bool raiseWhenShown_ = false;
 };
 
 // Scales a window uniformly by `windowSide` when it wakes.

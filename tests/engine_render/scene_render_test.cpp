@@ -1,6 +1,8 @@
 // Drawing a known street scene and reading its pixels back.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "engine/render/gpu_context.h"
@@ -221,6 +223,46 @@ TEST_F(RenderScene, CameraRendersIntoATextureByHandForAMirror) {
     EXPECT_LT(shown.r, 40);
     // The screen camera's picture is its own: the box is still red there.
     EXPECT_TRUE(IsRed(At(*shot, s.camera->WorldToScreenPoint({0, 0.5f, -0.5f}))));
+}
+
+// Seen from straight above by an orthographic camera (the pause map's picture), a glossy floor under
+// a low sun shades alike everywhere: every pixel looks the same way down, so no highlight can sit in
+// one place. The same floor seen by a perspective camera from the same point has its highlight.
+TEST_F(RenderScene, AnOrthographicViewShadesAGlossyFloorAlike) {
+    SceneObject* floor = CreatePrimitive(world(), PrimitiveType::Plane, "Floor");
+    floor->transform().SetLocalScale({20, 1, 20});
+    auto glossy = std::make_shared<Material>(Shader::Standard());
+    glossy->SetColor({0.35f, 0.55f, 0.3f, 1});
+    glossy->SetFloat("_Glossiness", 0.5f);
+    floor->GetComponent<MeshRenderer>()->SetSharedMaterial(glossy);
+    SceneObject* sun = world().CreateObject("Sun");
+    sun->transform().SetEulerAngles({60, 30, 0});
+    sun->AddComponent<Light>()->shadows = LightShadows::None;
+    SceneObject* co = world().CreateObject("Above");
+    co->transform().SetPositionAndRotation({0, 30, 0}, Quaternion::Euler({90, 0, 0}));
+    auto* cam = co->AddComponent<Camera>();
+    cam->SetEnabled(false);
+    cam->nearClipPlane = 1;
+    cam->farClipPlane = 100;
+    auto target = std::make_shared<RenderTexture>(96, 96);
+    cam->targetTexture = target;
+    world().Frame(1.0f / 60);
+
+    auto spread = [&] {
+        cam->Render();
+        std::vector<Color32> px = target->ReadPixels();
+        float lo = 255, hi = 0;
+        for (const Color32& c : px) lo = std::min(lo, rt::Luma(c)), hi = std::max(hi, rt::Luma(c));
+        return hi - lo;
+    };
+    cam->orthographic = false;
+    cam->fieldOfView = 90;
+    const float perspective = spread();
+    cam->orthographic = true;
+    cam->orthographicSize = 60;
+    const float orthographic = spread();
+    EXPECT_GT(perspective, 20) << "the floor has no highlight to lose: the test shows nothing";
+    EXPECT_LT(orthographic, 4);
 }
 
 TEST_F(RenderScene, ScaledAndMultisampledViewStillFillsTheWindow) {

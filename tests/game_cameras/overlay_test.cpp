@@ -1,10 +1,12 @@
 // The status panel and its F2 overlay for the vehicle under control, and the frame-rate counter
 // on real time.
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/localization/LocalizationManager.h"
@@ -75,6 +77,36 @@ TEST_F(OverlayTest, F2ShowsAndHidesTheOverlay) {
     EXPECT_TRUE(panel->overlayShown());
     Tap(eng::Key::F2);
     EXPECT_FALSE(panel->overlayShown());
+}
+
+// The dark panel under the lines comes and goes with them and holds every line with a margin round
+// it, however many lines the text has.
+TEST_F(OverlayTest, TheBackingFollowsTheOverlayAndHoldsItsLines) {
+    MakeFleet({"ZiU"});
+    Wake();
+    MakePanel();
+    auto* lines = panel->gameObject().GetComponent<eng::RectTransform>();
+    ASSERT_NE(lines, nullptr);
+    lines->sizeDelta = {620, 600};
+    eng::SceneObject* b = world().CreateObject("Backing");
+    auto* box = b->AddComponent<eng::RectTransform>();
+    box->sizeDelta = {10, 10};
+    panel->backing = b->AddComponent<eng::Image>();
+    Frames(2);
+    EXPECT_FALSE(panel->backing->enabled()) << "hidden with the overlay at the start";
+    Tap(eng::Key::F2);
+    ASSERT_TRUE(panel->overlayShown());
+    EXPECT_TRUE(panel->backing->enabled());
+    const eng::Text& t = *panel->text;
+    const float lineCount = static_cast<float>(std::count(t.text.begin(), t.text.end(), '\n') + 1);
+    ASSERT_GT(lineCount, 10);
+    EXPECT_GE(box->rect().height, t.preferredHeight());
+    EXPECT_GE(box->rect().height, lineCount * static_cast<float>(t.fontSize));
+    EXPECT_LE(box->rect().height, t.preferredHeight() + 40) << "fitted, not the whole box";
+    EXPECT_GE(box->rect().width, t.preferredWidth());
+    EXPECT_LE(box->rect().width, t.preferredWidth() + 40);
+    Tap(eng::Key::F2);
+    EXPECT_FALSE(panel->backing->enabled());
 }
 
 TEST_F(OverlayTest, TheOverlayOfAVehicleWithoutBatteryOrDoors) {

@@ -81,6 +81,38 @@ TEST_F(WindowTest, CloseHidesAndAWindowCanStartClosed) {
     EXPECT_FALSE(other->activeSelf());
 }
 
+// A second window over the first's right half: pressing the first brings it in front (drawn last and
+// hit first where they overlap); opening the second again brings it back in front.
+TEST_F(WindowTest, APressedOrOpenedWindowComesInFront) {
+    eng::SceneObject* other = world().CreateObject("Other", &canvas->transform());
+    auto* orect = other->AddComponent<eng::RectTransform>();
+    orect->SetAnchors({0, 0}, {0, 0});
+    orect->pivot = {0, 0};
+    orect->sizeDelta = {400, 300};
+    orect->anchoredPosition = {400, 150};
+    other->AddComponent<eng::Image>();
+    auto* second = other->AddComponent<game::WindowsUI>();
+    Frames(1);
+    auto front = [&] { return canvas->transform().children().back(); };
+    ASSERT_EQ(front(), &other->transform()) << "the later window starts in front";
+
+    Mouse({300, 200}, 1);  // on the first window only
+    Mouse({300, 200}, 0);
+    EXPECT_EQ(front(), &win->transform()) << "pressed: in front";
+    const eng::Vector2 grabbed = orect->anchoredPosition;
+    Mouse({500, 300}, 1);  // where both lie: the first one takes it now
+    Mouse({540, 300});
+    Mouse({540, 300}, 0);
+    EXPECT_FLOAT_EQ(rect->anchoredPosition.x, 240) << "the window in front is dragged";
+    EXPECT_EQ(orect->anchoredPosition.x, grabbed.x) << "the one behind stays";
+
+    second->Close();
+    Frames(1);
+    other->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(front(), &other->transform()) << "opened: in front";
+}
+
 TEST_F(WindowTest, ButtonsSoundOnHoverAndClick) {
     eng::SceneObject* s = world().CreateObject("UISounds");
     auto* source = s->AddComponent<eng::AudioSource>();

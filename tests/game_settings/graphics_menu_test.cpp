@@ -174,3 +174,44 @@ TEST_F(GraphicsMenu, AnEditedFileOpensWithTheRenderersValuesAndALogLineEach) {
     for (const char* what : {"Resolution", "aliasing", "texRes", "aniso", "Gigantic", "Soft"})
         EXPECT_GE(Warnings(what), 1) << what;
 }
+
+// A later start: the stored choices hold from the first frame, before the menu is ever opened, and
+// an unknown one leaves the level's value as the menu does.
+TEST_F(GraphicsMenu, StoredChoicesAreLaidOverTheLevelAtStart) {
+    struct Case {
+        const char* file;
+        int aa, texLimit, aniso;
+        eng::ShadowQuality shadows;
+        float scale;
+    };
+    QualitySettings::SetQualityLevel(2);
+    const int levelAa = QualitySettings::antiAliasing(), levelTex = QualitySettings::masterTextureLimit();
+    const auto levelShadows = QualitySettings::shadows();
+    const Case cases[] = {
+        {"<aliasing value=\"4\" /><texRes value=\"2\" /><aniso value=\"8\" /><shadowQuality "
+         "value=\"HardOnly\" />"
+         "<Resolution value=\"4\" />",
+         4, 2, 8, eng::ShadowQuality::HardOnly, 0.8f},
+        {"<aliasing value=\"5\" /><texRes value=\"9\" /><aniso value=\"3\" /><shadowQuality value=\"Soft\" />"
+         "<Resolution value=\"40\" />",
+         levelAa, levelTex, 0, levelShadows, 1.0f},
+        {"", levelAa, levelTex, 0, levelShadows, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QualitySettings::SetQualityLevel(2);
+        QualitySettings::SetRenderScale(1);
+        WriteSettingsFile(std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>") + c.file +
+                          "</Settings>\n");
+        EXPECT_EQ(game::QualitySettingsMenu::ApplyStored(), c.aniso);
+        EXPECT_EQ(QualitySettings::antiAliasing(), c.aa);
+        EXPECT_EQ(QualitySettings::masterTextureLimit(), c.texLimit);
+        EXPECT_EQ(QualitySettings::shadows(), c.shadows);
+        EXPECT_FLOAT_EQ(QualitySettings::renderScale(), c.scale);
+        EXPECT_EQ(QualitySettings::anisotropicFiltering() == eng::AnisotropicFiltering::ForceEnable,
+                  c.aniso > 0);
+        if (c.aniso > 0) {
+            EXPECT_EQ(QualitySettings::anisotropicMinimum(), c.aniso);
+        }
+    }
+}

@@ -26,6 +26,7 @@
 #include "engine/scene/scene_manager.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"
+#include "game/shell/DebugInfo.h"
 #include "game/shell/GameSetup.h"
 #include "game/ui/DrivingReadout.h"
 #include "game/vehicle/Trolleybus.h"
@@ -248,6 +249,58 @@ TEST_F(StreetWindow, KeyHintsStayReadableOverAWhiteMarkingAndF1HidesThem) {
         const eng::Color32 mid = after->GetPixel32((kHintX0 + kHintX1) / 2, kHintY1 - 8);
         EXPECT_EQ(Luminance(mid) > 0.6, !shown) << "F1 pressed to " << (shown ? "show" : "hide");
     }
+}
+
+// A white board in front of the camera over the top left of the picture, where the F2 overlay stands.
+void PaintWhiteBoardBehindTheOverlay(eng::World& w, eng::Camera& cam) {
+    eng::SceneObject* o = w.CreateObject("WhiteBoard");
+    eng::Transform& ct = cam.transform();
+    const eng::Vector3 at = ct.position() + ct.forward() * 2.0f - ct.right() * 1.2f + ct.up() * 0.25f;
+    o->transform().SetPositionAndRotation(at, ct.rotation());
+    o->AddComponent<eng::MeshFilter>()->SetSharedMesh(eng::Mesh::Box({2.0f, 1.2f, 0.01f}));
+    auto* r = o->AddComponent<eng::MeshRenderer>();
+    auto m = std::make_shared<eng::Material>(eng::Shader::Find("Unlit/Color"));
+    m->SetColor({0.9f, 0.9f, 0.9f, 1});
+    r->SetMaterial(m);
+}
+
+// The overlay's lines: 16 from the left and 110 from the top of the 1280 x 720 layout; half here,
+// rows counted from the bottom.
+constexpr int kOverlayX0 = 10, kOverlayX1 = 190, kOverlayY0 = 150, kOverlayY1 = 290;
+
+TEST_F(StreetWindow, TheF2OverlayStaysReadableOverAWhiteBoardAndGoesWithIt) {
+    eng::Camera* cam = nullptr;
+    for (auto& c : bus_->cameras)
+        if (c && c->enabled()) cam = c.get();
+    ASSERT_NE(cam, nullptr);
+    PaintWhiteBoardBehindTheOverlay(*world_, *cam);
+    auto* overlay = world_->FindObjectOfType<game::DebugInfo>();
+    ASSERT_NE(overlay, nullptr);
+    Frames(60);
+    world_->input().QueueKey(eng::Key::F2, true);
+    Frames(1);
+    world_->input().QueueKey(eng::Key::F2, false);
+    auto shot = SettledShot();
+    ASSERT_NE(shot, nullptr);
+    ASSERT_TRUE(overlay->overlayShown());
+    std::vector<double> lum;
+    for (int y = kOverlayY0; y < kOverlayY1; ++y)
+        for (int x = kOverlayX0; x < kOverlayX1; ++x) lum.push_back(Luminance(shot->GetPixel32(x, y)));
+    std::sort(lum.begin(), lum.end());
+    const double panel = lum[lum.size() / 2], text = lum[lum.size() * 999 / 1000];
+    RecordProperty("overlay_contrast", std::to_string(Contrast(text, panel)));
+    EXPECT_GE(Contrast(text, panel), 4.5) << "overlay text against its panel over white";
+    const double board = Luminance(shot->GetPixel32(kOverlayX1 + 50, (kOverlayY0 + kOverlayY1) / 2));
+    EXPECT_LT(Contrast(text, board), 1.5) << "the board is not behind the overlay: the test shows nothing";
+
+    // F2 again: the panel goes with the text, the board shows where both were.
+    world_->input().QueueKey(eng::Key::F2, true);
+    Frames(1);
+    world_->input().QueueKey(eng::Key::F2, false);
+    auto hidden = SettledShot();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(overlay->overlayShown());
+    EXPECT_GT(Luminance(hidden->GetPixel32(kOverlayX0 + 20, (kOverlayY0 + kOverlayY1) / 2)), 0.6);
 }
 
 }  // namespace

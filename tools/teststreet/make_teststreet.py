@@ -648,11 +648,17 @@ def status_panel():
          "sizeDelta": [60, 30], "anchoredPosition": [105, -LAMPS_TOP]},
         {"type": "Text", "fontSize": 20, "fontStyle": "Bold", "color": [0, 1, 0, 1], "alignment": "MiddleLeft",
          "raycastTarget": False}]}
+    # drawn before the overlay, so under it; DebugInfo shows it with the text and fits it round the lines
+    backing = {"id": "hudDebugBacking", "name": "DebugOverlayBacking", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+         "sizeDelta": [636, 416], "anchoredPosition": [8, -102]},
+        {"type": "Image", "color": [0.06, 0.07, 0.09, 0.78], "raycastTarget": False, "enabled": False}]}
     overlay = {"id": "hudDebug", "name": "DebugOverlay", "components": [
         {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
          "sizeDelta": [620, 400], "anchoredPosition": [16, -110]},
         {"type": "Text", "fontSize": 16, "color": [1, 1, 0.85, 1], "alignment": "UpperLeft", "raycastTarget": False},
-        {"type": "DebugInfo", "routeLabel": {"ref": "hudRoute", "component": "Text"},
+        {"type": "DebugInfo", "backing": {"ref": "hudDebugBacking", "component": "Image"},
+         "routeLabel": {"ref": "hudRoute", "component": "Text"},
          "fps": {"ref": "hudFps", "component": "Text"},
          "AX_indicator": {"ref": "hudBattery", "component": "Slider"},
          "control": {"ref": "hudLampControl", "component": "Image"},
@@ -662,7 +668,7 @@ def status_panel():
          "leftBlinker": {"ref": "hudLampLeft", "component": "Image"},
          "rightBlinker": {"ref": "hudLampRight", "component": "Image"},
          "brake": {"ref": "hudLampBrake", "component": "Image"}}]}
-    return lamps + [battery, route, fps, overlay]
+    return lamps + [battery, route, fps, backing, overlay]
 
 
 # The look of each model's speedometer: the dials of the older domestic cabs, the dark dials of
