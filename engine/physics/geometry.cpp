@@ -2,9 +2,8 @@
 //
 // Bullet's own contact generation works with collision margins that round box corners, which
 // would make ClosestPoint and overlaps several centimetres off; these tests use the true shapes.
-// Convex pairs without a closed form (box-box, box-capsule, shape-triangle) go through GJK on the
-// margin-free cores.
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+// Convex pairs without a closed form (box-box, box-capsule) go through GJK on the margin-free cores;
+// shapes against mesh triangles have closed forms.
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
@@ -224,17 +223,64 @@ bool Overlap(const Probe& p, const Probe& q) {
     });
 }
 
+namespace {
+
+// Separating axes of a box and a triangle (Akenine-Möller): the box's faces, the triangle's plane
+// and the nine crossings of their edges. Two convex polyhedra that no such axis parts overlap, so
+// the test is exact; touching counts as overlapping. Trigger boxes on vehicles meet the road's
+// triangles every step, where a general distance search per triangle was the dear part.
+bool BoxTouchesTriangle(const Probe& box, const btVector3* tri) {
+    const btVector3& h = box.halfExtents;
+    const btVector3 v[3] = {box.pose.invXform(tri[0]), box.pose.invXform(tri[1]), box.pose.invXform(tri[2])};
+    for (int i = 0; i < 3; ++i) {
+        const btScalar lo = std::min({v[0][i], v[1][i], v[2][i]});
+        const btScalar hi = std::max({v[0][i], v[1][i], v[2][i]});
+        if (lo > h[i] || hi < -h[i]) return false;
+    }
+    const btVector3 e[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    // Parted along `axis` when the triangle's span there lies wholly beyond the box's.
+    auto parts = [&](const btVector3& axis) {
+        const btScalar p0 = axis.dot(v[0]), p1 = axis.dot(v[1]), p2 = axis.dot(v[2]);
+        const btScalar r = h.dot(axis.absolute());
+        return std::min({p0, p1, p2}) > r || std::max({p0, p1, p2}) < -r;
+    };
+    if (parts(e[0].cross(e[1]))) return false;
+    for (const btVector3& edge : e)
+        for (const btVector3& unit : kAxes)
+            if (parts(unit.cross(edge))) return false;
+    return true;
+}
+
+// Squared distance from a segment to a triangle: zero where the segment passes through it, else
+// the least of its ends against the triangle and of the segment against the triangle's edges
+// (the nearest pair of two convex sets lies on one of those features).
+btScalar SegmentTriangleDist2(const btVector3& a, const btVector3& b, const btVector3* tri) {
+    const btVector3 n = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
+    if (n.length2() > btScalar(1e-24)) {
+        const btScalar da = n.dot(a - tri[0]), db = n.dot(b - tri[0]);
+        if ((da <= 0 && db >= 0) || (da >= 0 && db <= 0)) {
+            const btVector3 x = da == db ? a : a + (b - a) * (da / (da - db));
+            bool inside = true;
+            for (int i = 0; i < 3 && inside; ++i)
+                inside = (tri[(i + 1) % 3] - tri[i]).cross(x - tri[i]).dot(n) >= 0;
+            if (inside) return 0;
+        }
+    }
+    btScalar best = (ClosestPointOnTriangle(a, tri[0], tri[1], tri[2]) - a).length2();
+    best = std::min(best, (ClosestPointOnTriangle(b, tri[0], tri[1], tri[2]) - b).length2());
+    for (int i = 0; i < 3; ++i) best = std::min(best, SegmentSegmentDist2(a, b, tri[i], tri[(i + 1) % 3]));
+    return best;
+}
+
+}  // namespace
+
 bool OverlapTriangle(const Probe& p, const btVector3* tri) {
+    if (p.box) return BoxTouchesTriangle(p, tri);
     if (IsPoint(p)) {
         btVector3 c = ClosestPointOnTriangle(p.a, tri[0], tri[1], tri[2]);
         return (c - p.a).length2() <= btScalar(p.radius) * p.radius;
     }
-    btTriangleShape t(tri[0], tri[1], tri[2]);
-    btScalar inflate = p.radius;
-    return WithCore(p, [&](const btConvexShape* s0, const btTransform& t0) {
-        btScalar d = CoreDistance(s0, t0, &t, btTransform::getIdentity());
-        return d < 0 || d <= inflate;
-    });
+    return SegmentTriangleDist2(p.a, p.b, tri) <= btScalar(p.radius) * p.radius;
 }
 
 namespace {

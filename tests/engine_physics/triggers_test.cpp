@@ -1,5 +1,7 @@
 // Trigger events: per collider pair, to both sides, for every kind of mover.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 
 #include "physics_fixture.h"
@@ -278,6 +280,104 @@ TEST_F(Triggers, AStillPairKeepsItsAnswerUntilEitherSideMovesOrChanges) {
         c.apply();
         Steps(2);
         EXPECT_EQ(Sequence(*zoneLog, tipCollider), c.then);
+    }
+}
+
+// A trigger on a kinematic body against one road triangle, just touching or just apart: each case is
+// parted (or not) by one feature only, which a test of the faces or of the shape's ends alone gets
+// wrong.
+struct TriangleCase {
+    const char* what;
+    Vector3 center;
+    Vector3 tri[3];
+    bool touches;
+};
+
+// Whether the trigger on `probe` enters the triangle of `c` in one step.
+bool EntersTriangle(const TriangleCase& c, const std::function<void(SceneObject&)>& addTrigger,
+                    Quaternion rotation = Quaternion::identity()) {
+    World world;
+    world.CreateObject("Road")->AddComponent<MeshCollider>()->SetMesh({c.tri[0], c.tri[1], c.tri[2]},
+                                                                      {0, 1, 2});
+    SceneObject* probe = world.CreateObject("Probe");
+    probe->transform().SetPositionAndRotation(c.center, rotation);
+    probe->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    addTrigger(*probe);
+    auto* log = probe->AddComponent<TriggerLog>();
+    world.Frame(0.02f);
+    return log->Count('E') == 1;
+}
+
+TEST(TriggerMeshTriangles, ABoxTouchesByItsTrueShape) {
+    const float s = 0.01f, r2 = std::sqrt(2.0f);
+    // The plane x + y + z = k lies (k - 3) / sqrt(3) from the box corner (1, 1, 1).
+    const float k = 3 + std::sqrt(3.0f) * s, kIn = 3 - std::sqrt(3.0f) * s;
+    // A triangle edge along (1, -1, 0) passing the box's top edge at x = y = 1 at distance d, the
+    // triangle reaching away from the box: only the cross of the two edges parts them.
+    auto edge = [&](float d) {
+        const Vector3 c = Vector3(1, 1, 0) + Vector3(1, 1, 0) * (d / r2);
+        return std::array<Vector3, 3>{c + Vector3(2, -2, 0), c - Vector3(2, -2, 0), c + Vector3(1, 1, 2)};
+    };
+    const auto past = edge(s), into = edge(-s);
+    const TriangleCase upright[] = {
+        {"box edge past a triangle edge", {}, {past[0], past[1], past[2]}, false},
+        {"box edge into a triangle edge", {}, {into[0], into[1], into[2]}, true},
+        {"box corner short of a slanted face", {}, {{k, 0, 0}, {0, k, 0}, {0, 0, k}}, false},
+        {"box corner through a slanted face", {}, {{kIn, 0, 0}, {0, kIn, 0}, {0, 0, kIn}}, true},
+        {"triangle corner short of a box face", {}, {{0, 0, 1 + s}, {-3, 0, 4}, {3, 0, 4}}, false},
+        {"triangle corner through a box face", {}, {{0, 0, 1 - s}, {-3, 0, 4}, {3, 0, 4}}, true},
+    };
+    // Turned 45 degrees about Z, the box stands on its lower edge, sqrt(2) below its centre.
+    const TriangleCase turned[] = {
+        {"turned box above a face", {0, r2 + s, 0}, {{-5, 0, -5}, {5, 0, -5}, {0, 0, 5}}, false},
+        {"turned box on a face", {0, r2 - s, 0}, {{-5, 0, -5}, {5, 0, -5}, {0, 0, 5}}, true},
+    };
+    auto box = [](SceneObject& o) {
+        auto* b = o.AddComponent<BoxCollider>();
+        b->SetSize({2, 2, 2});
+        b->SetIsTrigger(true);
+    };
+    for (const TriangleCase& c : upright) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EntersTriangle(c, box), c.touches);
+    }
+    for (const TriangleCase& c : turned) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EntersTriangle(c, box, Quaternion::Euler(0, 0, 45)), c.touches);
+    }
+}
+
+TEST(TriggerMeshTriangles, ACapsuleTouchesByItsTrueShape) {
+    const float s = 0.01f, r = 0.2f;
+    // In the plane y = 0, one edge along X at z = 0, the rest towards -Z.
+    const Vector3 a{-1, 0, 0}, b{1, 0, 0}, c{0, 0, -2};
+    // Upright (Y) 4.4 m long, so that its ends lie 2 m off the plane.
+    const TriangleCase upright[] = {
+        {"upright capsule beside a triangle edge", {0, 0, r + s}, {a, b, c}, false},
+        {"upright capsule grazing a triangle edge", {0, 0, r - s}, {a, b, c}, true},
+        {"upright capsule through a triangle", {0, 0, -0.5f}, {a, b, c}, true},
+    };
+    // Lying along X, 1 m long.
+    const TriangleCase lying[] = {
+        {"lying capsule above a face", {0, r + s, -0.5f}, {a, b, c}, false},
+        {"lying capsule on a face", {0, r - s, -0.5f}, {a, b, c}, true},
+    };
+    auto capsule = [&](int axis, float height) {
+        return [=](SceneObject& o) {
+            auto* cap = o.AddComponent<CapsuleCollider>();
+            cap->SetRadius(r);
+            cap->SetHeight(height);
+            cap->SetDirection(axis);
+            cap->SetIsTrigger(true);
+        };
+    };
+    for (const TriangleCase& t : upright) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(EntersTriangle(t, capsule(1, 4.4f)), t.touches);
+    }
+    for (const TriangleCase& t : lying) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(EntersTriangle(t, capsule(0, 1.0f)), t.touches);
     }
 }
 
