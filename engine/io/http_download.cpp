@@ -74,6 +74,19 @@ bool HttpDownload::IsHttps(std::string_view url) {
     return true;
 }
 
+std::string HttpDownload::HostOf(const std::string& url) {
+    std::string host;
+    if (CURLU* u = curl_url()) {
+        char* part = nullptr;
+        if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part)
+            host = part;
+        curl_free(part);
+        curl_url_cleanup(u);
+    }
+    return host.empty() ? url : host;
+}
+
 std::unique_ptr<HttpDownload> HttpDownload::Start(HttpRequest request) {
     std::unique_ptr<HttpDownload> d(new HttpDownload(std::move(request)));
     if (!IsHttps(d->request_.url)) {

@@ -55,6 +55,9 @@ public:
 
     // True for "https://" addresses (any letter case in the scheme).
     static bool IsHttps(std::string_view url);
+    // The host an address names (no scheme, user, port or path), for telling a player which server
+    // did not answer; the address itself when it names none.
+    static std::string HostOf(const std::string& url);
 
 private:
     explicit HttpDownload(HttpRequest request);

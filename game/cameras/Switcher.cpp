@@ -120,6 +120,12 @@ void Switcher::SwitchBack() {
     Step(-1);
 }
 
+bool Switcher::Select(int index) {
+    if (index < 0 || index >= count() || !trolls[static_cast<size_t>(index)] || Towed(index)) return false;
+    GiveControlTo(index);
+    return true;
+}
+
 void Switcher::FixedUpdate() {
     Trolleybus* cur = current();
     if (!cur) return;

@@ -37,6 +37,10 @@ public:
 
     void Switch();
     void SwitchBack();
+    // Gives control to the vehicle at `index` of the list; false (nothing changes) for an index
+    // out of the list, a vehicle that is gone, or one another vehicle drives (on a tow bar, the
+    // second car of a train).
+    bool Select(int index);
     // Rebuilds the list from every trolleybus under this object, in hierarchy order; the vehicle
     // under control stays under control.
     void UpdateTrollsList();

@@ -304,8 +304,12 @@ eng::Task RepaintsManager::DownloadAndExtractZip(std::string uri, fs::path path)
         transfer_.reset();
         if (unreachable) {
             eng::Log::Error("Нет связи с сервером");
+            eng::Log::Info("Сервер набора перекрасок " + uri + " недоступен: " + why);
             state_ = DownloadState::Failed;
-            Status("Нет связи с сервером", true, 1);
+            // The player reads which server, in their language, and where its address is set.
+            Status(Localized(keys::kPackServerUnreachable) + " " + eng::io::HttpDownload::HostOf(uri) + "\n" +
+                       Localized(keys::kPackAddressHint),
+                   true, 1);
             if (downloadButton) downloadButton->interactable = true;
         } else {
             eng::Log::Error("Ошибка скачивания: " + why);

@@ -50,6 +50,8 @@ inline constexpr std::string_view kLiverySystemError = "ошибкасистем
 inline constexpr std::string_view kLiveryPath = "путьперекрасок";
 inline constexpr std::string_view kNoLiverySupport = "троллейбуснеподдерживаетперекраски";
 inline constexpr std::string_view kDeleteLiveryQuestion = "вопросудаленияперекраски";
+inline constexpr std::string_view kPackServerUnreachable = "серверпакетанедоступен";
+inline constexpr std::string_view kPackAddressHint = "подсказкаадресапакета";
 
 // Log export
 inline constexpr std::string_view kLogExport = "экспортжурнала";
@@ -188,6 +190,8 @@ inline constexpr std::array kAllFixedKeys = {
     kLiveryPath,
     kNoLiverySupport,
     kDeleteLiveryQuestion,
+    kPackServerUnreachable,
+    kPackAddressHint,
     kLogExport,
     kOneDay,
     kDaysShort,

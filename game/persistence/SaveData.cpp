@@ -101,6 +101,24 @@ bool ReadCoupling(const XmlElement& e, std::optional<Coupling>& out) {
     return true;
 }
 
+// A boolean element ("true" or "false", as XML Schema writes them, or "1" and "0"); false when it is
+// there but holds neither.
+bool ReadBool(const XmlElement& parent, std::string_view name, std::optional<bool>& out) {
+    const XmlElement* e = parent.Child(name);
+    if (!e) return true;
+    std::string_view t = e->text;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    if (t == "true" || t == "1") {
+        out = true;
+    } else if (t == "false" || t == "0") {
+        out = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 Result<ObjectData> ReadObject(const XmlElement& e, std::size_t index) {
     ObjectData o;
     auto bad = [&](std::string_view what) {
@@ -127,6 +145,14 @@ Result<ObjectData> ReadObject(const XmlElement& e, std::size_t index) {
     if (!ReadInt(e, "currentWaypoint", o.currentWaypoint)) return bad("currentWaypoint");
     if (const XmlElement* r = e.Child("repaint")) o.repaint = r->text;
     if (!ReadCoupling(e, o.coupledTo)) return bad("its coupling's leader or a point of it");
+    if (!ReadBool(e, "AI", o.AI))
+        return Result<ObjectData>::Fail("vehicle " + std::to_string(index + 1) +
+                                        ": AI is neither true nor false");
+    std::optional<bool> controlled;
+    if (!ReadBool(e, "underControl", controlled))
+        return Result<ObjectData>::Fail("vehicle " + std::to_string(index + 1) +
+                                        ": underControl is neither true nor false");
+    o.underControl = controlled.value_or(false);
     return Result<ObjectData>::Ok(std::move(o));
 }
 
@@ -195,6 +221,8 @@ Result<std::string> WriteSaveFile(const SaveData& save) {
         Leaf(w, "currentWaypoint", eng::io::FormatInt(o.currentWaypoint));
         Leaf(w, "repaint", o.repaint);
         if (o.coupledTo) WriteCoupling(w, *o.coupledTo);
+        if (o.AI) Leaf(w, "AI", *o.AI ? "true" : "false");
+        if (o.underControl) Leaf(w, "underControl", "true");
         w.EndElement();
     }
     w.EndElement();

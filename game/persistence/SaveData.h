@@ -22,12 +22,16 @@
 //           <connectedAnchor>..</connectedAnchor>   and on this car, in this car's frame,
 //           <steerPoint>..</steerPoint>   and the point of the leading car this car steers by)
 //         </coupledTo>
+//         <AI>false</AI>                  (who drives it: true the AI driver, false the player)
+//         <underControl>true</underControl>   (only on the vehicle the player had under control)
 //       </ObjectData>
 //     </objects>
 //   </SaveData>
 // A game that knows no couplings skips "coupledTo" and loads the vehicles side by side; a save
 // without it loads every vehicle free. A coupling of a kind this game does not know, or a train
-// without all three points, is left out (the vehicle loads free).
+// without all three points, is left out (the vehicle loads free). "AI" and "underControl" are
+// skipped the same way by a game that does not know them; a save without them loads every vehicle
+// with its model's driver and control going round from the first vehicle.
 // Floats give back the very same 32-bit value (eng::io::FormatFloatExact). Reading matches elements
 // by name, skips those it does not know and leaves missing ones at their defaults; the document
 // comes from outside, so it is read with the guarded reader (no DTD or entities, a size cap).
@@ -68,6 +72,8 @@ struct ObjectData {
     std::int32_t currentWaypoint = 0;
     std::string repaint;                // the livery's name, empty for the own look
     std::optional<Coupling> coupledTo;  // none for a vehicle that runs free
+    std::optional<bool> AI;             // true: the AI drives it, false: the player; none: not saved
+    bool underControl = false;          // the vehicle the player had under control
 
     bool operator==(const ObjectData&) const = default;
 };

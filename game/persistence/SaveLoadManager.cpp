@@ -52,15 +52,20 @@ bool UnitRotation(eng::Quaternion q, eng::Quaternion& out) {
     return true;
 }
 
-// After the frame of a load, when the removed vehicles are gone: control goes round from the first
-// restored vehicle, and the panels that list vehicles are rebuilt.
-eng::Task WaitAndClearList(eng::Ref<Switcher> switcher, eng::Ref<InMapSpeedometers> speedometers,
-                           eng::Ref<PauseMenu> pauseMenu, eng::Ref<PauseMap> map) {
+// After the frame of a load, when the removed vehicles are gone: the player takes the vehicle they
+// had under control when saving (a save that does not say which: control goes round from the first
+// restored vehicle), and the panels that list vehicles are rebuilt.
+eng::Task WaitAndClearList(eng::Ref<Switcher> switcher, eng::Ref<Trolleybus> controlled,
+                           eng::Ref<InMapSpeedometers> speedometers, eng::Ref<PauseMenu> pauseMenu,
+                           eng::Ref<PauseMap> map) {
     co_await eng::EndOfFrame{};
     if (Switcher* s = switcher.get()) {
         s->currentTroll = 0;
         s->UpdateTrollsList();
-        s->Switch();
+        int index = -1;
+        for (int i = 0; controlled && i < s->count(); ++i)
+            if (s->trolls[static_cast<std::size_t>(i)].get() == controlled.get()) index = i;
+        if (index < 0 || !s->Select(index)) s->Switch();
         if (InMapSpeedometers* sp = speedometers.get()) sp->SwitchSpeedometer();
     }
     if (PauseMenu* p = pauseMenu.get()) p->ReloadList();
@@ -173,6 +178,8 @@ std::vector<ObjectData> SaveLoadManager::FindAndSaveTrolleybuses() const {
     std::vector<const Trolleybus*> saved;  // the vehicle of each record
     eng::SceneObject* p = Parent();
     if (!p) return out;
+    const Switcher* switcher = FindSwitcher();
+    const Trolleybus* controlledNow = switcher ? switcher->current() : nullptr;
     // Depth first, children in order: a vehicle below another, or deep below the parent, counts too.
     std::vector<eng::Transform*> stack;
     auto pushChildren = [&](eng::Transform& t) {
@@ -198,6 +205,8 @@ std::vector<ObjectData> SaveLoadManager::FindAndSaveTrolleybuses() const {
                     d.currentWaypoint = -1;
                 }
                 d.repaint = v->trollRepaints.repaintName;
+                d.AI = v->AI;
+                d.underControl = controlledNow && v == controlledNow;
                 out.push_back(std::move(d));
                 saved.push_back(v);
             }
@@ -325,9 +334,11 @@ void SaveLoadManager::SpawnTrolleybus() {
     }
     std::size_t placed = 0;
     std::vector<Trolleybus*> spawned;  // the vehicle of each record, none for a skipped one
+    eng::Ref<Trolleybus> controlled;   // the vehicle the save had under control
     for (std::size_t i = 0; i < loadedObjects.size(); ++i) {
         spawned.push_back(SpawnOne(loadedObjects[i], i));
         if (spawned.back()) ++placed;
+        if (spawned.back() && loadedObjects[i].underControl && !controlled) controlled = spawned.back();
     }
     if (placed != loadedObjects.size()) {
         eng::Log::Warning("Сохранение: размещено " + std::to_string(placed) + " ТС из " +
@@ -337,7 +348,7 @@ void SaveLoadManager::SpawnTrolleybus() {
     for (std::size_t i = 0; i < loadedObjects.size(); ++i)
         if (spawned[i] && loadedObjects[i].coupledTo)
             Recouple(*spawned[i], *loadedObjects[i].coupledTo, spawned, i);
-    switcher->StartTask(WaitAndClearList(switcher, speedometers, pauseMenu, map));
+    switcher->StartTask(WaitAndClearList(switcher, controlled, speedometers, pauseMenu, map));
 }
 
 void SaveLoadManager::Recouple(Trolleybus& follower, const Coupling& c,
@@ -425,6 +436,8 @@ Trolleybus* SaveLoadManager::SpawnOne(const ObjectData& record, std::size_t inde
         vehicle->startWP = -1;
         vehicle->nextWaypoint = -1;
     }
+    // Driven as it was when saved; a save that does not say keeps the model's own driver.
+    if (record.AI) vehicle->AI = *record.AI;
     vehicle->StartRoute();
     vehicle->trollSpeedometer.speedometers = speedometers;
     if (!record.repaint.empty()) RestoreLivery(*vehicle, record.repaint);

@@ -6,10 +6,11 @@
 // The window's controls call the public operations: InitializeSaveSystem (when the window opens,
 // after every save and deletion, and to cancel the delete question), Save, Load, DeleteSave (asks)
 // and ConfirmDeleteSave. Loading removes every vehicle of the map's vehicle list, places the saved
-// ones, and after the end of that frame hands control to the first of them and refreshes the
-// speedometers, the pause menu's list and its map. A bus on a tow bar and the second car of a train
-// are saved with their coupling and loaded coupled; one whose leader is not in the save, or cannot
-// take it, loads free with a log line.
+// ones, each driven as it was (by the AI or by hand), and after the end of that frame hands control
+// to the vehicle that was under control when saving (with a save that does not say, control goes
+// round from the first of them) and refreshes the speedometers, the pause menu's list and its map.
+// A bus on a tow bar and the second car of a train are saved with their coupling and loaded
+// coupled; one whose leader is not in the save, or cannot take it, loads free with a log line.
 //
 // Saves come from outside (players copy them around), so: a save is written to a temporary file
 // and renamed over the old one, which stays whole if the write is cut short; names outside a safe

@@ -495,6 +495,7 @@ void RegisterStateDump() {
                          {"previews", previews},
                          {"loadingPreviews", m->loadingPreviews()},
                          {"deleteWarnOpen", m->deleteWarn && m->deleteWarn->activeSelf()},
+                         {"packUrl", m->PackUrl()},
                          {"download", states[static_cast<int>(m->downloadState())]},
                          {"status", m->downloadProgressText ? m->downloadProgressText->text : std::string()},
                          {"progress", m->progress()}};

@@ -18,6 +18,7 @@
 #include "game/liveries/LiveryFolders.h"
 #include "game/liveries/LiveryUnpacker.h"
 #include "game/liveries/RepaintsManager.h"
+#include "game/localization/Keys.h"
 #include "game/localization/LocalizationManager.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"
@@ -398,7 +399,10 @@ TEST_F(Library, AnUnreachableServerAndLeavingTheScreen) {
     manager->url = "https://127.0.0.1:" + std::to_string(port) + "/Repaints.zip";
     manager->DownloadRepaints();
     RunDownload();
-    EXPECT_EQ(Status(), "Нет связи с сервером");
+    // The player reads, in their language, which server did not answer and where its address is set.
+    EXPECT_EQ(Status(),
+              L(game::keys::kPackServerUnreachable) + " 127.0.0.1\n" + L(game::keys::kPackAddressHint));
+    EXPECT_NE(L(game::keys::kPackAddressHint).find("RepaintsPackUrl"), std::string::npos);
     EXPECT_FLOAT_EQ(manager->progress(), 1.0f);
     EXPECT_TRUE(BarRed());
     EXPECT_EQ(log.Count(eng::LogLevel::Error, "Нет связи с сервером"), 1);

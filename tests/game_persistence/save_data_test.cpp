@@ -26,9 +26,17 @@ std::string Body(const std::string& objects) {
 TEST(SaveFile, IsWrittenInTheGamesLayoutWithARouteLeftOutWhenThereIsNone) {
     SaveData save;
     save.FileVersion = game::saveVersion;
+    save.objects.push_back({"ZiU",
+                            {1.5f, 1, -20.25f},
+                            {0, 0.5f, 0, 0.75f},
+                            "Routes/Route 7",
+                            12,
+                            "City",
+                            std::nullopt,
+                            std::nullopt,
+                            false});
     save.objects.push_back(
-        {"ZiU", {1.5f, 1, -20.25f}, {0, 0.5f, 0, 0.75f}, "Routes/Route 7", 12, "City", std::nullopt});
-    save.objects.push_back({"PAZ", {0, 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt});
+        {"PAZ", {0, 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt, std::nullopt, false});
     auto bytes = game::WriteSaveFile(save);
     ASSERT_TRUE(bytes) << bytes.error();
     const std::string want = Body(
@@ -75,7 +83,8 @@ TEST(SaveFile, FloatsComeBackBitForBit) {
     for (float v : tricky) {
         SaveData save;
         save.FileVersion = 2;
-        save.objects.push_back({"ZiU", {v, -v, v}, {v, v, v, v}, std::nullopt, -1, "", std::nullopt});
+        save.objects.push_back(
+            {"ZiU", {v, -v, v}, {v, v, v, v}, std::nullopt, -1, "", std::nullopt, std::nullopt, false});
         auto back = game::ReadSaveFile(game::WriteSaveFile(save).value());
         ASSERT_TRUE(back) << back.error();
         ASSERT_EQ(back.value().objects.size(), 1u);
@@ -86,7 +95,15 @@ TEST(SaveFile, FloatsComeBackBitForBit) {
     }
     SaveData nan;
     nan.FileVersion = 2;
-    nan.objects.push_back({"ZiU", {std::nanf(""), 0, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt});
+    nan.objects.push_back({"ZiU",
+                           {std::nanf(""), 0, 0},
+                           {0, 0, 0, 1},
+                           std::nullopt,
+                           -1,
+                           "",
+                           std::nullopt,
+                           std::nullopt,
+                           false});
     std::string text = game::WriteSaveFile(nan).value();
     EXPECT_NE(text.find("<x>NaN</x>"), std::string::npos);
     EXPECT_TRUE(std::isnan(game::ReadSaveFile(text).value().objects[0].position.x));
@@ -175,15 +192,19 @@ TEST(SaveFile, CouplingsAreWrittenAfterTheOldElementsAndComeBackWhole) {
     using game::Coupling;
     SaveData save;
     save.FileVersion = 2;
-    save.objects.push_back({"KTG-1", {0, 1, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt});
+    save.objects.push_back(
+        {"KTG-1", {0, 1, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt, std::nullopt, false});
     save.objects.push_back({"ZiU-5",
                             {0, 1, 12},
                             {0, 0, 0, 1},
                             std::nullopt,
                             -1,
                             "",
-                            Coupling{Coupling::Kind::Tow, 0, {}, {}, {}}});
-    save.objects.push_back({"ZiU", {5, 1, 0}, {0, 0, 0, 1}, "Routes/2", 4, "", std::nullopt});
+                            Coupling{Coupling::Kind::Tow, 0, {}, {}, {}},
+                            std::nullopt,
+                            false});
+    save.objects.push_back(
+        {"ZiU", {5, 1, 0}, {0, 0, 0, 1}, "Routes/2", 4, "", std::nullopt, std::nullopt, false});
     save.objects.push_back(
         {"ZiU",
          {5, 1, 13.1f},
@@ -191,7 +212,9 @@ TEST(SaveFile, CouplingsAreWrittenAfterTheOldElementsAndComeBackWhole) {
          std::nullopt,
          -1,
          "",
-         Coupling{Coupling::Kind::Train, 2, {0, -0.45f, 6.4f}, {0, -0.45f, -1.9f}, {0, -0.45f, 6.4f}}});
+         Coupling{Coupling::Kind::Train, 2, {0, -0.45f, 6.4f}, {0, -0.45f, -1.9f}, {0, -0.45f, 6.4f}},
+         std::nullopt,
+         false});
     const std::string text = game::WriteSaveFile(save).value();
     // A tow names its truck; a train its leading car and the three points of its coupling.
     EXPECT_NE(text.find("      <repaint />\n"
@@ -213,6 +236,57 @@ TEST(SaveFile, CouplingsAreWrittenAfterTheOldElementsAndComeBackWhole) {
     ASSERT_EQ(back.value().objects.size(), save.objects.size());
     for (std::size_t i = 0; i < save.objects.size(); ++i)
         EXPECT_EQ(back.value().objects[i], save.objects[i]) << i;
+}
+
+TEST(SaveFile, WhoDrivesAndWhichVehicleIsUnderControlAreKeptAndOlderSavesLackThem) {
+    SaveData save;
+    save.FileVersion = 2;
+    save.objects.push_back({"ZiU", {0, 1, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt, true, false});
+    save.objects.push_back({"PAZ", {5, 1, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt, false, true});
+    save.objects.push_back(
+        {"UMZ", {9, 1, 0}, {0, 0, 0, 1}, std::nullopt, -1, "", std::nullopt, false, false});
+    const std::string text = game::WriteSaveFile(save).value();
+    // After every element an older game knows, so that it reads the rest as before.
+    EXPECT_NE(text.find("      <repaint />\n"
+                        "      <AI>false</AI>\n"
+                        "      <underControl>true</underControl>\n"
+                        "    </ObjectData>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("<underControl>false"), std::string::npos) << "only the one under control says so";
+    auto back = game::ReadSaveFile(text);
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_EQ(back.value().objects.size(), save.objects.size());
+    for (std::size_t i = 0; i < save.objects.size(); ++i)
+        EXPECT_EQ(back.value().objects[i], save.objects[i]) << i;
+
+    struct Case {
+        const char* what;
+        std::string inner;
+        std::optional<bool> ai;
+        bool underControl;
+        bool readable;
+    } const cases[] = {
+        {"an older save", "", std::nullopt, false, true},
+        {"driven by hand", "<AI>false</AI>", false, false, true},
+        {"as digits, spaced", "<AI> 1 </AI><underControl>1</underControl>", true, true, true},
+        {"said not under control", "<underControl>false</underControl>", std::nullopt, false, true},
+        {"a word that is no boolean", "<AI>maybe</AI>", std::nullopt, false, false},
+        {"an empty control flag", "<underControl/>", std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto read =
+            game::ReadSaveFile("<SaveData><FileVersion>2</FileVersion><objects><ObjectData><name>ZiU</name>" +
+                               c.inner + "</ObjectData></objects></SaveData>");
+        ASSERT_EQ(static_cast<bool>(read), c.readable) << (read ? std::string() : read.error());
+        if (!read) {
+            EXPECT_NE(read.error().find("vehicle 1"), std::string::npos) << read.error();
+            continue;
+        }
+        EXPECT_EQ(read.value().objects.at(0).AI, c.ai);
+        EXPECT_EQ(read.value().objects.at(0).underControl, c.underControl);
+    }
 }
 
 TEST(SaveFile, ACouplingThisGameCannotMakeIsLeftOutAndItsVehicleLoadsFree) {

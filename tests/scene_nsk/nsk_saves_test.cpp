@@ -53,6 +53,8 @@ struct Placed {
     std::string route;  // hierarchy path, "" without one
     int waypoint = -1;
     std::string livery;
+    bool ai = true;             // who drives it
+    bool underControl = false;  // the player's vehicle
 };
 
 std::string FullPath(const eng::SceneObject& o) {
@@ -100,9 +102,14 @@ protected:
         std::vector<Placed> out;
         for (game::Trolleybus* t : switcher_->gameObject().GetComponentsInChildren<game::Trolleybus>(true)) {
             if (t->gameObject().isDestroyed()) continue;
-            Placed p{
-                t->thisTrollRoot->name(),    t->transform().position(), t->transform().rotation(), "", -1,
-                t->trollRepaints.repaintName};
+            Placed p{t->thisTrollRoot->name(),
+                     t->transform().position(),
+                     t->transform().rotation(),
+                     "",
+                     -1,
+                     t->trollRepaints.repaintName,
+                     t->AI,
+                     t->activeControl};
             if (game::Path* r = t->path.get()) {
                 p.route = FullPath(r->gameObject());
                 p.waypoint = t->nextWaypoint;
@@ -160,7 +167,19 @@ TEST_F(NskSaves, ASaveWrittenInOneRunPutsEveryVehicleBackInTheNext) {
     painted->trollRepaints.ApplyLivery(
         game::TrollRepaints::LoadTexture(data_.path() / "Repaints" / folder / "Night shift.png"));
     painted->trollRepaints.repaintName = "Night shift";
+    // The player took over a route bus and drives it by hand; a bus of the depot was handed to the
+    // AI.
+    const int driven = 6, handedOver = 3;
+    ASSERT_TRUE(switcher_->trolls[driven]->AI && switcher_->trolls[driven]->path);
+    ASSERT_FALSE(switcher_->trolls[handedOver]->AI);
+    ASSERT_TRUE(switcher_->Select(driven));
+    switcher_->trolls[driven]->SwitchToManual();
+    switcher_->trolls[handedOver]->SwitchToAuto();
+    run_->RunFrames(1);
     const std::vector<Placed> saved = Vehicles();
+    ASSERT_TRUE(saved[driven].underControl);
+    ASSERT_FALSE(saved[driven].ai);
+    ASSERT_TRUE(saved[handedOver].ai);
     int onRoutes = 0;
     for (const Placed& p : saved) onRoutes += p.route.empty() ? 0 : 1;
     ASSERT_GE(onRoutes, 3);
@@ -181,11 +200,12 @@ TEST_F(NskSaves, ASaveWrittenInOneRunPutsEveryVehicleBackInTheNext) {
         EXPECT_EQ(back[i].route, saved[i].route);
         EXPECT_EQ(back[i].waypoint, saved[i].waypoint);
         EXPECT_EQ(back[i].livery, saved[i].livery);
+        EXPECT_EQ(back[i].ai, saved[i].ai);
     }
     EXPECT_EQ(game::StatisticSystem::GetInt("Repainted"), repainted + 1);
 
-    // After the frame: the list holds exactly the restored vehicles and control went round from
-    // the first.
+    // After the frame: the list holds exactly the restored vehicles and the player is back in the
+    // bus they drove.
     run_->RunFrames(1);
     ASSERT_EQ(switcher_->count(), static_cast<int>(saved.size()));
     int controlled = 0;
@@ -195,7 +215,9 @@ TEST_F(NskSaves, ASaveWrittenInOneRunPutsEveryVehicleBackInTheNext) {
         controlled += r->activeControl ? 1 : 0;
     }
     EXPECT_EQ(controlled, 1);
-    EXPECT_EQ(switcher_->currentTroll, 1);
+    EXPECT_EQ(switcher_->currentTroll, driven);
+    EXPECT_TRUE(switcher_->trolls[driven]->activeControl);
+    EXPECT_FALSE(switcher_->trolls[driven]->AI) << "still driven by hand";
     game::Trolleybus* repaintedBus = switcher_->trolls[3].get();
     ASSERT_NE(repaintedBus->trollRepaints.shownLivery(), nullptr);
     EXPECT_EQ(repaintedBus->trollRepaints.shownLivery()->width(), 16);
@@ -206,6 +228,35 @@ TEST_F(NskSaves, ASaveWrittenInOneRunPutsEveryVehicleBackInTheNext) {
     for (std::size_t i = 0; i < saved.size(); ++i)
         EXPECT_NEAR(later[i].position.y, saved[i].position.y, 0.3f)
             << "vehicle " << i << " " << saved[i].name;
+}
+
+TEST_F(NskSaves, ASaveOfAnOlderBuildGivesEveryBusItsAIDriverAndControlGoesRoundFromTheFirst) {
+    Open();
+    ASSERT_TRUE(switcher_->Select(4));
+    switcher_->trolls[4]->SwitchToManual();
+    run_->RunFrames(1);
+    const std::size_t count = Vehicles().size();
+    ASSERT_TRUE(manager_->SaveAs("Before"));
+    // What a build that did not keep the driver wrote: the same file without those elements.
+    std::string text = liveries_test::ReadAll(Folder() / "Before.xml");
+    int dropped = 0;
+    for (const std::string tag : {"AI", "underControl"}) {
+        for (std::size_t at; (at = text.find("      <" + tag + ">")) != std::string::npos; ++dropped)
+            text.erase(at, text.find('\n', at) + 1 - at);
+    }
+    ASSERT_EQ(static_cast<std::size_t>(dropped), count + 1) << "each vehicle's driver and the one control";
+    Write("Before.xml", text);
+
+    Open(0);
+    ASSERT_TRUE(game::LoadSaveAtStart(world(), "Before"));
+    run_->RunFrames(1);
+    ASSERT_EQ(static_cast<std::size_t>(switcher_->count()), count);
+    for (auto& t : switcher_->trolls) {
+        // The second car of a train has no driver of its own: its leading car drives it.
+        EXPECT_EQ(t->AI, !t->DrivenByLeader()) << t->thisTrollRoot->name();
+    }
+    EXPECT_EQ(switcher_->currentTroll, 1);
+    EXPECT_TRUE(switcher_->trolls[1]->activeControl);
 }
 
 TEST_F(NskSaves, TheWindowListsSavesAndDeletesOnlyAfterTheQuestion) {
