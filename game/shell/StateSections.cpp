@@ -143,7 +143,16 @@ const char* VehicleName(const Trolleybus* t) {
     return (root ? root : &t->gameObject())->name().c_str();
 }
 
-// The driver's right of way at the junction it is passing; null away from junctions.
+// The names of junction ways, for the dump.
+eng::Json WayNames(const Junction& j, const std::vector<int>& ways) {
+    eng::Json a = eng::Json::array();
+    for (int w : ways)
+        if (w >= 0 && w < static_cast<int>(j.ways.size())) a.push_back(j.ways[static_cast<size_t>(w)].name);
+    return a;
+}
+
+// The driver's right of way at the junction it is passing; null away from junctions. A vehicle driven
+// by hand lists every way it may be taking (`way` is null while there are several).
 eng::Json JunctionState(const TrollAI& ai) {
     const Junction* j = ai.junction.get();
     if (!j) return nullptr;
@@ -152,6 +161,7 @@ eng::Json JunctionState(const TrollAI& ai) {
     return {
         {"name", j->gameObject().name()},
         {"way", known ? eng::Json(j->ways[static_cast<size_t>(ai.junctionWay)].name) : eng::Json(nullptr)},
+        {"ways", WayNames(*j, ai.junctionWays)},
         {"distance", ai.junctionDistance},
         {"inside", ai.insideJunction},
         {"givingWay", ai.givingWay},
@@ -261,10 +271,11 @@ void RegisterStateDump() {
         for (Junction* j : w.FindObjectsOfType<Junction>()) {
             eng::Json claims = eng::Json::array();
             for (const Junction::Claim& c : j->claims()) {
-                const bool known = c.way >= 0 && c.way < static_cast<int>(j->ways.size());
+                eng::Json names = WayNames(*j, c.ways);
                 claims.push_back({{"vehicle", VehicleName(c.vehicle.get())},
-                                  {"way", known ? eng::Json(j->ways[static_cast<size_t>(c.way)].name)
-                                                : eng::Json(nullptr)},
+                                  {"way", names.size() == 1 ? names[0] : eng::Json(nullptr)},
+                                  {"ways", std::move(names)},
+                                  {"byHand", c.byHand},
                                   {"distance", c.distance},
                                   {"inside", c.inside},
                                   {"givingWay", c.yielding}});

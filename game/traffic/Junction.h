@@ -4,7 +4,8 @@
 // each way gives way to: a left turn to oncoming traffic going straight or right, a side road to the
 // priority road, otherwise the vehicle coming from the right; at a junction with signals only ways of
 // the same green give way to each other. Every AI driver heading through reports where it is on its
-// way each physics step and learns whether it may enter.
+// way each physics step and learns whether it may enter. A vehicle driven by hand announces itself
+// too, with every way it may be taking: the AI gives way to it by the same rules, and it never waits.
 #include <string>
 #include <vector>
 
@@ -66,18 +67,40 @@ public:
     // the vehicle it waits for.
     bool Report(Trolleybus& vehicle, int way, float distance, float speed, bool inside,
                 const Trolleybus** holder = nullptr);
+    // A vehicle driven by hand, which may be taking any of `ways` (one when its route says which):
+    // the drivers give way to it as to one on any of them. It is never told to wait.
+    void Announce(Trolleybus& vehicle, const std::vector<int>& ways, float distance, float speed,
+                  bool inside);
     // The driver has left the junction (or turned away from it).
     void Leave(const Trolleybus& vehicle);
+
+    // Where the ways start and end, for a vehicle that has no route to say which way it takes.
+    // The ways whose approach lane a front at `front`, heading along `heading`, is on: aligned with
+    // the lane, within half a lane of its line and at most `reach` short of its entry (or a few
+    // metres past it: a driver a metre past counts as in the junction). `distance` gets the distance to the
+    // nearest of those entries.
+    // `keeping` widens lane and angle for a vehicle already seen on one of them (it cuts a corner,
+    // drifts in its lane).
+    std::vector<int> WaysAhead(eng::Vector3 front, eng::Vector3 heading, float reach, float* distance,
+                               bool keeping = false) const;
+    // Whether a point lies in the junction's middle, short of every entry and exit.
+    bool Covers(eng::Vector3 point) const;
+    // Whether a point is anywhere about the junction (its middle and the first metres of its lanes).
+    bool Near(eng::Vector3 point) const;
+    // Whether a front at `front`, heading along `heading`, has driven out of the junction by `way`:
+    // on the leaving lane, a body length past its start.
+    bool LeftBy(int way, eng::Vector3 front, eng::Vector3 heading) const;
 
     // Who is at the junction now, for the state dump.
     struct Claim {
         eng::Ref<Trolleybus> vehicle;
-        int way = 0;
+        std::vector<int> ways;  // one for an AI driver; those it may take for one driven by hand
         float distance = 0, speed = 0;
         bool inside = false;
         bool yielding = false;
-        long arrival = 0;  // order of arrival: of two drivers waiting for each other the first goes
-        double seen = 0;   // game time of its last report
+        bool byHand = false;  // driven by hand: announced, never waiting
+        long arrival = 0;     // order of arrival: of two drivers waiting for each other the first goes
+        double seen = 0;      // game time of its last report
     };
     std::vector<Claim> claims() const;
 
@@ -91,6 +114,8 @@ public:
 
 private:
     bool Fresh(const Claim& c, double now) const;
+    // The claim of `vehicle` for `ways`, made afresh (a new arrival) when its ways changed.
+    Claim& ClaimOf(Trolleybus& vehicle, const std::vector<int>& ways, double now);
     std::vector<Claim> claims_;
     long arrivals_ = 0;
 };

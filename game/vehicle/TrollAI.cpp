@@ -1,5 +1,6 @@
 #include "game/vehicle/TrollAI.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/task.h"
@@ -103,9 +104,16 @@ void TrollAI::UpdateAI() {
 void TrollAI::Brain(eng::Rigidbody& rb) {
     Trolleybus& m = *main;
     whatISee = nullptr;
+    if (!m.AI) {
+        AnnounceAtJunctions(rb);
+        return;
+    }
     // Without a waypoint to drive to the vehicle stays as the frame work left it: braked. (Driving on
     // the rays alone would send it straight ahead at full throttle on a route with no points.)
-    if (!m.AI || !m.path || m.nextWaypoint == -1) return;
+    if (!m.path || m.nextWaypoint == -1) {
+        if (junction) LeaveJunction();
+        return;
+    }
     if (onStop) {
         m.isBraking = true;
     } else if (!m.isOn) {
@@ -239,6 +247,7 @@ void TrollAI::LeaveJunction() {
     if (Junction* j = junction.get()) j->Leave(*main);
     junction = nullptr;
     junctionWay = -1;
+    junctionWays.clear();
     junctionDistance = 0;
     insideJunction = false;
     givingWay = false;
@@ -270,6 +279,7 @@ bool TrollAI::GiveWay(eng::Rigidbody& rb) {
         junction = j;
         junctionWay = at->way;
     }
+    if (junctionWays.size() != 1 || junctionWays[0] != at->way) junctionWays = {at->way};
     const JunctionWay& way = j->ways[static_cast<size_t>(at->way)];
     eng::Transform& body = m.transform();
     eng::Vector3 front = body.position() + Flat(body.rotation() * eng::Vector3::back()) * sensorFrontOffset;
@@ -284,6 +294,108 @@ bool TrollAI::GiveWay(eng::Rigidbody& rb) {
     givingWayTo = const_cast<Trolleybus*>(holder);
     if (!givingWay) return false;
     return junctionDistance <= speed * speed / (2 * kGiveWayDeceleration) + kGiveWayMargin;
+}
+
+const std::vector<eng::Ref<Junction>>& TrollAI::Junctions() {
+    // The map's junctions stay as it was built; a look every few seconds finds those of a map
+    // loaded since.
+    const double now = eng::Time::timeAsDouble();
+    if (junctionsFound_ < 0 || now < junctionsFound_ || now - junctionsFound_ > 5.0) {
+        junctions_.clear();
+        for (Junction* j : main->world().FindObjectsOfType<Junction>()) junctions_.emplace_back(j);
+        junctionsFound_ = now;
+    }
+    return junctions_;
+}
+
+void TrollAI::AnnounceAtJunctions(eng::Rigidbody& rb) {
+    Trolleybus& m = *main;
+    eng::Transform& body = m.transform();
+    const eng::Vector3 heading = Flat(body.rotation() * eng::Vector3::back());
+    const eng::Vector3 front = body.position() + heading * sensorFrontOffset;
+    const float speed = rb.velocity().magnitude();
+    givingWay = false;  // the player decides
+    givingWayTo = nullptr;
+    auto toEntry = [&front](const JunctionWay& w) {
+        eng::Vector3 d = w.entry - front;
+        d.y = 0;
+        return eng::Vector3::Dot(d, Flat(w.entryHeading));
+    };
+
+    // Once in, it holds every way it may be on until it has driven out by one of them (or away).
+    if (Junction* j = junction.get(); j && insideJunction && !junctionWays.empty()) {
+        bool out = !j->Near(front);
+        for (int w : junctionWays) out = out || j->LeftBy(w, front, heading);
+        if (!out) {
+            junctionDistance = toEntry(j->ways[static_cast<size_t>(junctionWays.front())]);
+            j->Announce(m, junctionWays, junctionDistance, speed, true);
+            return;
+        }
+        LeaveJunction();
+    }
+
+    Junction* at = nullptr;
+    std::vector<int> ways;
+    float distance = 0;
+    bool inside = false;
+    // Seen approaching already: it keeps those ways while it stays roughly in their lane (a driver
+    // drifts in the lane and cuts into the junction), and is in once it is in the junction's middle.
+    if (Junction* j = junction.get(); j && !junctionWays.empty()) {
+        std::vector<int> still = j->WaysAhead(front, heading, 10.0f + speed * j->gapSeconds, nullptr, true);
+        std::erase_if(still, [this](int w) {
+            return std::find(junctionWays.begin(), junctionWays.end(), w) == junctionWays.end();
+        });
+        if (!still.empty() || j->Covers(front)) {
+            at = j;
+            inside = still.empty();
+            ways = still.empty() ? junctionWays : std::move(still);
+            distance = toEntry(j->ways[static_cast<size_t>(ways.front())]);
+        }
+    }
+    // Approaching: the nearest junction ahead whose approach lane it is on, looking as far ahead as
+    // the drivers there look out for it.
+    if (!at)
+        for (const eng::Ref<Junction>& ref : Junctions()) {
+            Junction* j = ref.get();
+            if (!j) continue;
+            float d = 0;
+            std::vector<int> w = j->WaysAhead(front, heading, 10.0f + speed * j->gapSeconds, &d);
+            if (!w.empty() && (!at || d < distance)) {
+                at = j;
+                ways = std::move(w);
+                distance = d;
+            }
+        }
+    // In a junction's middle without having come down one of its approaches (put there, turned
+    // round, come out of a yard): it may be on any of its ways.
+    if (!at)
+        for (const eng::Ref<Junction>& ref : Junctions()) {
+            Junction* j = ref.get();
+            if (!j || !(j->Covers(front) || j->Covers(body.position()))) continue;
+            at = j;
+            for (size_t i = 0; i < j->ways.size(); ++i) ways.push_back(static_cast<int>(i));
+            distance = toEntry(j->ways.front());
+            inside = true;
+            break;
+        }
+    if (!at) {
+        if (junction) LeaveJunction();
+        return;
+    }
+    // A route followed through here names the way, when it is one of those the lane allows.
+    if (const JunctionPassage* p = CurrentPassage();
+        p && p->junction.get() == at && std::find(ways.begin(), ways.end(), p->way) != ways.end())
+        ways = {p->way};
+    if (junction.get() != at) {
+        LeaveJunction();
+        junction = at;
+    }
+    junctionWays = std::move(ways);
+    junctionWay = junctionWays.size() == 1 ? junctionWays.front() : -1;
+    junctionDistance = distance;
+    // Like an AI driver, it is in once its front is a metre past the entry.
+    insideJunction = inside || distance < -1.0f;
+    at->Announce(m, junctionWays, junctionDistance, speed, insideJunction);
 }
 
 eng::Task TrollAI::StuckPush() {

@@ -38,8 +38,11 @@ public:
 
     // Right of way at the junction being passed (none away from one), for the dump as well: the way
     // taken, the distance from the front to its entry, whether the driver gives way and to whom.
+    // A vehicle driven by hand announces itself instead, with every way it may be taking
+    // (`junctionWay` is then -1 unless its route or its lane leaves only one).
     eng::Ref<Junction> junction;
     int junctionWay = -1;
+    std::vector<int> junctionWays;
     float junctionDistance = 0;
     bool insideJunction = false;
     bool givingWay = false;
@@ -57,6 +60,10 @@ public:
     // The junction rule of one physics step: true when the driver gives way and must brake now to
     // stop before the junction.
     bool GiveWay(eng::Rigidbody& rb);
+    // For a vehicle driven by hand, one physics step: tells the junction it approaches or is in that
+    // it is there and which ways it may take (from its route when it follows one through, else from
+    // its lane and heading, else every way), so that the AI gives way to it as to one of its own.
+    void AnnounceAtJunctions(eng::Rigidbody& rb);
 
     template <class V>
     void Reflect(V& v) {
@@ -76,7 +83,10 @@ private:
     void SteerTowards(eng::Vector3 target, int waypointCount);
     const JunctionPassage* CurrentPassage() const;
     void LeaveJunction();
+    const std::vector<eng::Ref<Junction>>& Junctions();
     Trolleybus* main = nullptr;
+    std::vector<eng::Ref<Junction>> junctions_;  // of the map, looked up now and then
+    double junctionsFound_ = -1;
 };
 
 }  // namespace game

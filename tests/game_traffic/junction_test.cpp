@@ -1,11 +1,15 @@
 // Right of way at junctions: who a driver waits for, case by case, and the AI driver stopping short of
-// a junction for oncoming traffic and going once it has passed.
+// a junction for oncoming traffic and going once it has passed; the bus the player drives by hand
+// takes part, told from its route or from its lane and heading.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "game/cameras/Switcher.h"
 #include "game/traffic/Junction.h"
 #include "game/traffic/Path.h"
 #include "game/vehicle/Trolleybus.h"
@@ -91,6 +95,131 @@ INSTANTIATE_TEST_SUITE_P(
         // A driver that stopped reporting (gone, or off its route) holds no one.
         RightOfWayCase{"OncomingReportIsStale", 1, 5, 8, false, 1.0f, false, false}),
     [](const ::testing::TestParamInfo<RightOfWayCase>& i) { return std::string(i.param.name); });
+
+// A driver by hand announced on the ways it may take; "Me" (the AI, on way 0, the left turn from the
+// south) waits for it as for an AI driver on any one of them.
+struct AnnouncedCase {
+    const char* name;
+    std::vector<int> ways;
+    float distance, speed;
+    bool inside;
+    bool waits;
+};
+
+class AnnouncedByHand : public TrafficTest, public ::testing::WithParamInterface<AnnouncedCase> {};
+
+TEST_P(AnnouncedByHand, IsGivenWayToAsOnAnyOfItsWays) {
+    const AnnouncedCase& c = GetParam();
+    SceneDoc doc;
+    doc.Add(Ground());
+    doc.Add(CrossJunction());
+    BusSpec me{"Me"}, player{"Player"};
+    me.position = eng::Vector3{0, 1, 40};
+    player.position = eng::Vector3{40, 1, 0};
+    player.trolleybus = {{"AI", false}};
+    doc.AddBus(me);
+    doc.AddBus(player);
+    Load(doc);
+    game::Junction* j = world().FindByName("J")->GetComponent<game::Junction>();
+    ASSERT_NE(j, nullptr);
+    game::Trolleybus& a = Bus("Me");
+    game::Trolleybus& b = Bus("Player");
+
+    j->Announce(b, c.ways, c.distance, c.speed, c.inside);
+    const game::Trolleybus* holder = nullptr;
+    EXPECT_EQ(j->Report(a, 0, 10, 6, false, &holder), c.waits);
+    EXPECT_EQ(holder, c.waits ? &b : nullptr);
+    // The player is told nothing: its claim never waits, even where it ought to give way.
+    bool seen = false;
+    for (const game::Junction::Claim& claim : j->claims())
+        if (claim.vehicle.get() == &b) {
+            seen = true;
+            EXPECT_TRUE(claim.byHand);
+            EXPECT_FALSE(claim.yielding);
+            EXPECT_EQ(claim.ways, c.ways);
+        }
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrafficJunction, AnnouncedByHand,
+    ::testing::Values(AnnouncedCase{"OncomingStraight", {1}, 20, 8, false, true},
+                      AnnouncedCase{"MayGoStraightOrCross", {2, 1}, 20, 8, false, true},
+                      AnnouncedCase{"OncomingFarOff", {1}, 60, 8, false, false},
+                      AnnouncedCase{"OtherGreenApproaching", {2}, 5, 8, false, false},
+                      AnnouncedCase{"OtherGreenInTheJunction", {2}, -4, 3, true, true},
+                      AnnouncedCase{"OnTheSameWayInTheJunction", {0}, -4, 3, true, false}),
+    [](const ::testing::TestParamInfo<AnnouncedCase>& i) { return std::string(i.param.name); });
+
+// A four-armed junction 20 m across, as a driver without a route sees it: which ways a front at a
+// place, heading one way, may be taking; whether it is in the middle; whether it has driven out.
+void FourArms(game::Junction& j) {
+    auto way = [](const char* name, eng::Vector3 entry, eng::Vector3 in, eng::Vector3 exit,
+                  eng::Vector3 out) {
+        game::JunctionWay w;
+        w.name = name;
+        w.entry = entry;
+        w.entryHeading = in;
+        w.exit = exit;
+        w.exitHeading = out;
+        return w;
+    };
+    const eng::Vector3 north{0, 0, 1}, south{0, 0, -1}, east{1, 0, 0}, west{-1, 0, 0};
+    j.ways = {way("from the south straight", {2, 0, -10}, north, {2, 0, 10}, north),
+              way("from the south left", {2, 0, -10}, north, {-10, 0, 2}, west),
+              way("from the west straight", {-10, 0, -2}, east, {10, 0, -2}, east),
+              way("from the north straight", {-2, 0, 10}, south, {-2, 0, -10}, south)};
+}
+
+struct GeometryCase {
+    const char* name;
+    eng::Vector3 front, heading;
+    float reach;
+    std::vector<int> ways;  // WaysAhead
+    float distance;         // ... to the nearest entry, when there are ways
+    bool covers;
+};
+
+class JunctionGeometry : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(JunctionGeometry, TellsTheWaysAheadFromLaneAndHeading) {
+    const GeometryCase& c = GetParam();
+    game::Junction j;
+    FourArms(j);
+    float distance = -99;
+    EXPECT_EQ(j.WaysAhead(c.front, c.heading, c.reach, &distance), c.ways);
+    if (!c.ways.empty()) {
+        EXPECT_NEAR(distance, c.distance, 1e-3f);
+    }
+    EXPECT_EQ(j.Covers(c.front), c.covers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrafficJunction, JunctionGeometry,
+    ::testing::Values(
+        GeometryCase{"SouthApproach", {2, 0, -30}, {0, 0, 1}, 40, {0, 1}, 20, false},
+        GeometryCase{"SouthApproachSlightlyOffAndAskew", {3.5f, 0, -30}, {0.3f, 0, 1}, 40, {0, 1}, 20, false},
+        GeometryCase{"SouthApproachBeyondReach", {2, 0, -60}, {0, 0, 1}, 40, {}, 0, false},
+        GeometryCase{"SouthApproachFacingAway", {2, 0, -30}, {0, 0, -1}, 40, {}, 0, false},
+        GeometryCase{"OncomingLaneBesideIt", {-2, 0, -30}, {0, 0, 1}, 40, {}, 0, false},
+        GeometryCase{"JustPastTheEntry", {2, 0, -8}, {0, 0, 1}, 40, {0, 1}, -2, true},
+        GeometryCase{"WestApproach", {-25, 0, -2}, {1, 0, 0}, 40, {2}, 15, false},
+        GeometryCase{"InTheMiddleAcross", {0, 0, 0}, {1, 0, 1}, 40, {}, 0, true}),
+    [](const ::testing::TestParamInfo<GeometryCase>& i) { return std::string(i.param.name); });
+
+TEST(TrafficJunctionGeometry, DrivenOutOnceABodyLengthDownTheLeavingLane) {
+    game::Junction j;
+    FourArms(j);
+    const eng::Vector3 north{0, 0, 1}, west{-1, 0, 0};
+    EXPECT_FALSE(j.LeftBy(0, {2, 0, 15}, north)) << "its rear is still in the junction";
+    EXPECT_TRUE(j.LeftBy(0, {2, 0, 30}, north));
+    EXPECT_FALSE(j.LeftBy(0, {2, 0, 30}, west)) << "heading across the lane";
+    EXPECT_FALSE(j.LeftBy(1, {2, 0, 30}, north)) << "not the left turn's lane";
+    EXPECT_TRUE(j.LeftBy(1, {-30, 0, 2}, west));
+    EXPECT_FALSE(j.LeftBy(7, {2, 0, 30}, north)) << "no such way";
+    EXPECT_TRUE(j.Near({2, 0, 20}));
+    EXPECT_FALSE(j.Near({2, 0, 40}));
+}
 
 // Drivers waiting for each other round a junction (each has the next on its right): the one that came
 // first goes, the others keep waiting, and nobody waits for ever.
@@ -221,6 +350,168 @@ TEST_F(TrafficTest, NskLeftTurnGivesWayToOncomingTrafficThenTurns) {
     EXPECT_TRUE(seenVehicle);
     EXPECT_TRUE(seenAtJunction);
 }
+
+// On NSK at the E1 junction, the bus under control driven by hand towards the junction (full
+// throttle from 35 m short, the wheel let go) while an AI bus approaches on a way of its own: the AI bus
+// gives way to it exactly when it would to an AI bus on one of the ways the player may be taking, then goes.
+struct PlayerAtJunctionCase {
+    const char* name;
+    const char* aiRoute;      // the AI bus's route, which passes E1
+    const char* playerRoute;  // the player's bus is set on this route's approach to E1 ...
+    bool keepsRoute;          // ... and keeps the route (else it drives without one)
+    size_t playerWays;        // the ways the junction holds it on
+    bool aiGivesWay;
+};
+
+class PlayerAtJunction : public TrafficTest, public ::testing::WithParamInterface<PlayerAtJunctionCase> {};
+
+// The waypoint of `route` about `metres` short of the entry of `way` (along its heading, on its line).
+int WaypointShortOf(const game::Path& route, const game::JunctionWay& way, float metres) {
+    int best = -1;
+    float bestError = 1e9f;
+    for (int i = 0; i < route.count(); ++i) {
+        const game::Waypoint* w = route.waypoints[static_cast<size_t>(i)].get();
+        if (!w) continue;
+        eng::Vector3 d = way.entry - w->position();
+        d.y = 0;
+        const eng::Vector3 h = way.entryHeading.normalized();
+        const float along = eng::Vector3::Dot(d, h);
+        const float off = std::fabs(d.x * h.z - d.z * h.x);
+        if (off < 1.5f && std::fabs(along - metres) < bestError) {
+            bestError = std::fabs(along - metres);
+            best = i;
+        }
+    }
+    return best;
+}
+
+TEST_P(PlayerAtJunction, AiGivesWayToThePlayersBusByTheSameRules) {
+    const PlayerAtJunctionCase& c = GetParam();
+    run_ = std::make_unique<eng::HeadlessRun>();
+    ASSERT_TRUE(trolleysim_test::Succeeded(run().LoadScene("NSK")));
+    run().RunFrames(1);
+    game::Path *aiRoute = nullptr, *playerRoute = nullptr;
+    const game::JunctionPassage* aiPassage = PassageOf(world(), c.aiRoute, "E1 junction", &aiRoute);
+    const game::JunctionPassage* playerPassage =
+        PassageOf(world(), c.playerRoute, "E1 junction", &playerRoute);
+    ASSERT_NE(aiPassage, nullptr);
+    ASSERT_NE(playerPassage, nullptr);
+    game::Junction& j = *aiPassage->junction;
+    const game::JunctionWay& playerWay = j.ways[static_cast<size_t>(playerPassage->way)];
+    auto* switcher = world().FindObjectOfType<game::Switcher>();
+    ASSERT_NE(switcher, nullptr);
+
+    // The player's bus joins the fleet, standing 35 m short of the junction, and is taken over with
+    // Tab and driven by hand (M).
+    const int start = WaypointShortOf(*playerRoute, playerWay, 35);
+    ASSERT_GE(start, 0);
+    eng::Ref<game::Trolleybus> player =
+        PutOnRoute("Trolleybus", "Player", *playerRoute, start, &switcher->transform());
+    ASSERT_TRUE(player);
+    const int heading = player->nextWaypoint;
+    player->nextWaypoint = -1;  // its AI driver stands until the player takes over
+    switcher->UpdateTrollsList();
+    for (int i = 0; i < switcher->count() && switcher->current() != player.get(); ++i) {
+        world().input().QueueKey(eng::Key::Tab, true);
+        run().RunFrames(1);
+        world().input().QueueKey(eng::Key::Tab, false);
+        run().RunFrames(1);
+    }
+    ASSERT_EQ(switcher->current(), player.get());
+    world().input().QueueKey(eng::Key::M, true);
+    run().RunFrames(1);
+    world().input().QueueKey(eng::Key::M, false);
+    run().RunFrames(1);
+    ASSERT_FALSE(player->AI);
+    player->nextWaypoint = heading;
+    if (!c.keepsRoute) player->path = nullptr;
+    // Its poles up on the wires of the street, the brake held until the AI bus is near.
+    world().input().QueueKey(eng::Key::Space, true);
+    world().input().QueueKey(eng::Key::T, true);
+    run().RunFrames(1);
+    world().input().QueueKey(eng::Key::T, false);
+    ASSERT_TRUE(RunUntil([&] { return player->ShtangiIsConnected() && player->isOn; }, 15));
+
+    eng::Ref<game::Trolleybus> ai = PutOnRoute("Trolleybus", "AI bus", *aiRoute, aiPassage->from);
+    ASSERT_TRUE(ai);
+    ASSERT_TRUE(RunUntil([&] { return ai->trollAI.junction && ai->trollAI.junctionDistance < 40; }, 30));
+    world().input().QueueKey(eng::Key::Space, false);
+    world().input().SetAxis("Vertical", 1);
+
+    eng::Json dumped;  // the state dump as the player's bus first stood at the junction
+    double gaveWay = 0, playerInside = -1, aiInside = -1, playerOut = -1;
+    float closest = 1e9f;
+    // The player steers along its way: to its exit, then down the leaving lane.
+    const game::JunctionWay& ahead = playerWay;
+    auto steer = [&] {
+        const eng::Vector3 front = Front(*player);
+        eng::Vector3 aim = ahead.exit + ahead.exitHeading * 6.0f;
+        if (eng::Vector3::Dot(front - ahead.exit, ahead.exitHeading) > 0)
+            aim = ahead.exit +
+                  ahead.exitHeading * (eng::Vector3::Dot(front - ahead.exit, ahead.exitHeading) + 10);
+        aim.y = front.y;
+        const float x = player->transform().InverseTransformPoint(aim).x;
+        const float g = eng::Vector3::Distance(aim, player->transform().position());
+        world().input().SetAxis("Horizontal", std::clamp(-1.15f * x / std::max(g, 1.0f), -1.0f, 1.0f));
+    };
+    while (now() < 90 && (aiInside < 0 || playerOut < 0)) {
+        steer();
+        run().RunFrames(3);
+        ASSERT_TRUE(ai && player);
+        if (ai->trollAI.givingWay && ai->trollAI.givingWayTo.get() == player.get()) {
+            gaveWay += 3 * run().frameStep();
+            closest = std::min(closest, ai->trollAI.junctionDistance);
+        }
+        if (player->trollAI.junction.get() == &j && dumped.is_null()) dumped = run().Dump();
+        if (playerInside < 0 && player->trollAI.insideJunction) playerInside = now();
+        if (playerInside > 0 && playerOut < 0 && !player->trollAI.junction) playerOut = now();
+        if (aiInside < 0 && ai->trollAI.insideJunction) aiInside = now();
+    }
+    world().input().SetAxis("Vertical", 0);
+    world().input().SetAxis("Horizontal", 0);
+    EXPECT_GT(playerInside, 0) << "the player's bus drove into the junction";
+    EXPECT_GT(playerOut, 0) << "... and out of it, which the junction saw";
+    EXPECT_GT(aiInside, 0) << "the AI bus went through in the end";
+    if (c.aiGivesWay) {
+        EXPECT_GT(gaveWay, 0.5) << "the AI bus gave way to the player's";
+        EXPECT_GT(closest, -1.0f) << "... standing short of the junction";
+        EXPECT_GT(aiInside, playerInside) << "it went in after the player's bus";
+    } else {
+        EXPECT_EQ(gaveWay, 0) << "its way crosses none the player may take";
+    }
+
+    // The dump shows the player's bus at the junction, driven by hand, on the ways it may take.
+    ASSERT_FALSE(dumped.is_null());
+    bool seen = false;
+    for (const eng::Json& jj : dumped["junctions"])
+        if (jj["name"] == "E1 junction")
+            for (const eng::Json& v : jj["vehicles"])
+                if (v["vehicle"] == "Player") {
+                    seen = true;
+                    EXPECT_EQ(v["byHand"], true);
+                    EXPECT_EQ(v["ways"].size(), c.playerWays) << v.dump();
+                    if (c.playerWays == 1) {
+                        EXPECT_EQ(v["way"], playerWay.name);
+                    }
+                }
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrafficJunction, PlayerAtJunction,
+    ::testing::Values(
+        // Route 5 turns left off Frunze St across the player's bus coming down it straight on (its
+        // route 2 says so).
+        PlayerAtJunctionCase{"LeftTurnWaitsForTheOncomingPlayer", "5", "2", true, 1, true},
+        // Route 4 turns left out of Oktyabrskaya St across Frunze St; the player comes up Frunze St
+        // without a route, so it may go straight on or turn left: either has the right of way.
+        PlayerAtJunctionCase{"SideRoadWaitsForAPlayerWithoutARoute", "4", "1", false, 2, true},
+        // With its route (1, straight on) the junction holds it on that way alone.
+        PlayerAtJunctionCase{"TheRouteNamesThePlayersWay", "4", "1", true, 1, true},
+        // Route 8 turns right out of Oktyabrskaya St, into the far lane of Frunze St: it crosses
+        // neither way the player coming up Frunze St may take, and does not wait.
+        PlayerAtJunctionCase{"RightTurnIntoTheOtherLaneGoesOn", "8", "1", false, 2, false}),
+    [](const ::testing::TestParamInfo<PlayerAtJunctionCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace traffic

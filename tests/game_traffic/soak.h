@@ -310,7 +310,7 @@ inline int AddYellowStops(eng::World& world) {
 // A new AI trolleybus of `templateName` named `name` on waypoint `at` of `route`, facing the next one
 // and heading for it, as the route menu sends one out.
 inline game::Trolleybus* PutOnRoute(const std::string& templateName, const std::string& name,
-                                    game::Path& route, int at) {
+                                    game::Path& route, int at, eng::Transform* parent = nullptr) {
     const int n = route.count();
     const eng::Vector3 a = route.waypoints[static_cast<size_t>(at)]->position();
     const eng::Vector3 b = route.waypoints[static_cast<size_t>((at + 1) % n)]->position();
@@ -319,7 +319,7 @@ inline game::Trolleybus* PutOnRoute(const std::string& templateName, const std::
     d = d.normalized();
     const float yaw = std::atan2(-d.x, -d.z) * 57.29578f;
     eng::SceneObject* copy =
-        eng::Instantiate(templateName, nullptr, a + eng::Vector3{0, 1, 0}, eng::Quaternion::Euler(0, yaw, 0));
+        eng::Instantiate(templateName, parent, a + eng::Vector3{0, 1, 0}, eng::Quaternion::Euler(0, yaw, 0));
     if (!copy) return nullptr;
     copy->SetName(name);
     game::Trolleybus* t = copy->GetComponentInChildren<game::Trolleybus>(true);
