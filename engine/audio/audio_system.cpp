@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -19,6 +25,35 @@ namespace {
 
 AudioDevice g_defaultDevice = AudioDevice::Default;
 bool g_warnedNoDevice = false;  // the default device failed once in this process
+
+#if defined(__linux__)
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// The sound libraries under OpenAL write their own complaints straight to the terminal: on a
+// machine without a sound card one failed open gives some ten lines from ALSA and OpenAL. The game
+// says in one line of its log what that means for the player. Whoever wants the libraries' own
+// words sets ALSOFT_LOGLEVEL, and then nothing is quietened.
+void QuietSoundLibraries() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (std::getenv("ALSOFT_LOGLEVEL")) return;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);  // read by OpenAL when it is first called
+#if defined(__linux__)
+    // ALSA takes a handler for its messages. OpenAL loads the same library later and finds it
+    // loaded already, handler set; it stays loaded for that.
+    if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (void* symbol = dlsym(alsa, "snd_lib_error_set_handler")) {
+            SetHandler set = nullptr;
+            std::memcpy(&set, &symbol, sizeof set);
+            set(&IgnoreAlsaMessage);
+        }
+    }
+#endif
+}
 
 }  // namespace
 
@@ -120,6 +155,7 @@ void AudioSystem::CloseBackend() {
 }
 
 bool AudioSystem::OpenDevice(AudioDevice kind, int loopbackFrequency) {
+    QuietSoundLibraries();
     CloseBackend();
     kind_ = AudioDevice::Null;
     deviceName_ = "Null";

@@ -1,5 +1,5 @@
-// The game executable as a user starts it: what --quiet leaves on the terminal, and that the window
-// writes its state dump at quit like a headless run.
+// The game executable as a user starts it: what --quiet leaves on the terminal, that the window
+// writes its state dump at quit like a headless run, and what a machine without sound says.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,9 +21,13 @@ struct Ran {
     std::string out;  // standard output only
 };
 
-Ran RunGame(const std::string& args, const trolleysim_test::TempDir& data) {
-    const std::string command = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + kGame + " --data-dir " +
-                                data.path().string() + " " + args + " 2>/dev/null";
+// `sound`: the sound device OpenAL finds on the machine instead of its null output; both the standard
+// output and the error output are kept then.
+Ran RunGame(const std::string& args, const trolleysim_test::TempDir& data, bool sound = false) {
+    const std::string command = (sound ? "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL SDL_VIDEODRIVER=offscreen "
+                                       : "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ") +
+                                kGame + " --data-dir " + data.path().string() + " " + args +
+                                (sound ? " 2>&1" : " 2>/dev/null");
     Ran r;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;
@@ -73,6 +77,24 @@ TEST(GameRun, TheWindowWritesTheStateDumpAtQuit) {
         const std::string other = e.path().filename().string();
         EXPECT_FALSE(other != name && other.rfind(name, 0) == 0) << "left behind: " << e.path();
     }
+}
+
+// The window opens the machine's sound device. Without a sound card that fails: the sound libraries'
+// own complaints stay off the terminal, one line of the game's says so, and the game runs on. (With
+// a card, or a sound server, nothing about sound is printed at all.)
+TEST(GameRun, AMachineWithoutSoundSaysSoInOneLine) {
+    ASSERT_TRUE(std::filesystem::exists(kGame)) << kGame;
+    trolleysim_test::TempDir data;
+    Ran r = RunGame("--scene TestStreet --frames 5 --size 320x240", data, true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream lines(r.out);
+    int aboutSound = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("ALSA lib"), std::string::npos) << line;
+        EXPECT_EQ(line.find("AL lib"), std::string::npos) << line;
+        if (line.find("sound") != std::string::npos) ++aboutSound;
+    }
+    EXPECT_LE(aboutSound, 1) << r.out;
 }
 
 }  // namespace
