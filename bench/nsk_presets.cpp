@@ -13,6 +13,7 @@
 // turns) at the level a software renderer gets on its first start.
 //
 // Counters: fps (with the target in the label: 30 on two cores, 60 on all), draw calls per frame,
+// enabled mesh renderers and how many of them the frame's cameras left out of view,
 // processor time per frame of all the process's threads (cpu_ms, the rasteriser's included) and of
 // the game's own thread (main_ms), which a busy machine disturbs less than the frame rate, and
 // mirror pictures drawn per second.
@@ -121,6 +122,8 @@ void BM_NskFrame(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.drawCalls;
+    state.counters["mesh_renderers"] = renderer.meshRendererCount();
+    state.counters["culled"] = s.culled;
     // Per game second (frames are 1/60 s of game time each).
     state.counters["mirror_pictures_per_s"] =
         static_cast<double>(mirrorAfter - mirrorBefore) * 60.0 / static_cast<double>(state.iterations());

@@ -326,12 +326,38 @@ void MeshFilter::RebuildFromSource() {
     mesh_ = source.empty() ? nullptr : source.Build(gameObject().name());
 }
 
+namespace {
+// The renderers beside a filter look for their filter again: it has come or is going.
+void ForgetFilterOf(const MeshFilter& f) {
+    for (MeshRenderer* r : f.gameObject().GetComponents<MeshRenderer>()) r->ForgetMeshFilter();
+}
+}  // namespace
+
 void MeshFilter::Awake() {
     if (!mesh_ && !source.empty()) RebuildFromSource();
+    ForgetFilterOf(*this);
+}
+
+void MeshFilter::OnDestroy() {
+    ForgetFilterOf(*this);
 }
 
 bool MeshRenderer::isVisible() const {
     return visibleFrame_ >= 0 && visibleFrame_ + 1 >= world().time().frameCount;
+}
+
+MeshFilter* MeshRenderer::meshFilter() {
+    if (!filterKnown_) {
+        filter_ = GetComponent<MeshFilter>();
+        filterKnown_ = true;
+    }
+    // A filter that never woke is not told to forget when it goes; its reference then reads none.
+    return filter_.get();
+}
+
+void MeshRenderer::OnEnable() {
+    filterKnown_ = false;
+    RenderComponent::OnEnable();
 }
 
 SceneObject* CreatePrimitive(World& world, PrimitiveType type, std::string name, Transform* parent) {

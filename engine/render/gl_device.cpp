@@ -280,6 +280,9 @@ void DetachContext() {
 bool available() {
     return g_attached;
 }
+void Finish() {
+    if (g_attached) glFinish();
+}
 std::uint64_t generation() {
     return g_generation;
 }

@@ -19,6 +19,9 @@ void DetachContext();
 
 // A context is attached: draws go to the GPU. Without one the renderer keeps state only.
 bool available();
+// Waits until everything handed to the GPU is drawn (timing the start of a map; nothing without a
+// context).
+void Finish();
 std::uint64_t generation();
 // Textures and render textures that hold GPU memory in the attached context now (0 without one):
 // what shows that dropped pictures really leave the GPU.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -101,6 +102,7 @@ public:
     // Makes the mesh again from `source` (scene tools after changing it).
     void RebuildFromSource();
     void Awake() override;
+    void OnDestroy() override;
 
 private:
     std::shared_ptr<Mesh> mesh_;
@@ -116,8 +118,19 @@ public:
     bool isVisible() const;
     void NoteVisible(long long frame) { visibleFrame_ = frame; }
 
+    // The mesh filter beside this renderer, looked up once and kept: a filter waking or going on
+    // the object makes it look again.
+    MeshFilter* meshFilter();
+    void ForgetMeshFilter() { filterKnown_ = false; }
+
+    void OnEnable() override;
+
 private:
+    friend class Renderer;
     long long visibleFrame_ = -1;
+    Ref<MeshFilter> filter_;
+    bool filterKnown_ = false;
+    int slot_ = -1;  // index in the renderer's list of mesh renderers while enabled
 };
 
 enum class PrimitiveType { Box, Cylinder, Sphere, Plane, Quad };

@@ -31,35 +31,6 @@ Material& DefaultLineMaterial() {
     return *m;
 }
 
-struct PlaneEq {
-    Vector3 n;
-    float d;
-};
-
-struct Frustum {
-    PlaneEq p[6];
-    bool SphereInside(Vector3 c, float r) const {
-        for (const PlaneEq& q : p)
-            if (Vector3::Dot(q.n, c) + q.d < -r) return false;
-        return true;
-    }
-};
-
-// The six planes of a view-projection's clip volume (pointing inwards).
-Frustum FrustumOf(const Matrix4x4& m) {
-    auto row = [&](int i) { return Vector4(m.at(i, 0), m.at(i, 1), m.at(i, 2), m.at(i, 3)); };
-    Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    Vector4 planes[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
-    Frustum f;
-    for (int i = 0; i < 6; ++i) {
-        Vector3 n = planes[i].xyz();
-        float len = n.magnitude();
-        if (len < 1e-12f) len = 1;
-        f.p[i] = {n / len, planes[i].w / len};
-    }
-    return f;
-}
-
 // Inverse transpose of the upper 3x3, up to a positive factor (the shader normalises).
 void NormalMatrix(const Matrix4x4& m, float out[9]) {
     float a = m.at(0, 0), b = m.at(0, 1), c = m.at(0, 2);
@@ -228,10 +199,64 @@ void Renderer::Remove(Light* l) {
     std::erase(lights_, l);
 }
 void Renderer::Add(RenderComponent* r) {
-    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
+    if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+        if (mr->slot_ >= 0) return;
+        mr->slot_ = static_cast<int>(slots_.size());
+        slots_.push_back({mr, &mr->transform()});
+    } else if (auto* lr = dynamic_cast<LineRenderer*>(r)) {
+        if (std::find(lines_.begin(), lines_.end(), lr) == lines_.end()) lines_.push_back(lr);
+    } else if (auto* ps = dynamic_cast<ParticleSystem*>(r)) {
+        if (std::find(particles_.begin(), particles_.end(), ps) == particles_.end()) particles_.push_back(ps);
+    }
 }
 void Renderer::Remove(RenderComponent* r) {
-    std::erase(renderers_, r);
+    if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+        if (mr->slot_ < 0) return;
+        // Dropped at the next refresh, keeping the others in order (equal distances draw in it).
+        slots_[static_cast<size_t>(mr->slot_)].renderer = nullptr;
+        mr->slot_ = -1;
+        slotsRemoved_ = true;
+    } else if (auto* lr = dynamic_cast<LineRenderer*>(r)) {
+        std::erase(lines_, lr);
+    } else if (auto* ps = dynamic_cast<ParticleSystem*>(r)) {
+        std::erase(particles_, ps);
+    }
+}
+
+int Renderer::meshRendererCount() const {
+    return static_cast<int>(
+        std::count_if(slots_.begin(), slots_.end(), [](const MeshSlot& s) { return s.renderer != nullptr; }));
+}
+
+void Renderer::DropRemovedSlots() {
+    if (!slotsRemoved_) return;
+    slotsRemoved_ = false;
+    std::erase_if(slots_, [](const MeshSlot& s) { return s.renderer == nullptr; });
+    for (size_t i = 0; i < slots_.size(); ++i) slots_[i].renderer->slot_ = static_cast<int>(i);
+}
+
+void Renderer::RefreshSlots() {
+    DropRemovedSlots();
+    grid_.ClearBounds();
+    for (MeshSlot& s : slots_) {
+        MeshFilter* mf = s.renderer->meshFilter();
+        Mesh* mesh = mf ? mf->mesh() : nullptr;
+        const std::uint64_t pose = s.transform->poseVersion(), version = mesh ? mesh->version() : 0;
+        if (mesh != s.mesh || version != s.meshVersion || pose != s.pose) {
+            s.mesh = mesh;
+            s.meshVersion = version;
+            s.pose = pose;
+            if (mesh && mesh->vertexCount() > 0) {
+                Sphere w = WorldSphere(*mesh, s.transform->localToWorldMatrix());
+                s.centre = w.c;
+                s.radius = w.r;
+                s.cell = grid_.CellFor(w.c, w.r);
+            } else {
+                s.radius = -1;
+            }
+        }
+        if (s.radius >= 0) grid_.Include(s.cell, s.centre, s.radius);
+    }
 }
 
 Light* Renderer::sun() const {
@@ -253,12 +278,18 @@ void Renderer::RemoveOverlayPass(int id) {
 void Renderer::WorldShutdown() {
     cameras_.clear();
     lights_.clear();
-    renderers_.clear();
+    for (MeshSlot& s : slots_)
+        if (s.renderer) s.renderer->slot_ = -1;
+    slots_.clear();
+    lines_.clear();
+    particles_.clear();
     overlays_.clear();
 }
 
 void Renderer::BeginFrame() {
     frame_ = {};
+    // Headless runs never refresh: renderers that come and go must not pile up.
+    DropRemovedSlots();
 }
 
 void Renderer::RenderCamera(Camera& cam) {
@@ -304,10 +335,16 @@ void Renderer::Render() {
 
     std::vector<Camera*> cams = cameras_;
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // Nothing moves while the cameras draw: one refresh serves them all.
+    if (d && !cams.empty()) {
+        RefreshSlots();
+        slotsFresh_ = true;
+    }
     for (Camera* c : cams)
         if (c->targetTexture) DrawCamera(*c);
     for (Camera* c : cams)
         if (!c->targetTexture) DrawCamera(*c);
+    slotsFresh_ = false;
 
     if (d) {
         if (offscreen) {
@@ -407,42 +444,50 @@ void Renderer::DrawCamera(Camera& cam) {
     }
 
     // ---- gather what this camera sees
+    if (!slotsFresh_) RefreshSlots();
     std::vector<DrawItem> opaque, transparent;
-    std::vector<LineRenderer*> lines;
-    std::vector<ParticleSystem*> particles;
-    for (RenderComponent* rc : renderers_) {
-        int layer = rc->gameObject().layer();
-        if (layer >= 0 && layer < 32 && !((static_cast<unsigned>(cam.cullingMask) >> layer) & 1u)) continue;
-        if (auto* mr = dynamic_cast<MeshRenderer*>(rc)) {
-            MeshFilter* mf = mr->GetComponent<MeshFilter>();
-            Mesh* mesh = mf ? mf->mesh() : nullptr;
-            if (!mesh || mesh->vertexCount() == 0) continue;
-            const Matrix4x4& M = mr->transform().localToWorldMatrix();
-            Sphere s = WorldSphere(*mesh, M);
-            if (!frustum.SphereInside(s.c, s.r)) {
-                ++frame_.culled;
-                continue;
+    const auto cullingMask = static_cast<unsigned>(cam.cullingMask);
+    auto inMask = [cullingMask](const RenderComponent& rc) {
+        int layer = rc.gameObject().layer();
+        return !(layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u));
+    };
+    grid_.Classify(frustum, cellStates_);
+    for (const MeshSlot& slot : slots_) {
+        MeshRenderer* mr = slot.renderer;
+        if (!mr || slot.radius < 0) continue;
+        const std::uint8_t cell = cellStates_[static_cast<size_t>(slot.cell)];
+        if (cell == CullGrid::kOutside) {
+            ++frame_.culled;
+            continue;
+        }
+        if (!inMask(*mr)) continue;
+        if (cell == CullGrid::kPartial && !frustum.SphereInside(slot.centre, slot.radius)) {
+            ++frame_.culled;
+            continue;
+        }
+        Mesh* mesh = slot.mesh;
+        const Matrix4x4& M = slot.transform->localToWorldMatrix();
+        const Sphere s{slot.centre, slot.radius};
+        mr->NoteVisible(frameNo);
+        const auto& mats = mr->sharedMaterials();
+        float dist = Vector3::Dot(s.c - camPos, camFwd);
+        for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
+            Material* mat = &FallbackMaterial();
+            if (!mats.empty()) {
+                if (sm >= static_cast<int>(mats.size())) break;  // submeshes without a material are not drawn
+                if (mats[static_cast<size_t>(sm)]) mat = mats[static_cast<size_t>(sm)].get();
             }
-            mr->NoteVisible(frameNo);
-            const auto& mats = mr->sharedMaterials();
-            float dist = Vector3::Dot(s.c - camPos, camFwd);
-            for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
-                Material* mat = &FallbackMaterial();
-                if (!mats.empty()) {
-                    if (sm >= static_cast<int>(mats.size()))
-                        break;  // submeshes without a material are not drawn
-                    if (mats[static_cast<size_t>(sm)]) mat = mats[static_cast<size_t>(sm)].get();
-                }
-                if (mat->shader()->kind() == ShaderKind::Sky) continue;
-                DrawItem it{mesh, &M, mat, sm, mr->receiveShadows, dist, s};
-                (mat->transparent() ? transparent : opaque).push_back(it);
-            }
-        } else if (auto* lr = dynamic_cast<LineRenderer*>(rc)) {
-            if (lr->positionCount() >= 2) lines.push_back(lr);
-        } else if (auto* ps = dynamic_cast<ParticleSystem*>(rc)) {
-            if (ps->particleCount() > 0) particles.push_back(ps);
+            if (mat->shader()->kind() == ShaderKind::Sky) continue;
+            DrawItem it{mesh, &M, mat, sm, mr->receiveShadows, dist, s};
+            (mat->transparent() ? transparent : opaque).push_back(it);
         }
     }
+    std::vector<LineRenderer*> lines;
+    for (LineRenderer* lr : lines_)
+        if (inMask(*lr) && lr->positionCount() >= 2) lines.push_back(lr);
+    std::vector<ParticleSystem*> particles;
+    for (ParticleSystem* ps : particles_)
+        if (inMask(*ps) && ps->particleCount() > 0) particles.push_back(ps);
 
     // ---- shadow map from the sun
     // The volume the shadow map covers: what lies wholly outside it is never in shadow, so it is
@@ -508,15 +553,17 @@ void Renderer::DrawCamera(Camera& cam) {
             glUseProgram(d->depth.id);
             Uniform(d->depth.uViewProj, lit.shadowVP);
             shadowVolume = FrustumOf(lit.shadowVP);
-            for (RenderComponent* rc : renderers_) {
-                auto* mr = dynamic_cast<MeshRenderer*>(rc);
-                if (!mr || !mr->castShadows) continue;
-                MeshFilter* mf = mr->GetComponent<MeshFilter>();
-                Mesh* mesh = mf ? mf->mesh() : nullptr;
-                if (!mesh || !gpu::EnsureMesh(*mesh)) continue;
-                const Matrix4x4& M = mr->transform().localToWorldMatrix();
-                Sphere s = WorldSphere(*mesh, M);
-                if (!shadowVolume.SphereInside(s.c, s.r)) continue;
+            grid_.Classify(shadowVolume, cellStates_);
+            for (const MeshSlot& slot : slots_) {
+                MeshRenderer* mr = slot.renderer;
+                if (!mr || slot.radius < 0) continue;
+                const std::uint8_t cell = cellStates_[static_cast<size_t>(slot.cell)];
+                if (cell == CullGrid::kOutside || !mr->castShadows) continue;
+                if (cell == CullGrid::kPartial && !shadowVolume.SphereInside(slot.centre, slot.radius))
+                    continue;
+                Mesh* mesh = slot.mesh;
+                if (!gpu::EnsureMesh(*mesh)) continue;
+                const Matrix4x4& M = slot.transform->localToWorldMatrix();
                 const auto& mats = mr->sharedMaterials();
                 auto* h = mesh->gpuHandles();
                 Uniform(d->depth.uModel, M);

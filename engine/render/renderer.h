@@ -10,12 +10,14 @@
 
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/cull_grid.h"
 #include "engine/render/light.h"
 #include "engine/render/register.h"
 
 namespace eng {
 
 class Light;
+class Mesh;
 class RenderComponent;
 class MeshRenderer;
 class LineRenderer;
@@ -27,7 +29,7 @@ struct RenderStats {
     int triangles = 0;
     int cameras = 0;  // camera renders of the frame
     int shadowCasters = 0;
-    int culled = 0;  // renderers outside every view
+    int culled = 0;  // mesh renderers a camera left out as outside its view (counted per camera)
     int quads2D = 0;
 };
 
@@ -71,7 +73,8 @@ public:
     void Render() override;
     void WorldShutdown() override;
 
-    // Registration by the components themselves.
+    // Registration by the components themselves. Each kind of renderer goes to a list of its own,
+    // so the frame never asks a component what it is.
     void Add(Camera* c);
     void Remove(Camera* c);
     void Add(Light* l);
@@ -79,18 +82,41 @@ public:
     void Add(RenderComponent* r);
     void Remove(RenderComponent* r);
     const std::vector<Camera*>& cameras() const { return cameras_; }
-    const std::vector<RenderComponent*>& renderers() const { return renderers_; }
+    // Enabled mesh renderers, in the order they were enabled.
+    int meshRendererCount() const;
     // The light that acts as the sun: the brightest enabled directional light, or none.
     Light* sun() const;
 
 private:
+    // What the frame keeps of each enabled mesh renderer: its world bounding sphere, worked out
+    // again only when its pose or its mesh changed, and its square of the cull grid. The shadow
+    // pass and every camera of the frame share it.
+    struct MeshSlot {
+        MeshRenderer* renderer;  // nullptr once removed, until the next refresh drops the slot
+        const Transform* transform;
+        Mesh* mesh = nullptr;
+        std::uint64_t pose = 0, meshVersion = 0;
+        Vector3 centre{};
+        float radius = -1;  // below 0: nothing to draw (no mesh, or an empty one)
+        int cell = 0;
+    };
     void DrawCamera(Camera& cam);
+    // Brings every slot up to date with its renderer (once per Render(), and for each camera drawn
+    // on its own).
+    void RefreshSlots();
+    void DropRemovedSlots();
 
     World& world_;
     RenderSettings settings_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
-    std::vector<RenderComponent*> renderers_;
+    std::vector<MeshSlot> slots_;
+    bool slotsRemoved_ = false;
+    bool slotsFresh_ = false;  // refreshed for the cameras of the Render() under way
+    std::vector<LineRenderer*> lines_;
+    std::vector<ParticleSystem*> particles_;
+    CullGrid grid_;
+    std::vector<std::uint8_t> cellStates_;
     std::map<int, std::pair<int, std::function<void()>>> overlays_;  // id -> (order, pass)
     bool overlaysWithoutScreen_ = true;
     std::function<void()> pendingPresent_;
