@@ -183,6 +183,15 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowOptions& o) {
         },
         [](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); },
         [](bool locked) { SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE); },
+        [] {
+            std::vector<Resolution> modes;
+            const int n = SDL_GetNumDisplayModes(0);
+            for (int i = 0; i < n; ++i) {
+                SDL_DisplayMode m;
+                if (SDL_GetDisplayMode(0, i, &m) == 0) modes.push_back({m.w, m.h, m.refresh_rate});
+            }
+            return modes;
+        },
     });
 
     for (int i = 0; i < SDL_NumSensors(); ++i)

@@ -51,6 +51,25 @@ Resolution Screen::currentResolution() {
     return {s.width, s.height, 60};
 }
 
+std::vector<Resolution> Screen::resolutions() {
+    ScreenState& s = S();
+    std::vector<Resolution> modes;
+    if (s.connected && s.backend.displayModes) modes = s.backend.displayModes();
+    std::erase_if(modes, [](const Resolution& r) { return r.width <= 0 || r.height <= 0; });
+    std::stable_sort(modes.begin(), modes.end(), [](const Resolution& a, const Resolution& b) {
+        if (a.width != b.width) return a.width > b.width;
+        if (a.height != b.height) return a.height > b.height;
+        return a.refreshRate > b.refreshRate;
+    });
+    modes.erase(std::unique(modes.begin(), modes.end(),
+                            [](const Resolution& a, const Resolution& b) {
+                                return a.width == b.width && a.height == b.height;
+                            }),
+                modes.end());
+    if (modes.empty()) modes.push_back(currentResolution());
+    return modes;
+}
+
 void Screen::SetCursorVisible(bool visible) {
     ScreenState& s = S();
     s.cursorVisible = visible;

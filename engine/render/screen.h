@@ -2,6 +2,7 @@
 // The screen the game draws to: the window's drawable size in pixels, or a virtual size when
 // headless (1280 x 720 unless set), so cameras and UI layout have a size either way.
 #include <functional>
+#include <vector>
 
 namespace eng {
 
@@ -20,6 +21,10 @@ public:
     static void SetFullScreen(bool on);
     // The main display's native mode; the virtual size headless.
     static Resolution currentResolution();
+    // Every mode the main display offers, largest first, each size once (its highest refresh rate);
+    // the native mode alone when the display lists none (SDL's offscreen driver lists one), the
+    // virtual size headless.
+    static std::vector<Resolution> resolutions();
     static void SetCursorVisible(bool visible);
     static bool cursorVisible();
     static void SetCursorLocked(bool locked);
@@ -30,6 +35,7 @@ public:
         std::function<Resolution()> nativeResolution;
         std::function<void(bool)> setCursorVisible;
         std::function<void(bool)> setCursorLocked;
+        std::function<std::vector<Resolution>()> displayModes;
     };
     static void Connect(Backend backend);
     static void Disconnect();

@@ -179,13 +179,36 @@ void QualitySettingsMenu::InitializeResolutionScale() {
     UpdateResolution(index);
     std::vector<std::string> options;
     for (int s : scaleValues()) options.push_back(std::to_string(s) + "%");
-    Fill(resolutions.get(), {std::to_string(originalWidth) + " x " + std::to_string(originalHeight)});
+    ShowDisplayModes();
     if (eng::Dropdown* d = resolutionScale.get()) {
         Fill(d, options);
         d->SetValueWithoutNotify(index);
         d->RefreshShownValue();
         Listen(d, &eng::Dropdown::onValueChanged, [this](int i) { UpdateResolution(i); });
     }
+}
+
+// The display's modes, for the player to read: the window keeps its size and the render scale sets
+// the 3-D view's, so the list cannot be opened; it shows the display's own size (the one the scale is
+// taken of), marked among the others the display offers.
+void QualitySettingsMenu::ShowDisplayModes() {
+    eng::Dropdown* d = resolutions.get();
+    if (!d) return;
+    auto name = [](int w, int h) { return std::to_string(w) + " x " + std::to_string(h); };
+    std::vector<std::string> options;
+    int shown = -1;
+    for (const eng::Resolution& r : eng::Screen::resolutions()) {
+        if (r.width == originalWidth && r.height == originalHeight) shown = static_cast<int>(options.size());
+        options.push_back(name(r.width, r.height));
+    }
+    // A size stored on another display heads the list rather than be lost.
+    if (shown < 0) {
+        options.insert(options.begin(), name(originalWidth, originalHeight));
+        shown = 0;
+    }
+    Fill(d, options);
+    d->SetValueWithoutNotify(shown);
+    d->RefreshShownValue();
 }
 
 void QualitySettingsMenu::UpdateResolution(int i) {

@@ -64,6 +64,7 @@ public:
 private:
     void Init();
     void InitializeResolutionScale();
+    void ShowDisplayModes();
     void Load();
     void BuildMenu();
     void ShowRendererValues();

@@ -5,6 +5,8 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/camera.h"
+#include "engine/render/quality.h"
+#include "engine/render/screen.h"
 #include "engine/ui/text.h"
 #include "game/cameras/FollowCamera.h"
 #include "game/cameras/FreeCam.h"
@@ -17,6 +19,7 @@
 #include "game/persistence/SaveLoadManager.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/persistence/Stats.h"
+#include "game/settings/QualitySettingsMenu.h"
 #include "game/settings/SteerGameSettings.h"
 #include "game/settings/Vegetation.h"
 #include "game/shell/DebugInfo.h"
@@ -470,6 +473,44 @@ void RegisterStateDump() {
                          {"high", shown(v->high)}});
         }
         return a;
+    });
+    // The renderer's switches as the graphics menu left them, the display's modes and, while the
+    // menu is open, what its lists show.
+    eng::StateDump::AddSection("graphics", [](eng::World& w) {
+        using eng::QualitySettings;
+        eng::Json modes = eng::Json::array();
+        for (const eng::Resolution& r : eng::Screen::resolutions())
+            modes.push_back(std::to_string(r.width) + " x " + std::to_string(r.height));
+        eng::Json out{
+            {"level", QualitySettings::names()[static_cast<size_t>(QualitySettings::GetQualityLevel())]},
+            {"vSync", QualitySettings::vSyncCount()},
+            {"antiAliasing", QualitySettings::antiAliasing()},
+            {"textureLimit", QualitySettings::masterTextureLimit()},
+            {"anisotropic", QualitySettings::anisotropicFiltering() == eng::AnisotropicFiltering::ForceEnable
+                                ? QualitySettings::anisotropicMinimum()
+                                : 0},
+            {"shadows", QualitySettings::ShadowQualityName(QualitySettings::shadows())},
+            {"shadowResolution", QualitySettings::ShadowResolutionName(QualitySettings::shadowResolution())},
+            {"renderScale", QualitySettings::renderScale()},
+            {"displayModes", modes}};
+        if (QualitySettingsMenu* m = w.FindObjectOfType<QualitySettingsMenu>()) {
+            auto shown = [](const eng::Ref<eng::Dropdown>& d) {
+                eng::Dropdown* l = d.get();
+                return l && !l->options.empty() ? eng::Json(l->options[static_cast<size_t>(l->value())])
+                                                : eng::Json(nullptr);
+            };
+            out["menu"] = {
+                {"resolutions", m->resolutions ? eng::Json(m->resolutions->options) : eng::Json(nullptr)},
+                {"resolution", shown(m->resolutions)},
+                {"renderScale", shown(m->resolutionScale)},
+                {"preset", shown(m->qualityPreset)},
+                {"antiAliasing", shown(m->antiAliasing)},
+                {"textureResolution", shown(m->textureRes)},
+                {"anisotropic", shown(m->anisotropic)},
+                {"shadows", shown(m->shadowQuality)},
+                {"shadowResolution", shown(m->shadowRes)}};
+        }
+        return out;
     });
     eng::StateDump::AddSection("steeringControls", [](eng::World& w) {
         eng::Json a = eng::Json::array();

@@ -16,7 +16,12 @@
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
 #include "engine/platform/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render.h"
+#include "engine/render/texture.h"
 #include "engine/scene/scene_manager.h"
 #include "game/persistence/FilePrefs.h"
 #include "game/shell/GameSetup.h"
@@ -36,6 +41,30 @@ protected:
         world_ = std::make_unique<eng::World>();
         ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(*world_).LoadSceneNow("TestStreet")));
         for (int i = 0; i < 60; ++i) world_->Frame(1.0f / 60.0f);  // past the fade-in
+        HangBoardBeforeTheCamera();
+    }
+    // The street's own look is mostly plain colours; a poster with fine print close to the view is
+    // where the texture resolution shows, as on a bus's livery or a stop's sign seen near.
+    void HangBoardBeforeTheCamera() {
+        eng::Camera* view = nullptr;
+        for (eng::Camera* c : world_->FindObjectsOfType<eng::Camera>())
+            if (c->enabled() && !c->targetTexture) view = c;
+        ASSERT_NE(view, nullptr);
+        auto print = std::make_shared<eng::Texture2D>(256, 256);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                print->SetPixel(
+                    x, y,
+                    (x / 2 + y / 2) % 2 ? eng::Color(0.95f, 0.9f, 0.2f, 1) : eng::Color(0.1f, 0.1f, 0.4f, 1));
+        print->Apply();
+        eng::SceneObject* board = world_->CreateObject("Poster");
+        const eng::Transform& ct = view->transform();
+        board->transform().SetPositionAndRotation(ct.position() + ct.forward() * 3.0f - ct.right() * 1.6f,
+                                                  ct.rotation());
+        board->AddComponent<eng::MeshFilter>()->SetSharedMesh(eng::Mesh::Box({1.2f, 1.2f, 0.01f}));
+        auto m = std::make_shared<eng::Material>(eng::Shader::Find("Unlit/Texture"));
+        m->SetMainTexture(print);
+        board->AddComponent<eng::MeshRenderer>()->SetMaterial(m);
     }
     void TearDown() override {
         world_.reset();
@@ -79,6 +108,16 @@ TEST_F(GraphicsFrame, EachOptionChangesTheFrame) {
         {"low shadow resolution", [] { QualitySettings::SetShadowResolution(eng::ShadowResolution::Low); },
          false},
         {"render scale 25 %", [] { QualitySettings::SetRenderScale(0.25f); }, false},
+        // The level's smoothed edges of the wires, poles and the bus against the sky, stepped again.
+        {"no multisampling", [] { QualitySettings::SetAntiAliasing(0); }, false},
+        // The poster, the bus's livery and the signs from an eighth of their pictures.
+        {"eighth texture resolution", [] { QualitySettings::SetMasterTextureLimit(3); }, false},
+        {"16 x anisotropic filtering",
+         [] {
+             QualitySettings::SetAnisotropicFiltering(eng::AnisotropicFiltering::ForceEnable);
+             QualitySettings::SetAnisotropicMinimum(16);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,7 +127,9 @@ TEST_F(GraphicsFrame, EachOptionChangesTheFrame) {
         c.change();
         Frame after = Draw();
         ASSERT_NE(after.shot, nullptr);
-        EXPECT_GT(Changed(*before.shot, *after.shot), 0.002);
+        const double changed = Changed(*before.shot, *after.shot);
+        RecordProperty(c.what, std::to_string(changed));
+        EXPECT_GT(changed, 0.002);
         if (c.fewerDrawCalls) {
             EXPECT_LT(after.drawCalls, before.drawCalls);
         }

@@ -2,6 +2,7 @@
 // shows the preset again, and an edited file's nonsense falls back with a log line.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_system.h"
 #include "engine/render/quality.h"
@@ -213,5 +214,39 @@ TEST_F(GraphicsMenu, StoredChoicesAreLaidOverTheLevelAtStart) {
         if (c.aniso > 0) {
             EXPECT_EQ(QualitySettings::anisotropicMinimum(), c.aniso);
         }
+    }
+}
+
+// The display's own size among the modes it offers, each size once and largest first; one stored on
+// another display heads the list. The list is for reading: the render scale sets the view's size.
+TEST_F(GraphicsMenu, TheResolutionListShowsTheDisplaysModesWithItsOwnSizeChosen) {
+    struct Case {
+        int width, height;
+        std::vector<std::string> options;
+        int chosen;
+    };
+    const Case cases[] = {
+        {1920, 1080, {"2560 x 1440", "1920 x 1080", "1280 x 720", "800 x 600"}, 1},
+        {3000, 2000, {"3000 x 2000", "2560 x 1440", "1920 x 1080", "1280 x 720", "800 x 600"}, 0},
+    };
+    eng::Screen::Backend display;
+    display.nativeResolution = [] { return eng::Resolution{1920, 1080, 60}; };
+    display.displayModes = [] {
+        return std::vector<eng::Resolution>{{1920, 1080, 60}, {1920, 1080, 144}, {1280, 720, 60},
+                                            {2560, 1440, 60}, {800, 600, 60},    {0, 0, 0}};
+    };
+    eng::Screen::Connect(display);
+    struct Unplug {
+        ~Unplug() { eng::Screen::Disconnect(); }
+    } unplug;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        FilePrefs::SetInt("OriginalWidth", c.width);
+        FilePrefs::SetInt("OriginalHeight", c.height);
+        Open();
+        EXPECT_EQ(menu->resolutions->options, c.options);
+        EXPECT_EQ(menu->resolutions->value(), c.chosen);
+        EXPECT_FALSE(menu->resolutions->interactable);
+        run.reset();
     }
 }
