@@ -98,9 +98,11 @@ bool ExecuteEvent(SceneObject* o, const char* where, F&& call) {
     std::vector<Ref<Component>> targets;
     for (auto& c : o->components())
         if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) targets.emplace_back(c.get());
+    // Every handler the object had when the event came hears it, even when an earlier one hides
+    // the object (a close button that also clicks): only a destroyed one is passed over.
     for (auto& r : targets) {
         Component* c = r.get();
-        if (!c || !c->isActiveAndEnabled()) continue;
+        if (!c) continue;
         H* h = dynamic_cast<H*>(c);
         world.Guard(c, where, [&] { call(*h); });
     }

@@ -259,5 +259,21 @@ TEST_F(EventsTest, AHandlerMayDestroyItsObjectAtOnce) {
     EXPECT_EQ(trace.back(), "under:Click");
 }
 
+// A close button's click hides its window, and the other handlers on the button (its click sound)
+// still hear that click; the next click finds nothing there.
+TEST_F(EventsTest, AClickThatHidesItsObjectStillReachesItsOtherHandlers) {
+    eng::SceneObject* window = MakeImage("window", nullptr, {0, 0}, {300, 300});
+    eng::SceneObject* close = MakeImage("close", window, {0, 0}, {100, 100});
+    auto* b = close->AddComponent<eng::Button>();
+    b->onClick.AddListener([window] { window->SetActive(false); });
+    close->AddComponent<PointerProbe>(&trace, "sound");
+    ClickMouse(Centre());
+    EXPECT_FALSE(window->activeSelf());
+    EXPECT_EQ(trace.back(), "sound:Click");
+    const size_t heard = trace.size();
+    ClickMouse(Centre());
+    EXPECT_EQ(trace.size(), heard);
+}
+
 }  // namespace
 }  // namespace uitest

@@ -4,12 +4,16 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "game/persistence/FilePrefs.h"
+#include "game/shell/GameSetup.h"
 #include "game/ui/UI_Sounds.h"
 #include "tests/engine_audio/audio_test_util.h"
 #include "tests/game_cameras/cameras_fixture.h"
+#include "tests/support/succeeded.h"
 
 namespace ct {
 namespace {
@@ -81,6 +85,55 @@ TEST_F(WindowSounds, ButtonsOfASceneWithoutInterfaceSoundsAreSilent) {
     PointerAt({220, 120}, 1, 0);
     heard += Rms(PointerAt({220, 120}, 0, kRate / 4));
     EXPECT_LT(heard, 1e-4);
+}
+
+// On the test street, the map's window buttons as the player meets them: the livery window (L) is
+// opened, the pointer goes onto its close button and clicks it; both are heard at the interface
+// channel's volume, and not at all with that channel at 0.
+TEST_F(WindowSounds, TheStreetsWindowButtonsAreHeardInTheInterfaceChannel) {
+    static bool once = [] {
+        game::SetupGame("test");
+        return true;
+    }();
+    (void)once;
+    ASSERT_TRUE(trolleysim_test::Succeeded(eng::SceneManager::Of(world()).LoadSceneNow("TestStreet")));
+    Frames(60);  // past the fade-in
+    eng::SceneObject* window = world().FindByName("LiveryWindow", true);
+    ASSERT_NE(window, nullptr);
+    auto closeButton = [&]() -> eng::Vector2 {
+        eng::Transform* close = window->transform().Find("TitleBar/Close");
+        if (!close) return {-1, -1};
+        const eng::Rect r = close->gameObject().GetComponent<eng::RectTransform>()->screenRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    };
+    struct Case {
+        float volume;
+        bool heard;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{0.0f, false}, Case{0.6f, true}}) {
+        SCOPED_TRACE(c.volume);
+        game::FilePrefs::SetFloat("Volume_Interface", c.volume);
+        PointerAt({5, 5});
+        world().input().QueueKey(eng::Key::L, true);
+        Frames(1);
+        world().input().QueueKey(eng::Key::L, false);
+        Frames(2);
+        ASSERT_TRUE(window->activeInHierarchy()) << "L opens the livery window";
+        const eng::Vector2 at = closeButton();
+        ASSERT_GE(at.x, 0);
+        audio->RenderLoopback(kRate / 2);  // whatever the street itself plays now, gone by
+        const double hover = Rms(PointerAt(at, -1, kRate / 4));
+        PointerAt(at, 1, 0);
+        const double click = Rms(PointerAt(at, 0, kRate / 4));
+        EXPECT_FALSE(window->activeInHierarchy()) << "the close button closed it";
+        EXPECT_EQ(hover > 0.005, c.heard) << "hover " << hover;
+        EXPECT_EQ(click > 0.005, c.heard) << "click " << click;
+        if (c.heard) {
+            EXPECT_GT(hover, 0.005 * c.volume);
+        } else {
+            EXPECT_LT(hover + click, 1e-4);
+        }
+    }
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ def call(target, component, method):
 def button(oid, name, placement, key, calls, color=WIDGET):
     o = {"name": name, "components": [
         placement, {"type": "Image", "color": color},
-        {"type": "Button", "onClick": {"calls": calls}}],
+        {"type": "Button", "onClick": {"calls": calls}}, {"type": "WindowButtonsSound"}],
         "children": [text(None, "Label", stretch(), 16, "MiddleCenter", key) | {}]}
     # a long label in another language shrinks to fit its button
     o["children"][0]["components"][1].update({"resizeTextForBestFit": True, "resizeTextMinSize": 10,

@@ -208,8 +208,27 @@ def hud():
             backed_text("hudHintsPanel", "HintsPanel", "hudHints", "Hints",
                         top_left_rect=False, size=[410, 222], pos=[12, 12], inset=-18, font=15, align="LowerLeft"),
         ] + language_buttons() + [mobile_controls()] + speedometer_panels() + status_panel() +
-        [free_camera_panel()] + livery_window() + [mirror_overlay()],
+        [free_camera_panel()] + livery_window() + [mirror_overlay(), interface_sounds()],
     }
+
+
+def interface_sounds():
+    """The hover and click sounds of the window buttons (theirs and the map windows'), in the
+    interface volume channel."""
+    return {"name": "InterfaceSounds", "components": [
+        {"type": "AudioSource", "playOnAwake": False, "spatialBlend": 0},
+        {"type": "TrollVolume", "volumeType": "Interface"},
+        {"type": "UI_Sounds"}]}
+
+
+def with_button_sounds(o):
+    """Every button in `o` plays the interface's hover and click sounds."""
+    types = [c["type"] for c in o.get("components", [])]
+    if "Button" in types and "WindowButtonsSound" not in types:
+        o["components"].append({"type": "WindowButtonsSound"})
+    for child in o.get("children", []):
+        with_button_sounds(child)
+    return o
 
 
 def backed_text(panel_id, panel_name, text_id, text_name, top_left_rect, size, pos, inset, font, align):
@@ -255,7 +274,7 @@ LIVERY_OPENER = json.loads(r'''[{"type": "RepaintsOpener", "window": {"ref": "li
 
 
 def livery_window():
-    return as_window(json.loads(LIVERY_WINDOW))
+    return [with_button_sounds(o) for o in as_window(json.loads(LIVERY_WINDOW))]
 
 
 def as_window(objs):
