@@ -113,6 +113,36 @@ TEST_F(WindowTest, APressedOrOpenedWindowComesInFront) {
     EXPECT_EQ(front(), &other->transform()) << "opened: in front";
 }
 
+// For a small screen a window is scaled as a whole when it wakes; it still drags by the pointer with
+// the offset it was grabbed at.
+TEST_F(WindowTest, AMobileWindowIsScaledAsAWholeAndStillDrags) {
+    eng::SceneObject* small = world().CreateObject("Small", &canvas->transform());
+    small->SetActive(false);
+    auto* r = small->AddComponent<eng::RectTransform>();
+    r->SetAnchors({0, 0}, {0, 0});
+    r->pivot = {0, 0};
+    r->sizeDelta = {400, 300};
+    r->anchoredPosition = {600, 300};
+    small->AddComponent<eng::Image>();
+    small->AddComponent<game::WindowsUI>();
+    small->AddComponent<game::MobileWindow>()->windowSide = 0.5f;
+    small->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(small->transform().localScale(), eng::Vector3(0.5f, 0.5f, 0.5f));
+    const eng::Rect shown = r->screenRect();
+    EXPECT_FLOAT_EQ(shown.width, 200);
+    EXPECT_FLOAT_EQ(shown.height, 150);
+    Mouse({900, 500}, 1);  // where the full size would reach, outside the scaled window
+    Mouse({950, 500});
+    Mouse({950, 500}, 0);
+    EXPECT_FLOAT_EQ(r->anchoredPosition.x, 600) << "a press beside the scaled window moves nothing";
+    Mouse({620, 320}, 1);
+    Mouse({720, 300});
+    Mouse({720, 300}, 0);
+    EXPECT_FLOAT_EQ(r->anchoredPosition.x, 700);
+    EXPECT_FLOAT_EQ(r->anchoredPosition.y, 280);
+}
+
 TEST_F(WindowTest, ButtonsSoundOnHoverAndClick) {
     eng::SceneObject* s = world().CreateObject("UISounds");
     auto* source = s->AddComponent<eng::AudioSource>();
