@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <filesystem>
+#include <string>
 
 #include "engine/render/gpu_context.h"
 #include "render_fixture.h"
@@ -118,6 +118,56 @@ TEST_F(RenderScene, SunShadowFallsBesideTheBoxAndFollowsTheQualitySetting) {
     auto none = FrameAndRead();
     EXPECT_NEAR(rt::Luma(At(*none, s.camera->WorldToScreenPoint(inShadow))), shadowOff, 3.0f);
     EXPECT_EQ(renderer().stats().shadowCasters, 0);
+}
+
+// The far end of the box's shadow seen from straight above, as luma along the road from deep in
+// the shadow out into the sun: how wide the band is over which it fades (from a fifth to four fifths
+// of the way), and whether it ever steps back on the way out.
+struct ShadowEdge {
+    float shade = 0, sun = 0, width = 0, worstStepBack = 0;
+};
+ShadowEdge MeasureShadowEdge(const Texture2D& shot, const Camera& cam) {
+    ShadowEdge e;
+    constexpr float kFrom = 1.4f, kTo = 3.0f, kStep = 0.01f;
+    auto luma = [&](float x) { return rt::Luma(At(shot, cam.WorldToScreenPoint({x, 0, 0}))); };
+    e.shade = luma(kFrom);
+    e.sun = luma(kTo);
+    const float lo = e.shade + 0.2f * (e.sun - e.shade), hi = e.shade + 0.8f * (e.sun - e.shade);
+    float first = -1, last = -1, peak = e.shade;
+    for (float x = kFrom; x <= kTo; x += kStep) {
+        const float l = luma(x);
+        if (first < 0 && l > lo) first = x;
+        if (l < hi) last = x;
+        peak = std::max(peak, l);
+        e.worstStepBack = std::max(e.worstStepBack, peak - l);
+    }
+    e.width = first >= 0 && last >= first ? last - first + kStep : 0;
+    return e;
+}
+
+TEST_F(RenderScene, FilteredShadowsFadeOverAWiderBandThanHardOnesWithoutSteps) {
+    Street s = BuildStreet(world());
+    s.box->transform().SetLocalScale({1, 2, 1});
+    s.box->transform().SetPosition({0, 1, 0});
+    // Above the shadow's far end (about x 2.2), looking down; the road runs left to right on screen.
+    s.camera->transform().SetPosition({2.2f, 4, -0.01f});
+    s.camera->transform().LookAt(Vector3{2.2f, 0, 0});
+
+    QualitySettings::SetShadows(ShadowQuality::All);
+    auto soft = FrameAndRead();
+    QualitySettings::SetShadows(ShadowQuality::HardOnly);
+    auto hard = FrameAndRead();
+    ASSERT_TRUE(soft && hard);
+    const ShadowEdge fs = MeasureShadowEdge(*soft, *s.camera), fh = MeasureShadowEdge(*hard, *s.camera);
+    RecordProperty("soft_edge_m", std::to_string(fs.width));
+    RecordProperty("hard_edge_m", std::to_string(fh.width));
+    for (const ShadowEdge* e : {&fs, &fh}) {
+        EXPECT_LT(e->shade, e->sun * 0.75f) << (e == &fs ? "filtered" : "hard") << ": no shadow to measure";
+        EXPECT_LE(e->worstStepBack, 6.0f) << (e == &fs ? "filtered" : "hard") << ": the edge has steps";
+    }
+    EXPECT_GT(fh.width, 0.0f);
+    EXPECT_GE(fs.width, 1.8f * fh.width) << "the filtered edge is as sharp as the hard one";
+    EXPECT_LE(fs.width, 1.0f) << "the shadow is blurred away";
 }
 
 TEST_F(RenderScene, CamerasDrawByDepthIntoTheirViewports) {

@@ -289,9 +289,10 @@ TEST(StarGorodDepot, ThePlayersTrolleybusRaisesItsPolesOntoTheTrackWires) {
 }
 
 // A quarter of an hour of the whole town headless: every AI trolleybus drives its whole loop (the hill and,
-// on the battery routes, the bridge included), the trams run, nobody stands still for long away
-// from a red light and nothing falls through the world.
-TEST(StarGorodDrive, EveryAiTrolleybusCompletesItsLoopAndNobodySticks) {
+// on the battery routes, the bridge included), halts with its doors open at the stops of its route and
+// never passes a red signal, the trams run, nobody stands still for long away from a red light and
+// nothing falls through the world.
+TEST(StarGorodDrive, EveryAiTrolleybusCompletesItsLoopServesItsStopsAndHaltsAtRed) {
     eng::HeadlessRun run;
     ASSERT_TRUE(trolleysim_test::Succeeded(run.LoadScene("StarGorod")));
     run.RunFrames(1);
@@ -302,13 +303,30 @@ TEST(StarGorodDrive, EveryAiTrolleybusCompletesItsLoopAndNobodySticks) {
         double stillSince = 0, longestStill = 0;
         float lowest = 1e9f;
         int rescuesBefore = 0;
+        std::set<const game::Stop*> servedAt;  // stops where it stood with its doors open
     };
     std::vector<Watch> watch;
     for (game::Trolleybus* t : run.world().FindObjectsOfType<game::Trolleybus>())
         if (t->AI && t->path)
             watch.push_back(
-                {t, t->nextWaypoint, 0, t->transform().position(), 0, 0, 1e9f, t->fallRescue.rescues()});
+                {t, t->nextWaypoint, 0, t->transform().position(), 0, 0, 1e9f, t->fallRescue.rescues(), {}});
     ASSERT_GE(watch.size(), 4u);
+    const std::vector<game::Stop*> stops = run.world().FindObjectsOfType<game::Stop>();
+    // The red stop of each approach (active on red and yellow), how long it has shown, and where each
+    // bus was along it at the last sample.
+    struct Red {
+        eng::SceneObject* obj;
+        float halfWidth;
+        double since = -1;
+        std::vector<float> along;
+    };
+    std::vector<Red> reds;
+    for (eng::SceneObject* o : run.world().FindAllWithTag("RedLight", true))
+        reds.push_back(
+            {o, o->GetComponent<eng::BoxCollider>()->size().x / 2, -1, std::vector<float>(watch.size())});
+    ASSERT_GE(reds.size(), 10u) << "five signalled junctions";
+    int redRuns = 0, waitsAtRed = 0;
+    std::ostringstream runs;
     struct TramWatch {
         game::Tram* tram;
         eng::Vector3 start;
@@ -328,6 +346,36 @@ TEST(StarGorodDrive, EveryAiTrolleybusCompletesItsLoopAndNobodySticks) {
     for (double t = 0; t < kSeconds; t += 1.0) {
         run.Run(1.0);
         const double now = run.time();
+        for (Red& r : reds) {
+            if (!r.obj->activeInHierarchy())
+                r.since = -1;
+            else if (r.since < 0)
+                r.since = now;
+        }
+        for (size_t i = 0; i < watch.size(); ++i) {
+            Watch& w = watch[i];
+            const eng::Vector3 p = w.bus->transform().position();
+            const float speed = w.bus->carRigidbody ? w.bus->carRigidbody->velocity().magnitude() : 0.0f;
+            for (Red& r : reds) {
+                const eng::Transform& rt = r.obj->transform();
+                const eng::Vector3 d = p - rt.position();
+                const float lateral = eng::Vector3::Dot(d, rt.right());
+                const float along = eng::Vector3::Dot(d, rt.forward());  // +Z points along the approach
+                const bool inLane = std::fabs(lateral) < r.halfWidth;
+                // Crossing the stop line once it has shown red (or yellow) for a while: a red run.
+                if (inLane && r.since >= 0 && now - r.since >= 2.5 && t > 0 && r.along[i] < -0.5f &&
+                    along >= -0.5f) {
+                    ++redRuns;
+                    runs << "\n  " << w.bus->gameObject().name() << " through " << r.obj->name() << " at "
+                         << now << " s";
+                }
+                if (inLane && r.since >= 0 && along > -12 && along < 0 && speed < 0.3f) ++waitsAtRed;
+                r.along[i] = along;
+            }
+            for (const game::Stop* st : stops)
+                if (st->troll.get() == &w.bus->gameObject() && speed < 0.1f && w.bus->trollDoors.opened)
+                    w.servedAt.insert(st);
+        }
         for (Watch& w : watch) {
             const int n = w.bus->path->count();
             const int wp = w.bus->nextWaypoint;
@@ -356,7 +404,19 @@ TEST(StarGorodDrive, EveryAiTrolleybusCompletesItsLoopAndNobodySticks) {
         // ground would be lower still.
         EXPECT_GT(w.lowest, -2.0f) << name;
         EXPECT_EQ(w.bus->fallRescue.rescues(), w.rescuesBefore) << name << " was put back after a fall";
+        // Its route's stops: a stop still reloading after the bus before may be passed, most are not.
+        size_t ofRoute = 0;
+        for (const mapbuilder::StopPlace& sp : CityPlan().net.stops)
+            ofRoute += std::count(sp.routes.begin(), sp.routes.end(), w.bus->path->gameObject().name()) > 0;
+        ASSERT_GT(ofRoute, 0u) << name;
+        RecordProperty(w.bus->gameObject().name() + "_stops_served",
+                       std::to_string(w.servedAt.size()) + "/" + std::to_string(ofRoute));
+        EXPECT_GE(static_cast<double>(w.servedAt.size()), 0.75 * static_cast<double>(ofRoute))
+            << name << " halted with open doors at " << w.servedAt.size() << " of its " << ofRoute
+            << " stops";
     }
+    EXPECT_EQ(redRuns, 0) << "red signals passed:" << runs.str();
+    EXPECT_GT(waitsAtRed, 0) << "in a quarter of an hour some trolleybus waits at a red signal";
     for (const TramWatch& tw : trams) EXPECT_GT(tw.moved, 500.0) << tw.tram->gameObject().name();
 }
 

@@ -25,6 +25,7 @@
 #include "game/persistence/FilePrefs.h"
 #include "game/persistence/StatisticSystem.h"
 #include "game/shell/GameSetup.h"
+#include "game/shell/PauseMenu.h"
 #include "game/traffic/TrafficLight.h"
 #include "game/vehicle/Trolleybus.h"
 #include "tests/support/succeeded.h"
@@ -34,8 +35,8 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr float kDistance = 80;  // m from the bus to the stop line
-// A lamp of a few pixels across: enough to tell red from yellow from green.
-constexpr int kReadablePixels = 12;
+// A lamp of about five pixels across: enough to tell red from yellow from green.
+constexpr int kReadablePixels = 20;
 
 enum class Lamp { Red, Yellow, Green };
 
@@ -145,6 +146,12 @@ TEST_F(SignalsWindow, TheLitHeadsOfAJunctionAreReadableFrom80mInTheChaseAndTheCa
     eng::SceneObject* stopLine = PlaceBusBeforeALight();
     ASSERT_NE(stopLine, nullptr) << "NSK has no traffic lights";
     Frames(60);  // past the fade-in
+    // The map's loading note goes after its first seconds; it stands where the overhead heads of a
+    // junction ahead are seen, so the heads are measured as a player sees them once it has gone.
+    game::PauseMenu* menu = world_->FindObjectOfType<game::PauseMenu>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->loading);
+    menu->loading->SetActive(false);
     const int chase = LitPixels(*stopLine);
     RecordProperty("chase_pixels", chase);
     EXPECT_GE(chase, kReadablePixels) << "chase view";
