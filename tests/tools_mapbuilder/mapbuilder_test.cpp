@@ -456,6 +456,47 @@ TEST(MapBuilder, StopsAndJunctionsCarryPlatesWithTheirNames) {
     EXPECT_GE(signs, 3) << "a junction of three streets has a sign on each approach";
 }
 
+// Where a sign's pole runs through its plate's writing, on either face: the pole (a cylinder) and the
+// plate (its board) are children of one holder. Empty when the pole hides nothing.
+std::string PoleThroughPlate(const json& holder, const std::string& plateName) {
+    const json* pole = FindNamed(holder, "Pole");
+    const json* plate = FindNamed(holder, plateName);
+    if (!pole || !plate) return "no pole or no plate";
+    const json& cyl = (*ComponentOf(*pole, "MeshFilter"))["mesh"];
+    const json& board = (*ComponentOf(*plate, "MeshFilter"))["mesh"];
+    const double r = cyl["radius"], len = cyl["height"];
+    const double px = (*pole)["position"][0], py = (*pole)["position"][1], pz = (*pole)["position"][2];
+    const double qx = (*plate)["position"][0], qy = (*plate)["position"][1], qz = (*plate)["position"][2];
+    const double w = board["size"][0], h = board["size"][1], d = board["size"][2];
+    constexpr double kTouch = 0.002;  // m: a pole that only meets the board's edge hides nothing
+    const bool across = px + r > qx - w / 2 + kTouch && px - r < qx + w / 2 - kTouch;
+    const bool along = py + len / 2 > qy - h / 2 + kTouch && py - len / 2 < qy + h / 2 - kTouch;
+    const bool through = std::fabs(pz - qz) < r + d / 2 + 0.02;  // the faces stand 0.02 off the board
+    if (!across || !along || !through) return "";
+    std::ostringstream o;
+    o << "the pole (x " << px << ", y " << py - len / 2 << ".." << py + len / 2 << ") crosses the plate (x "
+      << qx - w / 2 << ".." << qx + w / 2 << ", y " << qy - h / 2 << ".." << qy + h / 2 << ")";
+    return o.str();
+}
+
+TEST(MapBuilder, NoSignsPoleHidesTheWritingOnItsPlate) {
+    json scene = json::parse(Build(mapbuilder_test::MiniCity()).json);
+    int checked = 0;
+    for (const json& stop : Group(scene, "Stops")) {
+        const json* marker = FindNamed(stop, "Marker");
+        ASSERT_NE(marker, nullptr) << stop["name"];
+        EXPECT_EQ(PoleThroughPlate(*marker, "Name plate"), "") << stop["name"];
+        // The plate stays off the road: the marker stands on the pavement, the plate farther out.
+        EXPECT_LT(double((*FindNamed(*marker, "Name plate"))["position"][0]), 0.0) << stop["name"];
+        ++checked;
+    }
+    for (const json& post : Group(scene, "Street signs")) {
+        EXPECT_EQ(PoleThroughPlate(post, "Plate"), "") << post["name"];
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
+}
+
 // Each approach's stop for the AI is there twice: lit with the red lamps of its direction, and with
 // the yellow lamps of the junction, in the same place and of the same size.
 TEST(MapBuilder, EverySignalStopsTheAiOnYellowAsOnRed) {

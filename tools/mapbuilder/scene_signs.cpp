@@ -71,12 +71,15 @@ Json SceneWriter::StreetSigns() {
             // Out on the pavement and ahead of the signal mast, which would hide it.
             post["position"] = At(e.p + right * (kerb + 2.6) - toward * 9.0, 0);
             post["rotation"] = Yaw(YawAlong(-toward));
+            // The plate sits on top of its post: the post ends under the plate's board and hides
+            // none of the writing.
+            const double h = 0.32 + 0.26 * static_cast<double>(names.size() - 1);
+            const double poleTop = 3.0 - h - 0.02;
             Json pole = Obj("Pole");
-            pole["position"] = V3(0, 1.5, 0);
-            AddComponent(pole, MeshFilter(Cylinder(0.05, 3.0, 8)));
+            pole["position"] = V3(0, poleTop / 2, 0);
+            AddComponent(pole, MeshFilter(Cylinder(0.05, poleTop, 8)));
             AddComponent(pole, Renderer(M("signalPole")));
             AddChild(post, pole);
-            const double h = 0.32 + 0.26 * static_cast<double>(names.size() - 1);
             Json plate = SignPlate("Plate", 1.7, h, names, Col(0.1, 0.28, 0.62), Col(1, 1, 1), 320,
                                    static_cast<int>(60 * names.size()));
             plate["position"] = V3(0, 3.0 - h / 2, 0);

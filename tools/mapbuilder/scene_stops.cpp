@@ -110,11 +110,12 @@ Json SceneWriter::StopObject(const StopPlace& st, int index) {
     AddComponent(o, c);
 
     // The sign at the kerb ahead, where the driver looks: its plate shows the stop's state.
+    constexpr double kPoleR = 0.05, kPlateW = 1.2;
     Json marker = Obj("Marker");
     marker["position"] = V3(-(k + 0.45), 0, -9);
     Json pole = Obj("Pole");
     pole["position"] = V3(0, 1.3, 0);
-    AddComponent(pole, MeshFilter(Cylinder(0.05, 2.6, 8)));
+    AddComponent(pole, MeshFilter(Cylinder(kPoleR, 2.6, 8)));
     AddComponent(pole, Renderer(M("signalPole")));
     AddChild(marker, pole);
     Json sign = Box("Sign", {0, 0}, 2.65, 0, 0.5, 0.5, 0.06, M("markerGreen"), false);
@@ -122,10 +123,12 @@ Json SceneWriter::StopObject(const StopPlace& st, int index) {
     ids_.insert(sid + "_sign");
     AddChild(marker, sign);
     // Under it, the stop's name and routes, read by the driver coming up and by the people waiting.
-    // Its front faces the stop's local +Z, where the vehicles come from.
-    Json plate = SignPlate("Name plate", 1.2, 0.6, {d.name, routes}, Col(0.97, 0.97, 0.94),
+    // Its front faces the stop's local +Z, where the vehicles come from. It hangs beside the pole on
+    // the pavement's side, so that the pole hides no writing on either face and nothing of it
+    // reaches over the road.
+    Json plate = SignPlate("Name plate", kPlateW, 0.6, {d.name, routes}, Col(0.97, 0.97, 0.94),
                            Col(0.08, 0.16, 0.42), 320, 160);
-    plate["position"] = V3(0, 2.0, 0);
+    plate["position"] = V3(-(kPoleR + 0.01 + (kPlateW + 0.04) / 2), 2.0, 0);
     AddChild(marker, plate);
     AddChild(o, marker);
 
