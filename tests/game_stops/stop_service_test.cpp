@@ -264,6 +264,52 @@ TEST_F(StopServiceTest, AVehicleArrivingWhileTheStopReloadsIsRefusedAndClaimedOn
     EXPECT_EQ(std::string(stop.StateName()), "serving");
 }
 
+// A second vehicle stands in the zone while the first is served (it halted at the zone's far end):
+// the stop refuses it as occupied, sends everyone to the first one's doors, and claims the second,
+// as a new service, only once the first has been let go and the stop is free again.
+TEST_F(StopServiceTest, ASecondVehicleAtAnOccupiedStopIsClaimedOnlyOnceTheStopIsFree) {
+    Load();
+    Stop& stop = StopNamed("Stop1");
+    Trolleybus& first = Ai();
+    ASSERT_TRUE(
+        RunUntil([&] { return stop.troll.get() == &first.gameObject() && first.trollDoors.opened; }, 45))
+        << "the AI bus was never served at Stop1";
+    const int served = stop.service();
+    // Both Stop1 and the buses run along -Z: the zone spans 20 m from the stop's origin, a bus's body
+    // 1.3 m ahead of its root to 10.7 m behind it.
+    const float zoneEnd = stop.transform().position().z - 20.0f;
+    const float firstFront = first.transform().position().z - 1.3f;
+    Trolleybus& second = Player();
+    const float secondRoot = firstFront - 4.0f - 10.7f;  // its rear 4 m ahead of the first's front
+    ASSERT_GT(secondRoot + 10.7f, zoneEnd + 0.5f) << "the first bus halted too far on: no room in the zone";
+    second.transform().SetPositionAndRotation({-1.75f, 1.0f, secondRoot}, eng::Quaternion::identity());
+    eng::Collider& secondBody = *second.GetComponent<eng::BoxCollider>();
+
+    // While the first is served, the second is refused and nobody walks to its doors.
+    RunUntil([] { return false; }, 2);
+    EXPECT_EQ(stop.troll.get(), &first.gameObject());
+    EXPECT_EQ(Stop::RefusalName(stop.ClaimRefusal(secondBody)), std::string("occupied"));
+    EXPECT_EQ(stop.service(), served);
+    EXPECT_FALSE(second.trollAI.onStop);
+    const auto secondDoors = DoorPositions(second);
+    ASSERT_TRUE(RunUntil([&] { return stop.WaitingCount() == 0; }, 60)) << "not everyone boarded the first";
+    for (auto& p : stop.passenger) EXPECT_FALSE(secondDoors.count(p->target.get())) << p->gameObject().name();
+    EXPECT_EQ(first.trollStatistic.passengersBoarded, 4);
+    EXPECT_EQ(second.trollStatistic.passengersBoarded, 0);
+
+    // The first is let go; the stop reloads and still leaves the second alone.
+    ASSERT_TRUE(RunUntil([&] { return stop.stopIsReloading; }, 5));
+    EXPECT_NE(stop.troll.get(), &second.gameObject());
+    EXPECT_EQ(stop.service(), served);
+    // Free again: the second, still in the zone, is claimed as the next service.
+    ASSERT_TRUE(RunUntil([&] { return stop.troll.get() == &second.gameObject(); }, stop.reloadTime + 2))
+        << "the stop never claimed the bus standing in its zone";
+    EXPECT_EQ(stop.service(), served + 1);
+    EXPECT_EQ(std::string(stop.StateName()), "serving");
+    EXPECT_TRUE(second.trollAI.onStop);
+    EXPECT_EQ(stop.WaitingCount(), 4) << "the people are back for the second bus";
+}
+
 // The claim test, one condition at a time: each refuses on its own, whatever the others say.
 struct ClaimCase {
     const char* name;
