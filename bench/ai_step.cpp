@@ -73,11 +73,10 @@ struct Copies {
 
 // `count` copies of the loop, 400 m apart along x and 240 m along z, three in a row.
 Copies LoopCopies(int count) {
-    eng::Json loop;
-    std::string error;
-    if (!eng::ReadContentJson(fs::path(TROLLEYSIM_SOURCE_DIR) / "tests/game_traffic/data/Loop.json", loop,
-                              error))
-        std::abort();
+    eng::Result<eng::Json> read =
+        eng::ReadContentJson(fs::path(TROLLEYSIM_SOURCE_DIR) / "tests/game_traffic/data/Loop.json");
+    if (!read) std::abort();
+    eng::Json loop = std::move(read).value();
     Copies c;
     c.doc = {{"scene", "AIBench"}, {"objects", eng::Json::array()}};
     for (int i = 0; i < count; ++i) {

@@ -225,12 +225,12 @@ void BM_VehiclesStep(benchmark::State& state) {
     auto game = std::make_unique<eng::World>();
     game->time().fixedDeltaTime = kStep;
     BuildGround(*game);
-    std::string error;
-    const eng::Template* tmpl = eng::Templates::Get("Trolleybus", &error);
-    if (!tmpl) {
-        state.SkipWithError(("no Trolleybus template: " + error).c_str());
+    eng::Result<const eng::Template*> found = eng::Templates::Get("Trolleybus");
+    if (!found) {
+        state.SkipWithError(("no Trolleybus template: " + found.error()).c_str());
         return;
     }
+    const eng::Template* tmpl = found.value();
     std::vector<game::Trolleybus*> buses;
     for (int i = 0; i < count; ++i) {
         eng::SceneObject* o = eng::Instantiate(*tmpl, nullptr, Slot(i), eng::Quaternion::identity());

@@ -16,11 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)once;
-    eng::Json doc;
-    std::string error;
-    if (!eng::ParseJsonText(fuzz::AsText(data, size), doc, error, /*comments=*/true)) return 0;
+    eng::Result<eng::Json> doc = eng::ParseJsonText(fuzz::AsText(data, size), /*comments=*/true);
+    if (!doc) return 0;
     eng::World world;
-    if (!eng::BuildSceneJson(world, doc, "scenes/Fuzz.json")) return 0;
+    if (!eng::BuildSceneJson(world, doc.value(), "scenes/Fuzz.json")) return 0;
     for (int i = 0; i < 3; ++i) world.Frame(0.02f);
     return 0;
 }

@@ -17,11 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     eng::Paths::SetContentDir(content);
     fuzz::WriteFile(content / "templates" / "Fuzz.json", fuzz::AsText(data, size));
     eng::Templates::Clear();
-    std::string error;
-    const eng::Template* t = eng::Templates::Get("Fuzz", &error);
+    eng::Result<const eng::Template*> t = eng::Templates::Get("Fuzz");
     if (!t) return 0;
     eng::World world;
-    eng::Instantiate(*t);
+    eng::Instantiate(*t.value());
     world.Frame(0.02f);
     return 0;
 }

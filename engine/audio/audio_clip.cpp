@@ -278,19 +278,12 @@ void AudioClip::ClearCache() {
     cache.clips.clear();
 }
 
-bool FieldCodec<std::shared_ptr<AudioClip>>::Read(const Json& j, std::shared_ptr<AudioClip>& out,
-                                                  std::string& error) {
-    if (j.is_null()) {
-        out = nullptr;
-        return true;
-    }
-    if (!j.is_string()) {
-        error = "a sound is named by its content path, such as \"sounds/horn.wav\"";
-        return false;
-    }
+Result<std::shared_ptr<AudioClip>> FieldCodec<std::shared_ptr<AudioClip>>::Read(const Json& j) {
+    using R = Result<std::shared_ptr<AudioClip>>;
+    if (j.is_null()) return R::Ok(nullptr);
+    if (!j.is_string()) return R::Fail("a sound is named by its content path, such as \"sounds/horn.wav\"");
     const auto& path = j.get_ref<const std::string&>();
-    out = path.empty() ? nullptr : AudioClip::Load(path);
-    return true;
+    return R::Ok(path.empty() ? nullptr : AudioClip::Load(path));
 }
 
 Json FieldCodec<std::shared_ptr<AudioClip>>::Write(const std::shared_ptr<AudioClip>& clip) {

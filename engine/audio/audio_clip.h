@@ -60,7 +60,7 @@ private:
 // A sound that cannot be loaded leaves the field empty with a logged error; the scene still loads.
 template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
-    static bool Read(const Json& j, std::shared_ptr<AudioClip>& out, std::string& error);
+    static Result<std::shared_ptr<AudioClip>> Read(const Json& j);
     static Json Write(const std::shared_ptr<AudioClip>& clip);
 };
 

@@ -42,10 +42,9 @@ Json& Doc() {
         if (in) {
             std::stringstream ss;
             ss << in.rdbuf();
-            Json j;
-            std::string error;
-            if (ParseJsonText(ss.str(), j, error, /*comments=*/false) && j.is_object()) {
-                c = std::move(j);
+            Result<Json> j = ParseJsonText(ss.str(), /*comments=*/false);
+            if (j && j->is_object()) {
+                c = std::move(j).value();
             } else {
                 // Kept aside rather than overwritten by the next save, so that it can be looked at;
                 // numbered like the game's own stores, so an earlier damaged copy is not lost.

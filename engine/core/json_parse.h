@@ -2,11 +2,14 @@
 // The one way outside JSON text becomes a document: every failure the JSON library can raise while
 // parsing (bad syntax, a number outside the range of double, nesting deeper than anything the game
 // writes) comes back as a message instead of an exception, so that no loader can be ended by one
-// it did not expect. Header-only so that the content tools, which do not link the engine, use it too.
+// it did not expect. Header-only (as is engine/core/result.h) so that the content tools, which do not
+// link the engine, use it too.
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/result.h"
 
 namespace eng {
 
@@ -14,11 +17,10 @@ namespace eng {
 // a cap keeps every recursive walk over a document (building, templates, dumps) off the stack's end.
 constexpr int kMaxJsonDepth = 128;
 
-// Parses text into out. On failure out is left null and error says why (without the file's name,
-// which the caller adds). comments: whether // and /* */ comments are allowed.
-template <class JsonType>
-bool ParseJsonText(std::string_view text, JsonType& out, std::string& error, bool comments,
-                   int maxDepth = kMaxJsonDepth) {
+// Parses text into a document, or says why it is not one (without the file's name, which the
+// caller adds). comments: whether // and /* */ comments are allowed.
+template <class JsonType = nlohmann::ordered_json>
+Result<JsonType> ParseJsonText(std::string_view text, bool comments, int maxDepth = kMaxJsonDepth) {
     struct TooDeep {};
     typename JsonType::parser_callback_t guard = [maxDepth](int depth, typename JsonType::parse_event_t,
                                                             JsonType&) {
@@ -34,17 +36,15 @@ bool ParseJsonText(std::string_view text, JsonType& out, std::string& error, boo
         return s;
     };
     try {
-        out = JsonType::parse(text.begin(), text.end(), guard, /*allow_exceptions=*/true, comments);
-        return true;
+        return Result<JsonType>::Ok(
+            JsonType::parse(text.begin(), text.end(), guard, /*allow_exceptions=*/true, comments));
     } catch (const TooDeep&) {
-        error = "JSON nested deeper than " + std::to_string(maxDepth) + " levels";
+        return Result<JsonType>::Fail("JSON nested deeper than " + std::to_string(maxDepth) + " levels");
     } catch (const typename JsonType::parse_error& e) {
-        error = "JSON syntax error: " + plain(e.what());
+        return Result<JsonType>::Fail("JSON syntax error: " + plain(e.what()));
     } catch (const typename JsonType::exception& e) {
-        error = "JSON error: " + plain(e.what());
+        return Result<JsonType>::Fail("JSON error: " + plain(e.what()));
     }
-    out = JsonType();
-    return false;
 }
 
 }  // namespace eng

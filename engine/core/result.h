@@ -15,6 +15,13 @@
 // asserted where assertions are on, and never undefined behaviour elsewhere (it throws
 // std::bad_variant_access). The error of a success is empty, so `why = r.error()` may be passed on
 // either way.
+//
+// No boundary answers with a bool and an error out-parameter, or an optional and an error string.
+// The one other form allowed is a report that hands back what was done along with a failure, where
+// that partial data is the point: io::XmlValueRead (the elements read before the fault),
+// SceneLoadOperation (a load under way that may fail later) and, in the game, the reports of a
+// livery archive's unpacking and of the start-up import (the files installed and skipped). Each says
+// whether it went well and keeps the reason in an `error`.
 #include <cassert>
 #include <string>
 #include <type_traits>

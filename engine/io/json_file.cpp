@@ -12,11 +12,9 @@ Result<eng::Json> ReadJsonFile(const std::filesystem::path& path, std::size_t ma
     if (!bytes) return R::Fail(bytes.error());
     Result<std::string> text = DecodeText(bytes.value(), TextEncoding::Utf8);
     if (!text) return R::Fail(path.string() + ": " + text.error());
-    eng::Json doc;
-    std::string error;
-    if (!eng::ParseJsonText(text.value(), doc, error, /*comments=*/false))
-        return R::Fail(path.string() + ": not valid JSON (" + error + ")");
-    return R::Ok(std::move(doc));
+    Result<eng::Json> doc = eng::ParseJsonText(text.value(), /*comments=*/false);
+    if (!doc) return R::Fail(path.string() + ": not valid JSON (" + doc.error() + ")");
+    return doc;
 }
 
 }  // namespace eng::io

@@ -151,14 +151,14 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowOptions& o) {
         return fail(why);
     }
     SDL_GL_MakeCurrent(im.window, im.context);
-    std::string why;
-    if (!gpu::AttachContext(reinterpret_cast<gpu::ProcLoader>(SDL_GL_GetProcAddress), why)) {
+    if (Result<> attached = gpu::AttachContext(reinterpret_cast<gpu::ProcLoader>(SDL_GL_GetProcAddress));
+        !attached) {
         SDL_GL_DeleteContext(im.context);
         SDL_DestroyWindow(im.window);
         im.context = nullptr;
         im.window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
-        return fail(why);
+        return fail(attached.error());
     }
     g_window = w.get();
     w->fullscreen_ = o.fullscreen;

@@ -228,18 +228,14 @@ void DestroyDevice(Device& d) {
 
 }  // namespace
 
-bool AttachContext(ProcLoader load, std::string& error) {
+Result<> AttachContext(ProcLoader load) {
     if (g_attached) DetachContext();
     int version = gladLoadGL(reinterpret_cast<GLADloadfunc>(load));
-    if (!version) {
-        error = "OpenGL functions could not be loaded";
-        return false;
-    }
+    if (!version) return Result<>::Fail("OpenGL functions could not be loaded");
     int major = GLAD_VERSION_MAJOR(version), minor = GLAD_VERSION_MINOR(version);
-    if (major < 3 || (major == 3 && minor < 3)) {
-        error = "OpenGL " + std::to_string(major) + "." + std::to_string(minor) + " found, 3.3 needed";
-        return false;
-    }
+    if (major < 3 || (major == 3 && minor < 3))
+        return Result<>::Fail("OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
+                              " found, 3.3 needed");
     g_info = {};
     g_info.vendor = GlString(GL_VENDOR);
     g_info.renderer = GlString(GL_RENDERER);
@@ -254,16 +250,16 @@ bool AttachContext(ProcLoader load, std::string& error) {
         g_info.maxAnisotropy = 1;
 
     auto d = std::make_unique<Device>();
-    if (!BuildDevice(*d, error)) {
+    if (std::string error; !BuildDevice(*d, error)) {
         DestroyDevice(*d);
-        return false;
+        return Result<>::Fail(error);
     }
     g_device = std::move(d);
     ++g_generation;
     g_attached = true;
     g_liveTextures = 0;
     Log::Info("OpenGL " + g_info.version + " (" + g_info.renderer + ")");
-    return true;
+    return Result<>::Ok();
 }
 
 int LiveTextureCount() {
@@ -316,9 +312,8 @@ bool EnsureMesh(const Mesh& m) {
     if (h.vao && h.version == m.version()) return h.drawable;
     h.version = m.version();
     h.drawable = false;
-    std::string why;
-    if (!m.Validate(&why)) {
-        Log::Warning("mesh \"" + m.name + "\" not drawn: " + why);
+    if (Result<> valid = m.Validate(); !valid) {
+        Log::Warning("mesh \"" + m.name + "\" not drawn: " + valid.error());
         return false;
     }
     if (m.vertexCount() == 0 || m.triangleCount() == 0) return false;

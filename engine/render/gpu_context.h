@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/result.h"
+
 namespace eng::gpu {
 
 using ProcLoader = void* (*)(const char* name);
 
-// Loads GL through `load` and builds the renderer's shared GPU objects. False (with `error`) when
-// the context is not a usable 3.3 core context.
-bool AttachContext(ProcLoader load, std::string& error);
+// Loads GL through `load` and builds the renderer's shared GPU objects; fails (saying why) when the
+// context is not a usable 3.3 core context.
+Result<> AttachContext(ProcLoader load);
 void DetachContext();
 
 // A context is attached: draws go to the GPU. Without one the renderer keeps state only.

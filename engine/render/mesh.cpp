@@ -97,19 +97,17 @@ void Mesh::RecalculateNormals() {
     Touch();
 }
 
-bool Mesh::Validate(std::string* why) const {
-    auto fail = [&](const std::string& m) {
-        if (why) *why = m;
-        return false;
-    };
+Result<> Mesh::Validate() const {
     size_t nv = vertices_.size();
-    if (!normals_.empty() && normals_.size() != nv) return fail("normal count differs from vertex count");
-    if (!uv_.empty() && uv_.size() != nv) return fail("uv count differs from vertex count");
-    if (!colors_.empty() && colors_.size() != nv) return fail("colour count differs from vertex count");
+    if (!normals_.empty() && normals_.size() != nv)
+        return Result<>::Fail("normal count differs from vertex count");
+    if (!uv_.empty() && uv_.size() != nv) return Result<>::Fail("uv count differs from vertex count");
+    if (!colors_.empty() && colors_.size() != nv)
+        return Result<>::Fail("colour count differs from vertex count");
     for (auto& s : submeshes_)
         for (std::uint32_t i : s)
-            if (i >= nv) return fail("index " + std::to_string(i) + " is past the last vertex");
-    return true;
+            if (i >= nv) return Result<>::Fail("index " + std::to_string(i) + " is past the last vertex");
+    return Result<>::Ok();
 }
 
 // ---------------------------------------------------------------- builders

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 
 namespace eng {
@@ -61,8 +62,8 @@ public:
 
     // Increases with every change (the GPU copy follows it).
     std::uint64_t version() const { return version_; }
-    // Indices must be below the vertex count; false (with a reason) for data that cannot be drawn.
-    bool Validate(std::string* why = nullptr) const;
+    // Indices must be below the vertex count; a failure says why the data cannot be drawn.
+    Result<> Validate() const;
 
     // ---- builders (centred on the origin unless said otherwise) ----
     static std::shared_ptr<Mesh> Box(Vector3 size = Vector3::one());

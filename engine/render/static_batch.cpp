@@ -49,8 +49,7 @@ bool Joinable(const MeshRenderer& r, const Mesh* mesh) {
         if (!m || m->transparent() || r.hasInstancedMaterial(i) || m->shader()->kind() == ShaderKind::Sky)
             return false;
     }
-    std::string why;
-    return mesh->Validate(&why);
+    return mesh->Validate().ok();
 }
 
 }  // namespace

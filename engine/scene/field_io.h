@@ -6,6 +6,7 @@
 // names the class does not declare, and reports a wrong type as a FieldError naming the field
 // ("shtangi[1].mass"). The scene loader adds the file and the object to that message.
 #include <algorithm>
+#include <concepts>
 #include <functional>
 #include <limits>
 #include <span>
@@ -20,6 +21,7 @@
 
 #include "engine/core/json.h"
 #include "engine/core/object.h"
+#include "engine/core/result.h"
 #include "engine/scene/reflect.h"
 #include "engine/scene/template_ref.h"
 
@@ -157,8 +159,8 @@ inline constexpr bool AlwaysFalse = false;
 }  // namespace detail
 
 template <class T>
-concept HasFieldCodec = requires(const Json& j, T& v, const T& cv, std::string& e) {
-    { FieldCodec<T>::Read(j, v, e) } -> std::convertible_to<bool>;
+concept HasFieldCodec = requires(const Json& j, const T& cv) {
+    { FieldCodec<T>::Read(j) } -> std::same_as<Result<T>>;
     { FieldCodec<T>::Write(cv) } -> std::convertible_to<Json>;
 };
 
@@ -231,8 +233,9 @@ Json WriteRecord(const T& rec, WriteContext& ctx) {
 template <class T>
 void ReadValue(const Json& j, T& v, ReadContext& ctx) {
     if constexpr (HasFieldCodec<T>) {
-        std::string error;
-        if (!FieldCodec<T>::Read(j, v, error)) ctx.Fail(error.empty() ? "invalid value" : error);
+        Result<T> read = FieldCodec<T>::Read(j);
+        if (!read) ctx.Fail(read.error().empty() ? "invalid value" : read.error());
+        v = std::move(read).value();
     } else if constexpr (std::is_same_v<T, bool>) {
         ReadBool(j, v, ctx);
     } else if constexpr (std::is_enum_v<T>) {

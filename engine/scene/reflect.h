@@ -42,7 +42,7 @@ struct EnumNames;
 // A field type that the engine does not know (an asset handle of the renderer or audio, say) is
 // taught to scene files by specialising FieldCodec in the module that owns the type:
 //   template <> struct eng::FieldCodec<MeshHandle> {
-//       static bool Read(const eng::Json& j, MeshHandle& out, std::string& error);  // false + error
+//       static eng::Result<MeshHandle> Read(const eng::Json& j);  // the value, or why not
 //       static eng::Json Write(const MeshHandle& v);
 //   };
 template <class T>

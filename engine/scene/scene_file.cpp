@@ -298,9 +298,10 @@ SceneObject* Builder::Build(const Json& spec, Transform* parent, Scope& scope, c
 
     const Json& tn = spec["template"];
     if (!tn.is_string()) Fail(scope, At(placeOf(name)), "\"template\" must be a template name");
-    std::string error;
-    const Template* t = Templates::Get(tn.get<std::string>(), &error);
-    if (!t) Fail(scope, At(placeOf(name)), "template " + Quote(tn.get<std::string>()) + ": " + error);
+    Result<const Template*> found = Templates::Get(tn.get<std::string>());
+    if (!found)
+        Fail(scope, At(placeOf(name)), "template " + Quote(tn.get<std::string>()) + ": " + found.error());
+    const Template* t = found.value();
     // The copy's ids are its own; the instance's id leads into them.
     Scope& inner = NewScope(t->file());
     SceneObject* root = Build(t->root(), parent, inner, parentPlace, t->name());
@@ -374,45 +375,36 @@ void CollectTemplateNames(const Json& spec, std::vector<std::string>& out) {
         for (const Json& ch : *c) CollectTemplateNames(ch, out);
 }
 
-const Template* LoadTemplate(std::string_view name, std::string& error) {
-    if (!ValidTemplateName(name)) {
-        error = "bad template name " + Quote(name);
-        return nullptr;
-    }
+Result<const Template*> LoadTemplate(std::string_view name) {
+    using R = Result<const Template*>;
+    if (!ValidTemplateName(name)) return R::Fail("bad template name " + Quote(name));
     fs::path file = (Paths::ContentDir() / "templates" / (std::string(name) + ".json")).lexically_normal();
     TemplateCache& cache = Cache();
     if (auto it = cache.byPath.find(file.string()); it != cache.byPath.end()) return it->second.get();
 
     for (size_t i = 0; i < cache.loading.size(); ++i) {
         if (cache.loading[i] != name) continue;
-        error = "template cycle: ";
-        for (size_t k = i; k < cache.loading.size(); ++k) error += cache.loading[k] + " -> ";
-        error += std::string(name);
-        return nullptr;
+        std::string cycle = "template cycle: ";
+        for (size_t k = i; k < cache.loading.size(); ++k) cycle += cache.loading[k] + " -> ";
+        return R::Fail(cycle + std::string(name));
     }
     cache.loading.emplace_back(name);
     struct Pop {
         ~Pop() { Cache().loading.pop_back(); }
     } pop;
 
-    Json doc;
-    if (!ReadContentJson(file, doc, error)) return nullptr;
+    Result<Json> doc = ReadContentJson(file);
+    if (!doc) return FailWith<const Template*>(doc, "");
     std::string display = DisplayPath(file);
-    if (!doc.is_object()) {
-        error = display + ": a template file is one object, got " + JsonTypeName(doc);
-        return nullptr;
-    }
+    if (!doc->is_object())
+        return R::Fail(display + ": a template file is one object, got " + JsonTypeName(*doc));
     // Nested templates first, so that a cycle is found before anything is built.
     std::vector<std::string> nested;
-    CollectTemplateNames(doc, nested);
-    for (const std::string& n : nested) {
-        std::string e;
-        if (!LoadTemplate(n, e)) {
-            error = display + ": template " + Quote(n) + ": " + e;
-            return nullptr;
-        }
-    }
-    auto t = std::make_unique<Template>(std::string(name), std::move(doc), display);
+    CollectTemplateNames(*doc, nested);
+    for (const std::string& n : nested)
+        if (Result<const Template*> inner = LoadTemplate(n); !inner)
+            return FailWith<const Template*>(inner, display + ": template " + Quote(n));
+    auto t = std::make_unique<Template>(std::string(name), std::move(doc).value(), display);
     {
         // Checked by building it once in a world of its own, with no wakes.
         World scratch;
@@ -421,8 +413,7 @@ const Template* LoadTemplate(std::string_view name, std::string& error) {
             b.Build(t->root(), nullptr, b.NewScope(t->file()), "", t->name());
             b.Finish();
         } catch (const BuildError& e) {
-            error = e.message;
-            return nullptr;
+            return R::Fail(e.message);
         }
     }
     const Template* out = t.get();
@@ -522,16 +513,8 @@ private:
 Template::Template(std::string name, Json root, std::string file)
     : name_(std::move(name)), root_(std::move(root)), file_(std::move(file)) {}
 
-const Template* Templates::Get(std::string_view name, std::string* error) {
-    std::string e;
-    const Template* t = LoadTemplate(name, e);
-    if (!t) {
-        if (error)
-            *error = e;
-        else
-            Log::Error(e);
-    }
-    return t;
+Result<const Template*> Templates::Get(std::string_view name) {
+    return LoadTemplate(name);
 }
 
 void Templates::Clear() {
@@ -539,7 +522,10 @@ void Templates::Clear() {
 }
 
 const Template* TemplateRef::get() const {
-    return name_.empty() ? nullptr : Templates::Get(name_);
+    if (name_.empty()) return nullptr;
+    Result<const Template*> t = Templates::Get(name_);
+    if (!t) Log::Error(t.error());
+    return t.value_or(nullptr);
 }
 
 void ReadTemplateRef(const Json& j, TemplateRef& v, ReadContext& ctx) {
@@ -550,9 +536,9 @@ void ReadTemplateRef(const Json& j, TemplateRef& v, ReadContext& ctx) {
     if (!j.is_string()) ctx.Fail("expected a template name or null, got " + JsonTypeName(j));
     const std::string& name = j.get_ref<const std::string&>();
     // A template may name itself (or one that names it): that one is being checked already.
-    std::string error;
-    if (!name.empty() && !IsLoading(name) && !LoadTemplate(name, error))
-        ctx.Fail("template " + Quote(name) + ": " + error);
+    if (!name.empty() && !IsLoading(name))
+        if (Result<const Template*> t = LoadTemplate(name); !t)
+            ctx.Fail("template " + Quote(name) + ": " + t.error());
     v = TemplateRef(name);
 }
 
@@ -566,8 +552,12 @@ SceneObject* Instantiate(const Template& t, Transform* parent) {
 
 SceneObject* Instantiate(std::string_view templateName, Transform* parent, Vector3 position,
                          Quaternion rotation) {
-    const Template* t = Templates::Get(templateName);
-    return t ? Instantiate(*t, parent, position, rotation) : nullptr;
+    Result<const Template*> t = Templates::Get(templateName);
+    if (!t) {
+        Log::Error(t.error());
+        return nullptr;
+    }
+    return Instantiate(*t.value(), parent, position, rotation);
 }
 
 std::string DisplayPath(const fs::path& file) {
@@ -580,16 +570,10 @@ std::string DisplayPath(const fs::path& file) {
 
 namespace {
 
-struct ReadResult {
-    bool ok = false;
-    Json doc;
-    std::string error;
-};
-
 // Files being read ahead on their own threads, by their absolute path.
 struct ReadAhead {
     std::mutex mutex;
-    std::map<std::string, std::future<ReadResult>> files;
+    std::map<std::string, std::future<Result<Json>>> files;
 };
 ReadAhead& ReadsAhead() {
     static ReadAhead r;
@@ -599,7 +583,7 @@ std::string ReadAheadKey(const fs::path& file) {
     return fs::absolute(file).lexically_normal().string();
 }
 
-bool ReadContentJsonNow(const fs::path& file, Json& out, std::string& error);
+Result<Json> ReadContentJsonNow(const fs::path& file);
 
 }  // namespace
 
@@ -608,15 +592,12 @@ void PrefetchContentJson(const fs::path& file) {
     std::lock_guard lock(r.mutex);
     std::string key = ReadAheadKey(file);
     if (r.files.count(key)) return;
-    r.files.emplace(std::move(key), std::async(std::launch::async, [file] {
-                        ReadResult res;
-                        res.ok = ReadContentJsonNow(file, res.doc, res.error);
-                        return res;
-                    }));
+    r.files.emplace(std::move(key),
+                    std::async(std::launch::async, [file] { return ReadContentJsonNow(file); }));
 }
 
-bool ReadContentJson(const fs::path& file, Json& out, std::string& error) {
-    std::future<ReadResult> ahead;
+Result<Json> ReadContentJson(const fs::path& file) {
+    std::future<Result<Json>> ahead;
     {
         ReadAhead& r = ReadsAhead();
         std::lock_guard lock(r.mutex);
@@ -628,41 +609,27 @@ bool ReadContentJson(const fs::path& file, Json& out, std::string& error) {
     }
     if (ahead.valid()) {
         // Taken once: a later read of the same file reads it again, as it may have changed.
-        ReadResult res = ahead.get();
-        out = std::move(res.doc);
-        error = std::move(res.error);
-        return res.ok;
+        return ahead.get();
     }
-    return ReadContentJsonNow(file, out, error);
+    return ReadContentJsonNow(file);
 }
 
 namespace {
-bool ReadContentJsonNow(const fs::path& file, Json& out, std::string& error) {
-    std::string display = DisplayPath(file);
+Result<Json> ReadContentJsonNow(const fs::path& file) {
+    const std::string display = DisplayPath(file);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        error = display + ": file not found";
-        return false;
-    }
+    if (!fs::is_regular_file(file, ec)) return Result<Json>::Fail(display + ": file not found");
     // Generated maps are large (the city is a few MB), but nothing we ship comes near this; a bigger
     // file is a mistake, and reading it would hold it in memory several times over.
     constexpr std::uintmax_t kMaxBytes = 64u << 20;
-    if (fs::file_size(file, ec) > kMaxBytes) {
-        error = display + ": larger than 64 MB";
-        return false;
-    }
+    if (fs::file_size(file, ec) > kMaxBytes) return Result<Json>::Fail(display + ": larger than 64 MB");
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    if (!in) {
-        error = display + ": cannot be read";
-        return false;
-    }
-    if (!ParseJsonText(ss.str(), out, error, /*comments=*/true)) {
-        error = display + ": " + error;
-        return false;
-    }
-    return true;
+    if (!in) return Result<Json>::Fail(display + ": cannot be read");
+    Result<Json> doc = ParseJsonText(ss.str(), /*comments=*/true);
+    if (!doc) return FailWith<Json>(doc, display);
+    return doc;
 }
 }  // namespace
 
@@ -696,10 +663,9 @@ Result<SceneBuild> BuildSceneJson(World& world, const Json& doc, const std::stri
 }
 
 Result<SceneBuild> BuildSceneFile(World& world, const fs::path& file) {
-    Json doc;
-    std::string error;
-    if (!ReadContentJson(file, doc, error)) return Result<SceneBuild>::Fail(error);
-    return BuildSceneJson(world, doc, DisplayPath(file));
+    Result<Json> doc = ReadContentJson(file);
+    if (!doc) return FailWith<SceneBuild>(doc, "");
+    return BuildSceneJson(world, doc.value(), DisplayPath(file));
 }
 
 Result<SceneBuild> LoadSceneObjects(World& world, const fs::path& file) {

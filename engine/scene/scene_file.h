@@ -40,10 +40,10 @@ private:
 // The templates of the content folder, each read and checked once and kept.
 class Templates {
 public:
-    // The template content/templates/<name>.json, or nullptr (with the reason in `error`, and
-    // logged unless `error` is given) when it is missing or faulty. A template is checked in full
-    // when first read (built once with no wakes, then thrown away), so a copy of it cannot fail.
-    static const Template* Get(std::string_view name, std::string* error = nullptr);
+    // The template content/templates/<name>.json, or why it is missing or faulty (the caller logs
+    // it). A template is checked in full when first read (built once with no wakes, then thrown
+    // away), so a copy of it cannot fail. A success never holds nullptr.
+    static Result<const Template*> Get(std::string_view name);
     // Forgets every kept template (tests, content reloads). Pointers from Get become invalid.
     static void Clear();
 };
@@ -72,8 +72,8 @@ Result<SceneBuild> BuildSceneJson(World& world, const Json& doc, const std::stri
 // Builds and wakes (every wake, then every enable): adds a scene file's objects to the world.
 Result<SceneBuild> LoadSceneObjects(World& world, const std::filesystem::path& file);
 
-// Reads a content JSON file (comments allowed). On failure `error` is "<file>: <reason>".
-bool ReadContentJson(const std::filesystem::path& file, Json& out, std::string& error);
+// Reads a content JSON file (comments allowed); a failure says "<file>: <reason>".
+Result<Json> ReadContentJson(const std::filesystem::path& file);
 // Starts reading and parsing `file` on a thread of its own; the next ReadContentJson of that file
 // takes the result (waiting for it if need be). The game reads its first map so while the window
 // opens.

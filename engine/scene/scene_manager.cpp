@@ -22,13 +22,13 @@ SceneManager::SceneManager(World& world) : world_(world) {
 
 std::vector<std::string> SceneManager::sceneList() const {
     fs::path file = Paths::ContentDir() / "scenes" / "list.json";
-    Json doc;
-    std::string error;
     std::vector<std::string> out;
-    if (!ReadContentJson(file, doc, error)) {
-        Log::Error("scene list: " + error);
+    Result<Json> read = ReadContentJson(file);
+    if (!read) {
+        Log::Error("scene list: " + read.error());
         return out;
     }
+    const Json& doc = read.value();
     if (!doc.is_array()) {
         Log::Error("scene list: " + DisplayPath(file) + " must be an array of scene names");
         return out;

@@ -70,10 +70,11 @@ void Depo::Spawn() {
     textures.clear();
     if (trollDepoInfo.empty()) return;
     const TrollDepoInfo& row = trollDepoInfo[static_cast<size_t>(trollIndex)];
-    const eng::Template* t = eng::Templates::Get(row.trollTemplate);
+    eng::Result<const eng::Template*> t = eng::Templates::Get(row.trollTemplate);
     if (!t) {
-        eng::Log::Error("depot: no vehicle template \"" + row.trollTemplate + "\"");
-    } else if (eng::SceneObject* o = eng::Instantiate(*t, nullptr, row.offset, eng::Quaternion::identity())) {
+        eng::Log::Error("depot: no vehicle template \"" + row.trollTemplate + "\" (" + t.error() + ")");
+    } else if (eng::SceneObject* o =
+                   eng::Instantiate(*t.value(), nullptr, row.offset, eng::Quaternion::identity())) {
         o->SetName(row.trollTemplate);
         spawnedTroll = o;
         Trolleybus* tb = o->GetComponent<Trolleybus>();

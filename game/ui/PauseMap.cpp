@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/graphic.h"
@@ -68,8 +69,12 @@ void PauseMap::LoadMap() {
     }
     if (controlled) order.push_back(controlled);
     DrawRouteLine();
-    const eng::Template* blip = eng::Templates::Get(trollBlipTemplate);
-    if (!blip) return;
+    eng::Result<const eng::Template*> found = eng::Templates::Get(trollBlipTemplate);
+    if (!found) {
+        eng::Log::Error("pause map: " + found.error());
+        return;
+    }
+    const eng::Template* blip = found.value();
     for (Trolleybus* t : order) {
         eng::Transform* root = t->thisTrollRoot ? &t->thisTrollRoot->transform() : &t->transform();
         eng::SceneObject* o = eng::Instantiate(*blip, &transform());

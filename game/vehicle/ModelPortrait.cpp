@@ -17,10 +17,9 @@ constexpr int kSettleFrames = 50;  // past the scene's fade-in, wheels and doors
 }  // namespace
 
 eng::Result<std::vector<std::string>> ModelNames() {
-    eng::Json doc;
-    std::string e;
-    if (!eng::ReadContentJson(eng::Paths::ContentDir() / "vehicles" / "models.json", doc, e))
-        return eng::Result<std::vector<std::string>>::Fail(e);
+    eng::Result<eng::Json> read = eng::ReadContentJson(eng::Paths::ContentDir() / "vehicles" / "models.json");
+    if (!read) return eng::FailWith<std::vector<std::string>>(read, "");
+    const eng::Json& doc = read.value();
     std::vector<std::string> names;
     if (doc.contains("models") && doc["models"].is_array())
         for (const eng::Json& m : doc["models"])

@@ -20,11 +20,10 @@ constexpr const char* kTram = "KTM-5";
 class TramModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
         ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().LoadScene("Empty")));
-        const eng::Template* t = eng::Templates::Get(kTram, &error);
-        ASSERT_NE(t, nullptr) << error;
-        root_ = eng::Instantiate(*t, nullptr, {0, 0, 0}, eng::Quaternion::identity());
+        eng::Result<const eng::Template*> t = eng::Templates::Get(kTram);
+        ASSERT_TRUE(trolleysim_test::Succeeded(t));
+        root_ = eng::Instantiate(*t.value(), nullptr, {0, 0, 0}, eng::Quaternion::identity());
         ASSERT_NE(root_, nullptr);
         tram_ = root_->GetComponentInChildren<game::Tram>();
         ai_ = root_->GetComponentInChildren<game::TramAI>();

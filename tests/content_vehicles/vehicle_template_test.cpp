@@ -31,11 +31,10 @@ namespace {
 class ModelTemplate : public ::testing::TestWithParam<ModelFacts> {
 protected:
     void SetUp() override {
-        std::string error;
         ASSERT_TRUE(trolleysim_test::Succeeded(world_.run().LoadScene("Empty")));
-        const eng::Template* t = eng::Templates::Get(GetParam().name, &error);
-        ASSERT_NE(t, nullptr) << error;
-        root_ = eng::Instantiate(*t, nullptr, {0, 1, 0}, eng::Quaternion::identity());
+        eng::Result<const eng::Template*> t = eng::Templates::Get(GetParam().name);
+        ASSERT_TRUE(trolleysim_test::Succeeded(t));
+        root_ = eng::Instantiate(*t.value(), nullptr, {0, 1, 0}, eng::Quaternion::identity());
         ASSERT_NE(root_, nullptr);
         bus_ = root_->GetComponent<game::Trolleybus>();
         ASSERT_NE(bus_, nullptr);
@@ -203,8 +202,7 @@ TEST_P(ModelTemplate, BodyShellHasTheModelsSizeFacesOutwardsAndWearsItsLivery) {
         auto* mr = b->gameObject().GetComponent<eng::MeshRenderer>();
         ASSERT_TRUE(mf && mr && mf->mesh());
         const eng::Mesh& mesh = *mf->mesh();
-        std::string why;
-        ASSERT_TRUE(mesh.Validate(&why)) << why;
+        ASSERT_TRUE(trolleysim_test::Succeeded(mesh.Validate()));
         ASSERT_EQ(mesh.uv().size(), mesh.vertices().size());
         for (const eng::Vector2& uv : mesh.uv()) {
             ASSERT_GE(uv.x, 0.0f);
@@ -456,11 +454,10 @@ INSTANTIATE_TEST_SUITE_P(ContentVehicles, ModelTemplate, ::testing::ValuesIn(All
 TEST(ContentVehiclesTemplates, EveryModelLoadsByName) {
     SetUpGameOnce();
     for (const ModelFacts& m : AllModels()) {
-        std::string error;
-        const eng::Template* t = eng::Templates::Get(m.name, &error);
-        ASSERT_NE(t, nullptr) << m.name << ": " << error;
-        EXPECT_EQ(t->name(), m.name);
-        EXPECT_EQ(t->root().value("name", std::string()), m.name);
+        eng::Result<const eng::Template*> t = eng::Templates::Get(m.name);
+        ASSERT_TRUE(trolleysim_test::Succeeded(t)) << m.name;
+        EXPECT_EQ(t.value()->name(), m.name);
+        EXPECT_EQ(t.value()->root().value("name", std::string()), m.name);
     }
 }
 

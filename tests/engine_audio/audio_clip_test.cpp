@@ -272,24 +272,25 @@ TEST(AudioClipLoad, CachesByContentPathAndLogsAFailureOnce) {
 
 TEST(AudioClipLoad, SceneFieldCodec) {
     using Codec = FieldCodec<std::shared_ptr<AudioClip>>;
-    std::shared_ptr<AudioClip> clip;
-    std::string error;
-    ASSERT_TRUE(Codec::Read(Json("sounds/switch.wav"), clip, error));
+    eng::Result<std::shared_ptr<AudioClip>> clip = Codec::Read(Json("sounds/switch.wav"));
     ASSERT_TRUE(clip);
-    EXPECT_EQ(Codec::Write(clip), Json("sounds/switch.wav"));
+    ASSERT_TRUE(clip.value());
+    EXPECT_EQ(Codec::Write(clip.value()), Json("sounds/switch.wav"));
 
-    ASSERT_TRUE(Codec::Read(Json(nullptr), clip, error));
+    clip = Codec::Read(Json(nullptr));
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip.value());
+    EXPECT_TRUE(Codec::Write(clip.value()).is_null());
+
+    clip = Codec::Read(Json(3));
     EXPECT_FALSE(clip);
-    EXPECT_TRUE(Codec::Write(clip).is_null());
-
-    EXPECT_FALSE(Codec::Read(Json(3), clip, error));
-    EXPECT_NE(error.find("content path"), std::string::npos);
+    EXPECT_NE(clip.error().find("content path"), std::string::npos);
 
     // A missing sound does not stop a scene from loading: the field stays empty, the error is logged.
     LogCapture log;
-    clip = AudioClip::Load("sounds/horn.wav");
-    EXPECT_TRUE(Codec::Read(Json("sounds/missing_in_scene.wav"), clip, error));
-    EXPECT_FALSE(clip);
+    clip = Codec::Read(Json("sounds/missing_in_scene.wav"));
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip.value());
     EXPECT_EQ(log.CountContaining(LogLevel::Error, "missing_in_scene"), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/render/mesh.h"
+#include "tests/support/succeeded.h"
 
 using namespace eng;
 
@@ -35,8 +36,7 @@ TEST_P(RenderMeshBuilders, FacesLookOutwardsAndNormalsAgree) {
     const Shape& s = GetParam();
     auto m = s.make();
     ASSERT_TRUE(m);
-    std::string why;
-    ASSERT_TRUE(m->Validate(&why)) << why;
+    ASSERT_TRUE(trolleysim_test::Succeeded(m->Validate()));
     ASSERT_GT(m->triangleCount(), 0);
     ASSERT_EQ(m->normals().size(), m->vertices().size());
     ASSERT_EQ(m->uv().size(), m->vertices().size());
@@ -144,20 +144,21 @@ TEST(RenderMeshData, ValidateFindsWhatCannotBeDrawn) {
     Mesh m;
     m.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     m.SetTriangles({0, 1, 2});
-    EXPECT_TRUE(m.Validate());
-    std::string why;
+    EXPECT_TRUE(trolleysim_test::Succeeded(m.Validate()));
     m.SetNormals({{0, 0, 1}});
-    EXPECT_FALSE(m.Validate(&why));
-    EXPECT_NE(why.find("normal"), std::string::npos);
+    eng::Result<> fewNormals = m.Validate();
+    EXPECT_FALSE(fewNormals);
+    EXPECT_NE(fewNormals.error().find("normal"), std::string::npos);
     m.SetNormals({});
     m.SetTriangles({0, 1, 5}, 1);
     EXPECT_EQ(m.subMeshCount(), 2);
-    EXPECT_FALSE(m.Validate(&why));
-    EXPECT_NE(why.find("5"), std::string::npos);
+    eng::Result<> pastTheEnd = m.Validate();
+    EXPECT_FALSE(pastTheEnd);
+    EXPECT_NE(pastTheEnd.error().find("5"), std::string::npos);
     // A partial triangle is dropped, not drawn.
     m.SetTriangles({0, 1, 2, 0}, 1);
     EXPECT_EQ(m.GetTriangles(1).size(), 3u);
-    EXPECT_TRUE(m.Validate());
+    EXPECT_TRUE(trolleysim_test::Succeeded(m.Validate()));
     auto v0 = m.version();
     m.RecalculateNormals();
     EXPECT_GT(m.version(), v0);

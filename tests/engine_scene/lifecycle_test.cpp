@@ -77,7 +77,7 @@ TEST_F(SceneLifecycle, InstantiateWakesAndEnablesInsideTheCallAndStartsBeforeThe
     parent->transform().SetPosition({0, 0, 10});
     parent->transform().SetRotation(eng::Quaternion::Euler(0, 90, 0));
     parent->transform().SetLocalScale({2, 2, 2});
-    const eng::Template* t = eng::Templates::Get("Lamp");
+    const eng::Template* t = eng::Templates::Get("Lamp").value_or(nullptr);
     ASSERT_TRUE(t);
     Events().clear();
 

@@ -101,7 +101,8 @@ TEST_F(SceneLoad, EveryFieldTypeFromAFile) {
     EXPECT_EQ(p->companions[1].axes.at(0).name, "x");
     EXPECT_EQ(p->grid, (std::vector<std::vector<int>>{{1, 2}, {}, {3}}));
     EXPECT_EQ(p->prefab.name(), "Lamp");
-    EXPECT_EQ(p->prefab.get(), eng::Templates::Get("Lamp"));
+    EXPECT_EQ(p->prefab.get(), eng::Templates::Get("Lamp").value_or(nullptr));
+    EXPECT_NE(p->prefab.get(), nullptr);
     EXPECT_EQ(p->prefabs, (std::vector<eng::TemplateRef>{eng::TemplateRef("Bus"), eng::TemplateRef()}));
 }
 
@@ -204,16 +205,19 @@ TEST_F(SceneLoad, TemplateInstancesWithOverridesAndTheirOwnIds) {
 }
 
 TEST_F(SceneLoad, TemplatesAreReadOnceAndKept) {
-    std::string error;
-    const eng::Template* a = eng::Templates::Get("Bus", &error);
-    ASSERT_TRUE(a) << error;
+    eng::Result<const eng::Template*> bus = eng::Templates::Get("Bus");
+    ASSERT_TRUE(trolleysim_test::Succeeded(bus));
+    const eng::Template* a = bus.value();
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->name(), "Bus");
     EXPECT_EQ(a->file(), "templates/Bus.json");
-    EXPECT_EQ(eng::Templates::Get("Bus"), a);
-    EXPECT_FALSE(eng::Templates::Get("../scenes/Street", &error));
-    EXPECT_NE(error.find("bad template name"), std::string::npos);
-    EXPECT_FALSE(eng::Templates::Get("Ghost", &error));
-    EXPECT_EQ(error, "templates/Ghost.json: file not found");
+    EXPECT_EQ(eng::Templates::Get("Bus").value_or(nullptr), a);
+    eng::Result<const eng::Template*> outside = eng::Templates::Get("../scenes/Street");
+    EXPECT_FALSE(outside);
+    EXPECT_NE(outside.error().find("bad template name"), std::string::npos);
+    eng::Result<const eng::Template*> ghost = eng::Templates::Get("Ghost");
+    EXPECT_FALSE(ghost);
+    EXPECT_EQ(ghost.error(), "templates/Ghost.json: file not found");
 }
 
 // ---------------------------------------------------------------- faulty files
@@ -409,9 +413,9 @@ TEST_F(SceneLoad, ATemplateMayNameItselfInATemplateField) {
     TempContent content(
         Files{{"templates/Spawner.json",
                R"({"name": "Spawner", "components": [{"type": "Probe", "prefab": "Spawner"}]})"}});
-    std::string error;
-    const eng::Template* t = eng::Templates::Get("Spawner", &error);
-    ASSERT_TRUE(t) << error;
+    eng::Result<const eng::Template*> spawner = eng::Templates::Get("Spawner");
+    ASSERT_TRUE(trolleysim_test::Succeeded(spawner));
+    const eng::Template* t = spawner.value();
     eng::World w;
     eng::SceneObject* copy = eng::Instantiate(*t);
     ASSERT_TRUE(copy);
@@ -421,9 +425,9 @@ TEST_F(SceneLoad, ATemplateMayNameItselfInATemplateField) {
 TEST_F(SceneLoad, AFaultyTemplateIsRefusedWhenFirstRead) {
     TempContent content(Files{
         {"templates/T.json", R"({"name": "T", "components": [{"type": "Probe", "obj": {"ref": "nope"}}]})"}});
-    std::string error;
-    EXPECT_FALSE(eng::Templates::Get("T", &error));
-    EXPECT_EQ(error,
+    eng::Result<const eng::Template*> t = eng::Templates::Get("T");
+    EXPECT_FALSE(t);
+    EXPECT_EQ(t.error(),
               "templates/T.json: object \"T\", component Probe, field \"obj.ref\": unknown id \"nope\"");
     // The check ran in a world of its own; none is left current.
     EXPECT_EQ(eng::World::CurrentOrNull(), nullptr);
@@ -438,25 +442,27 @@ TEST(ContentJsonReadAhead, GivesTheSameDocumentOrErrorAndIsTakenOnce) {
                               "objects": [{"name": "A"}, {"name": "B", "position": [1, 2, 3]}]})";
     std::ofstream(bad) << R"({"scene": "Bad", "objects": [)";
     for (const std::filesystem::path& f : {good, bad, missing}) {
-        Json direct, ahead;
-        std::string directError, aheadError;
-        const bool directOk = eng::ReadContentJson(f, direct, directError);
+        const eng::Result<Json> direct = eng::ReadContentJson(f);
         eng::PrefetchContentJson(f);
         eng::PrefetchContentJson(f);  // a second request while one is under way changes nothing
-        const bool aheadOk = eng::ReadContentJson(f, ahead, aheadError);
-        EXPECT_EQ(aheadOk, directOk) << f;
-        EXPECT_EQ(ahead, direct) << f;
-        EXPECT_EQ(aheadError, directError) << f;
+        const eng::Result<Json> ahead = eng::ReadContentJson(f);
+        EXPECT_EQ(ahead.ok(), direct.ok()) << f;
+        if (ahead && direct) {
+            EXPECT_EQ(ahead.value(), direct.value()) << f;
+        }
+        EXPECT_EQ(ahead.error(), direct.error()) << f;
     }
-    EXPECT_FALSE(eng::ReadContentJson(missing, *std::make_unique<Json>(), *std::make_unique<std::string>()));
+    EXPECT_TRUE(eng::ReadContentJson(good));
+    EXPECT_FALSE(eng::ReadContentJson(bad));
+    EXPECT_FALSE(eng::ReadContentJson(missing));
 
     // Changed after it was read ahead and taken: the next read sees the change.
     eng::PrefetchContentJson(good);
-    Json first, second;
-    std::string error;
-    ASSERT_TRUE(eng::ReadContentJson(good, first, error));
+    const eng::Result<Json> first = eng::ReadContentJson(good);
+    ASSERT_TRUE(trolleysim_test::Succeeded(first));
     std::ofstream(good) << R"({"scene": "Changed", "objects": []})";
-    ASSERT_TRUE(eng::ReadContentJson(good, second, error));
-    EXPECT_EQ(first["scene"], "Good");
-    EXPECT_EQ(second["scene"], "Changed");
+    const eng::Result<Json> second = eng::ReadContentJson(good);
+    ASSERT_TRUE(trolleysim_test::Succeeded(second));
+    EXPECT_EQ(first.value()["scene"], "Good");
+    EXPECT_EQ(second.value()["scene"], "Changed");
 }

@@ -116,13 +116,12 @@ std::vector<UsedKey> KeysInShippedScenes() {
         const std::string ext = e.path().extension().string();
         if (ext != ".json" && ext != ".scene" && ext != ".template") continue;
         // Read as the scene loader reads them (comments allowed).
-        eng::Json doc;
-        std::string error;
-        if (!eng::ReadContentJson(e.path(), doc, error)) {
-            ADD_FAILURE() << error;
+        eng::Result<eng::Json> doc = eng::ReadContentJson(e.path());
+        if (!doc) {
+            ADD_FAILURE() << doc.error();
             continue;
         }
-        auto keys = KeysInDocument(doc, fs::relative(e.path(), kContent).string());
+        auto keys = KeysInDocument(doc.value(), fs::relative(e.path(), kContent).string());
         out.insert(out.end(), keys.begin(), keys.end());
     }
     return out;

@@ -72,11 +72,13 @@ public:
             doc_ = {{"scene", "TrafficTest"}, {"objects", eng::Json::array()}};
             return;
         }
-        std::string error;
-        if (!eng::ReadContentJson(FixtureDir() / (std::string(fixture) + ".json"), doc_, error)) {
-            ADD_FAILURE() << error;
+        eng::Result<eng::Json> read = eng::ReadContentJson(FixtureDir() / (std::string(fixture) + ".json"));
+        if (!read) {
+            ADD_FAILURE() << read.error();
             doc_ = {{"scene", "TrafficTest"}, {"objects", eng::Json::array()}};
+            return;
         }
+        doc_ = std::move(read).value();
     }
     eng::Json& objects() { return doc_["objects"]; }
     const eng::Json& doc() const { return doc_; }

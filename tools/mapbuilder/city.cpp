@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -379,10 +380,9 @@ void ParseTerrain(City& city, const Json& j) {
 City ParseCity(const std::string& text, const std::string& file) {
     City city;
     city.file = file;
-    Json doc;
-    std::string parseError;
-    if (!eng::ParseJsonText(text, doc, parseError, /*comments=*/true))
-        throw BuildError(file + ": not valid JSON: " + parseError);
+    eng::Result<Json> parsed = eng::ParseJsonText<Json>(text, /*comments=*/true);
+    if (!parsed) throw BuildError(file + ": not valid JSON: " + parsed.error());
+    Json doc = std::move(parsed).value();
     Reader top(city, doc, "");
     city.map = top.RequiredString("map");
     city.seed = static_cast<unsigned>(top.WholeNumber("seed", 1, 0, 4294967295.0));

@@ -181,10 +181,12 @@ SceneWriter::TemplateFacts SceneWriter::FactsOf(const std::string& model) const 
     std::ifstream in(std::filesystem::path(opt_.templatesDir) / (model + ".json"));
     std::stringstream text;
     text << in.rdbuf();
-    Json doc;
-    std::string error;
-    if (!in || !eng::ParseJsonText(text.str(), doc, error, /*comments=*/true))
-        throw BuildError(city_.file + ": template \"" + model + "\" cannot be read for a train: " + error);
+    if (!in) throw BuildError(city_.file + ": template \"" + model + "\" cannot be read for a train");
+    eng::Result<Json> parsed = eng::ParseJsonText<Json>(text.str(), /*comments=*/true);
+    if (!parsed)
+        throw BuildError(city_.file + ": template \"" + model +
+                         "\" cannot be read for a train: " + parsed.error());
+    const Json& doc = parsed.value();
     double rear = 0;
     for (const Json& c : doc.value("components", Json::array())) {
         const std::string type = c.value("type", "");

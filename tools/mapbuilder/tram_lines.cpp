@@ -1,6 +1,7 @@
 #include "tools/mapbuilder/tram_lines.h"
 
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -49,10 +50,9 @@ void OnlyKeys(const Json& o, std::initializer_list<const char*> keys, const std:
 }  // namespace
 
 std::vector<TramLineDesc> ParseTramLines(const std::string& text, const std::string& file) {
-    Json doc;
-    std::string error;
-    if (!eng::ParseJsonText(text, doc, error, /*comments=*/true))
-        throw BuildError(file + ": not valid JSON: " + error);
+    eng::Result<Json> parsed = eng::ParseJsonText<Json>(text, /*comments=*/true);
+    if (!parsed) throw BuildError(file + ": not valid JSON: " + parsed.error());
+    Json doc = std::move(parsed).value();
     OnlyKeys(doc, {"lines"}, file, "top level");
     std::vector<TramLineDesc> out;
     if (!doc.contains("lines")) return out;

@@ -326,10 +326,9 @@ std::vector<Model> ParseModels(const eng::Json& doc, const std::string& file) {
 }
 
 std::vector<Model> ReadModels(const std::filesystem::path& file) {
-    eng::Json doc;
-    std::string error;
-    if (!eng::ReadContentJson(file, doc, error)) throw std::runtime_error(error);
-    return ParseModels(doc, file.filename().string());
+    eng::Result<eng::Json> doc = eng::ReadContentJson(file);
+    if (!doc) throw std::runtime_error(doc.error());
+    return ParseModels(doc.value(), file.filename().string());
 }
 
 // ---------------------------------------------------------------- tuning
