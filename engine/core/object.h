@@ -180,9 +180,9 @@ public:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    virtual void OnTriggerEnter(Collider& other) {}
-    virtual void OnTriggerStay(Collider& other) {}
-    virtual void OnTriggerExit(Collider& other) {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
 
 private:
     friend class World;

@@ -68,7 +68,7 @@ class Subsystem {
 public:
     virtual ~Subsystem() = default;
     virtual void BeginFrame() {}
-    virtual void PhysicsStep(float dt) {}
+    virtual void PhysicsStep(float /*dt*/) {}
     virtual void Render() {}
     // Called before a world destroys all its objects (so subsystems can drop references first).
     virtual void WorldShutdown() {}

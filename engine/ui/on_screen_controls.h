@@ -91,7 +91,7 @@ public:
     void OnDisable() override;
     void OnPointerDown(const PointerEvent& e) override;
     void OnPointerUp(const PointerEvent& e) override;
-    void OnBeginDrag(const PointerEvent& e) override {}
+    void OnBeginDrag(const PointerEvent& /*e*/) override {}
     void OnDrag(const PointerEvent& e) override;
     bool useDragThreshold() const override { return false; }
 
@@ -132,7 +132,7 @@ public:
     void OnDisable() override;
     void OnPointerDown(const PointerEvent& e) override;
     void OnPointerUp(const PointerEvent& e) override;
-    void OnBeginDrag(const PointerEvent& e) override {}
+    void OnBeginDrag(const PointerEvent& /*e*/) override {}
     void OnDrag(const PointerEvent& e) override;
     bool useDragThreshold() const override { return false; }
 

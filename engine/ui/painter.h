@@ -38,7 +38,7 @@ public:
     explicit FixedTextMetrics(float advance = 0.5f, float lineHeight = 1.2f)
         : advance_(advance), lineHeight_(lineHeight) {}
     float LineWidth(std::string_view utf8, const UiFontSpec& font, float size) const override;
-    float LineHeight(const UiFontSpec& font, float size) const override { return lineHeight_ * size; }
+    float LineHeight(const UiFontSpec& /*font*/, float size) const override { return lineHeight_ * size; }
 
 private:
     float advance_, lineHeight_;
@@ -72,7 +72,7 @@ struct UiTextRun {
 class UiPainter {
 public:
     virtual ~UiPainter() = default;
-    virtual void Begin(Vector2 screenSize) {}
+    virtual void Begin(Vector2 /*screenSize*/) {}
     virtual void DrawQuad(const UiQuad& quad, const UiPaint& paint) = 0;
     virtual void DrawText(const UiTextRun& run) = 0;
     virtual void End() {}

@@ -41,7 +41,7 @@ public:
     void Start() override;
     void LateUpdate() override;
     void OnPointerDown(const PointerEvent& e) override;
-    void OnBeginDrag(const PointerEvent& e) override {}
+    void OnBeginDrag(const PointerEvent& /*e*/) override {}
     void OnDrag(const PointerEvent& e) override;
     bool useDragThreshold() const override { return false; }
 

@@ -23,7 +23,7 @@ public:
     explicit TraceSubsystem(World&) {}
     Trace* trace = nullptr;
     void BeginFrame() override { trace->push_back("subsystem:BeginFrame"); }
-    void PhysicsStep(float dt) override { trace->push_back("subsystem:PhysicsStep"); }
+    void PhysicsStep(float /*dt*/) override { trace->push_back("subsystem:PhysicsStep"); }
     void Render() override { trace->push_back("subsystem:Render"); }
 };
 

@@ -205,8 +205,7 @@ SceneWriter::TemplateFacts SceneWriter::FactsOf(const std::string& model) const 
 }
 
 Json SceneWriter::TrainCar(const std::string& leadId, const std::string& id, const std::string& label,
-                           const std::string& model, const TemplateFacts& lead, Vec2 p, Vec2 heading,
-                           const Placed& zone) {
+                           const std::string& model, Vec2 p, Vec2 heading, const Placed& zone) {
     const TemplateFacts own = FactsOf(model);
     // The car's own controller stands aside: the leading car drives it through the CME.
     Json tb{{"AI", false}, {"activeControl", false}, {"thisTrolleybusCanRunOnRoutes", false}};
@@ -388,8 +387,8 @@ Json SceneWriter::Vehicles() {
                 if (o.where != v.where && Overlap(footprint(o.p, o.heading), footprint(rearAt, heading), 0.5))
                     throw BuildError(city_.file + ": " + v.where + ": its train car stands on " + o.where);
             placed.push_back({rearAt, heading, v.where + " train car"});
-            AddChild(root, TrainCar(id, Id(id + "_car2"), label + ", second car", v.train, lead, rearAt,
-                                    heading, zone));
+            AddChild(root,
+                     TrainCar(id, Id(id + "_car2"), label + ", second car", v.train, rearAt, heading, zone));
             ++result_.stats.vehicles;
         }
     }

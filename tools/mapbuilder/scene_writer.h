@@ -407,8 +407,7 @@ private:
     // The second car of a train behind `lead` (instance id), coupled to it by a joint and driven by
     // its CME.
     Json TrainCar(const std::string& leadId, const std::string& id, const std::string& label,
-                  const std::string& model, const TemplateFacts& lead, Vec2 p, Vec2 heading,
-                  const Placed& zone);
+                  const std::string& model, Vec2 p, Vec2 heading, const Placed& zone);
     Json TrainJoint(const std::string& carId, const TemplateFacts& lead) const;
     std::vector<Placed> placed_;  // the vehicles, once placed
     Placed spawnPlace_;
