@@ -659,12 +659,14 @@ TEST(MapBuilder, GroundCoversEverythingOnTheMapWithAMargin) {
         const char* name;
         json city;
     };
-    std::ifstream in(kSource / "content/maps/NSK/city.json");
-    const json nsk = json::parse(in, nullptr, true, true);
+    auto shipped = [](const char* map) {
+        std::ifstream in(kSource / "content/maps" / map / "city.json");
+        return json::parse(in, nullptr, true, true);
+    };
     json bare = mapbuilder_test::MiniCity();
     bare["scenery"]["groundMargin"] = 0;
-    for (const Map& m :
-         {Map{"Mini", mapbuilder_test::MiniCity()}, Map{"MiniWithoutMargin", bare}, Map{"NSK", nsk}}) {
+    for (const Map& m : {Map{"Mini", mapbuilder_test::MiniCity()}, Map{"MiniWithoutMargin", bare},
+                         Map{"NSK", shipped("NSK")}, Map{"StarGorod", shipped("StarGorod")}}) {
         mapbuilder::City c =
             mapbuilder::ParseCity(m.city.dump(), std::string("maps/") + m.name + "/city.json");
         mapbuilder::Network net = mapbuilder::BuildNetwork(c);
