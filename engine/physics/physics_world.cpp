@@ -230,8 +230,9 @@ void Impl::TeleportBody(BodyRec& b, const btTransform& transformPose) {
         b.body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     }
     b.currPose = b.prevPose = transformPose;
+    // Awake (a kinematic body always is), its box in the dynamics world is put right by the step
+    // itself before it looks for contacts; a pole tip re-placed twice a step paid for it twice more.
     Wake(b);
-    if (b.inWorld) dyn.updateSingleAabb(b.body.get());
     for (ColliderRec* c : b.colliders) {
         c->pose = transformPose * c->bodyLocal;
         PlaceQuery(*c);
