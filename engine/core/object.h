@@ -165,9 +165,12 @@ public:
     std::string logName() const override;  // "Type on 'object name'"
 
     // Which per-step and per-frame calls the component overrides (bit 0 FixedUpdate, 1 Update,
-    // 2 LateUpdate). The frame loop only visits components that have the call, which matters with
-    // tens of thousands of components of which few update. Set by AddComponent and the scene
-    // registry from the concrete type; a component attached without it is called for all three.
+    // 2 LateUpdate, 3 any of the trigger calls). The frame loop only visits components that have
+    // the call, which matters with tens of thousands of components of which few update, and the
+    // physics tells of trigger contacts only those that listen (a vehicle's doors touch the road
+    // every step, and its root carries some twenty components). Set by AddComponent and the scene
+    // registry from the concrete type; a component attached without it is called for all of them.
+    static constexpr std::uint8_t kTriggerCalls = 8;
     void SetCallbackMask(std::uint8_t mask) { callbacks_ = mask; }
     std::uint8_t callbackMask() const { return callbacks_; }
 
@@ -196,7 +199,7 @@ private:
     bool removed_ = false;              // OnDestroy done: lookups no longer find it
     bool hadTasks_ = false;             // ever started a task (lets destruction skip the task scan)
     int updateSlot_[3] = {-1, -1, -1};  // index in each of World's per-callback lists
-    std::uint8_t callbacks_ = 0x7;      // which of FixedUpdate, Update, LateUpdate it overrides
+    std::uint8_t callbacks_ = 0xF;      // which of FixedUpdate, Update, LateUpdate, triggers it overrides
     unsigned passStamp_ = 0;            // the last update pass that called it (once per pass)
 };
 
@@ -207,6 +210,11 @@ constexpr std::uint8_t CallbackMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= 1;
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= 2;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= 4;
+    using TriggerCall = void (Component::*)(Collider&);
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerCall> ||
+                  !std::is_same_v<decltype(&T::OnTriggerStay), TriggerCall> ||
+                  !std::is_same_v<decltype(&T::OnTriggerExit), TriggerCall>)
+        m |= Component::kTriggerCalls;
     return m;
 }
 

@@ -92,6 +92,7 @@ void Impl::DropPairsOf(ColliderRec& r) {
 void Impl::Deliver(std::vector<TriggerEvent>& events) {
     // Each side hears of the other: the collider's own object, and its body's object when that is
     // another one. Inactive objects hear nothing; disabled components do (they may want to wake).
+    std::vector<Ref<Component>> comps;  // of one target, as they were when its calls began
     auto deliverSide = [&](const Ref<Collider>& self, const Ref<Collider>& other, TriggerEvent::Type type) {
         Collider* s = self.get();
         if (!s) return;
@@ -101,8 +102,11 @@ void Impl::Deliver(std::vector<TriggerEvent>& events) {
         for (const Ref<SceneObject>& target : targets) {
             SceneObject* obj = target.get();
             if (!obj || !obj->activeInHierarchy()) continue;
-            std::vector<Ref<Component>> comps;
-            for (Component* c : obj->GetComponents<Component>()) comps.emplace_back(c);
+            // Only those that listen; the others' calls would do nothing. A component removed
+            // since leaves the object's list at once, and one removed by a call here reads as none.
+            comps.clear();
+            for (const auto& c : obj->components())
+                if (c->callbackMask() & Component::kTriggerCalls) comps.emplace_back(c.get());
             for (auto& ref : comps) {
                 Component* c = ref.get();
                 Collider* o = other.get();

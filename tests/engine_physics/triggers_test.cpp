@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "physics_fixture.h"
 
@@ -101,6 +102,46 @@ INSTANTIATE_TEST_SUITE_P(All, TriggerMovers,
                          ::testing::Values(Mover::KinematicSphere, Mover::ChildOfDynamicBody,
                                            Mover::CharacterController),
                          [](const auto& i) { return std::string(MoverName(i.param)); });
+
+// Listeners of one call each: a component is told of trigger contacts when it overrides any of the
+// three calls, whichever, and a component attached without its type's callback mask (as something
+// made elsewhere may be) is told of all.
+struct EnterOnly : Component {
+    int n = 0;
+    void OnTriggerEnter(Collider&) override { ++n; }
+};
+struct StayOnly : Component {
+    int n = 0;
+    void OnTriggerStay(Collider&) override { ++n; }
+};
+struct ExitOnly : Component {
+    int n = 0;
+    void OnTriggerExit(Collider&) override { ++n; }
+};
+
+class TriggerListeners : public PhysicsFixture {};
+
+TEST_F(TriggerListeners, EachHearsTheCallItOverrides) {
+    StaticBox({0, 0, 0}, {2, 2, 2}, true, "Zone");
+    SceneObject* tip = Make("Tip", {0, 0, -3});
+    tip->AddComponent<SphereCollider>()->SetRadius(0.2f);
+    tip->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* enter = tip->AddComponent<EnterOnly>();
+    auto* stay = tip->AddComponent<StayOnly>();
+    auto* exit = tip->AddComponent<ExitOnly>();
+    auto* unmasked = static_cast<TriggerLog*>(tip->AttachComponent(std::make_unique<TriggerLog>()));
+    Steps(1);
+    tip->transform().SetPosition({0, 0, 0});  // in for three steps, then out
+    Steps(3);
+    tip->transform().SetPosition({0, 0, 3});
+    Steps(1);
+    EXPECT_EQ(enter->n, 1);
+    EXPECT_EQ(stay->n, 2);
+    EXPECT_EQ(exit->n, 1);
+    EXPECT_EQ(unmasked->Count('E'), 1);
+    EXPECT_EQ(unmasked->Count('S'), 2);
+    EXPECT_EQ(unmasked->Count('X'), 1);
+}
 
 class Triggers : public PhysicsFixture {
 protected:
