@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio_system.h"
@@ -222,6 +223,40 @@ TEST_F(Library, DeletingAsksFirstAndOnlyTheConfirmedFileGoes) {
         manager->AcceptDelete(true);
     }
     EXPECT_EQ(files.Snapshot(), now);
+}
+
+TEST_F(Library, TheFolderButtonShowsTheListedModelsFolderInTheFileManager) {
+    // A file manager of the test's own, first on the search path: it writes down what it was given.
+    const fs::path bin = files.root() / "bin", opened = files.root() / "opened.txt";
+    WriteAll(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + ".part'\nmv '" +
+                                   opened.string() + ".part' '" + opened.string() + "'\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    Load();
+    EXPECT_TRUE(manager->openFolderButton->interactable);
+    const struct {
+        std::string model;
+        fs::path folder;
+    } cases[] = {
+        {"PAZ", files.liveries() / "PAZ"},
+        // A name that is no model folder opens the livery folder itself, never one beside it.
+        {"../../outside", files.liveries()},
+        {"", files.liveries()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        fs::remove(opened);
+        fs::remove_all(c.folder);
+        manager->ReloadRepaintsList(c.model);
+        manager->OpenFolder();
+        // The opener runs beside the game; give it the time a process takes to start.
+        for (int i = 0; i < 500 && !fs::exists(opened); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(ReadAll(opened), c.folder.string());
+        EXPECT_TRUE(fs::is_directory(c.folder)) << "made when missing, so that there is a folder to show";
+    }
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(Library, TheExportHoldsEveryLiveryAndReadsBackIntoAnotherGame) {

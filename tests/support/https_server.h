@@ -29,6 +29,7 @@ public:
         Serve,     // the whole body
         Stall,     // headers and a few bytes, then nothing
         Truncate,  // half the announced body, then the connection closes
+        Trickle,   // the whole body, a piece every 20 ms, so that a client's progress can be watched
     };
 
     TestWebServer(bool tls, Mode mode, std::string body, const std::filesystem::path& certFolder,
@@ -172,9 +173,10 @@ private:
             return;
         }
         // In pieces, so that a client sees its progress move.
+        const auto pause = std::chrono::milliseconds(mode_ == Mode::Trickle ? 20 : 2);
         for (std::size_t at = 0; at < body_.size() && !Expired(); at += 16384) {
             if (!Write(fd, ssl, body_.substr(at, 16384))) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(pause);
         }
     }
 
