@@ -36,6 +36,14 @@ def stretch():
     return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
 
 
+def driving_scaler():
+    """The CanvasScaler of every canvas over a map (driving interface, map windows, pause menu): the
+    whole 1280 x 720 layout stays on any screen shape (a 4:3 screen gets more room below, a 21:9 one
+    more at the sides), and as all of them scale alike their corner groups never meet."""
+    return {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
+            "screenMatchMode": "Expand"}
+
+
 # ---------------------------------------------------------------- output
 
 def json_text(doc, compact=False, header=None):

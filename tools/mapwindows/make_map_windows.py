@@ -125,7 +125,7 @@ def openers():
 def map_windows():
     return {"id": "mapWindows", "name": "MapWindows", "components": [
         {"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": 5},
-        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720]},
+        cg.driving_scaler(),
         {"type": "SpawnerUI", "spawnerWindow": {"ref": "spawnerWindow"}, "routesMenu": {"ref": "routesWindow"}}],
         "children": openers() + [spawner_window(), routes_window()]}
 

@@ -97,11 +97,11 @@ def call(target, component, method, string=None, mode=None):
     return c
 
 
-def canvas(oid, name, order, children, comps=()):
+def canvas(oid, name, order, children, comps=(), scaler=None):
     return {"id": oid, "name": name, "components": [
         {"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": order},
-        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-         "matchWidthOrHeight": 0.5}] + list(comps), "children": children}
+        scaler or {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
+                   "matchWidthOrHeight": 0.5}] + list(comps), "children": children}
 
 
 def column_rect(i, x=60, top=-250, width=340, height=56, gap=14):
@@ -198,7 +198,7 @@ def pause_template():
          "pauseMap": {"ref": "pauseMap"}},
         {"type": "MenuScreens", "container": {"ref": "pauseScreens"}, "home": {"ref": "pauseHome"}},
         # play time is time in a map; it stands still while paused (game time does)
-        {"type": "GameTimeStat"}])
+        {"type": "GameTimeStat"}], scaler=cg.driving_scaler())
     doc["_note"] = "made by tools/shellscenes/make_shell_scenes.py; every map instantiates it"
     return doc
 

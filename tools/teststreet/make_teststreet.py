@@ -186,9 +186,7 @@ def hud():
         "id": "hud", "name": "HUD",
         "components": [
             {"type": "RectTransform"}, {"type": "Canvas"},
-            # width and height weigh alike, so the readouts keep their size on 16:9 and 4:3 screens
-            {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
-             "matchWidthOrHeight": 0.5},
+            cg.driving_scaler(),
             {"type": "Lang"},
             {"type": "DrivingReadout", "status": {"ref": "hudStatus"}, "hints": {"ref": "hudHints"},
              "hintsPanel": {"ref": "hudHintsPanel"}},
