@@ -89,9 +89,10 @@ int RunWindowed(const eng::RunOptions& o) {
             }
             break;
         }
-        // Shown just before the next frame is drawn: a software rasteriser shades this one on its
-        // threads while the next frame's update runs.
-        world.GetSubsystem<eng::Renderer>().PresentBeforeNextDraw([&window] { window->Present(); });
+        // Shown as soon as it is drawn. Handing the present to the next frame (so that a software
+        // rasteriser shades this one while the next update runs) measured no faster on two cores
+        // or on all of them (bench_nsk_presets, NskPresent), and it showed each frame an update late.
+        window->Present();
         // Without vertical sync, do not spin faster than the display needs.
         int target = eng::QualitySettings::targetFrameRate();
         if (target > 0) {

@@ -7,10 +7,10 @@
 //   build/release/bench/bench_nsk_presets --benchmark_filter=Mirrors
 //   LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench/bench_nsk_presets --benchmark_filter=Present
 //
-// Each frame is presented as the game's window loop does it: just before the next one is drawn, so
-// that a software rasteriser shades it while the next frame's update runs. "NskPresent" sets that
-// against presenting right after the frame (the reference: the rasteriser and the update then take
-// turns) at the level a software renderer gets on its first start.
+// Each frame is presented as the game's window loop does it: right after it is drawn. "NskPresent"
+// sets that (the reference) against presenting just before the next frame is drawn, so that a
+// software rasteriser shades a frame while the next frame's update runs, at the level a software
+// renderer gets on its first start: the window loop would take that order only if it were faster.
 //
 // Counters: fps (with the target in the label: 30 on two cores, 60 on all), draw calls per frame,
 // enabled mesh renderers and how many of them the frame's cameras left out of view,
@@ -73,7 +73,7 @@ double CpuSeconds(clockid_t clock) {
 
 // range(0): the quality level (0 "Very Low" .. 5 "Ultra"); range(1): -1 mirrors off, otherwise the
 // mirror rate mode (0 Economy 5/s, 1 Medium 15/s, 2 High 30/s, 3 Realtime every frame); range(2):
-// 1 present before the next frame is drawn (the window loop's way), 0 right after the frame.
+// 0 present right after the frame (the window loop's way), 1 before the next frame is drawn.
 void BM_NskFrame(benchmark::State& state) {
     std::string error;
     eng::Window* win = TheWindow(&error);
@@ -127,20 +127,21 @@ void BM_NskFrame(benchmark::State& state) {
     // Per game second (frames are 1/60 s of game time each).
     state.counters["mirror_pictures_per_s"] =
         static_cast<double>(mirrorAfter - mirrorBefore) * 60.0 / static_cast<double>(state.iterations());
-    state.SetLabel(eng::QualitySettings::names()[static_cast<size_t>(state.range(0))] +
-                   (mirrors < 0 ? std::string(", no mirrors") : ", mirrors mode " + std::to_string(mirrors)) +
-                   (presentLater ? ", presented before the next frame" : ", presented at once (reference)") +
-                   "; target 30 fps on 2 cores, 60 on all");
+    state.SetLabel(
+        eng::QualitySettings::names()[static_cast<size_t>(state.range(0))] +
+        (mirrors < 0 ? std::string(", no mirrors") : ", mirrors mode " + std::to_string(mirrors)) +
+        (presentLater ? ", presented before the next frame" : ", presented at once (the game's way)") +
+        "; target 30 fps on 2 cores, 60 on all");
     world.reset();
     eng::QualitySettings::Reset();
 }
 
 void Presets(benchmark::internal::Benchmark* b) {
     for (int level = 0; level < 6; ++level)
-        for (int mirrors : {-1, 1}) b->Args({level, mirrors, 1});
+        for (int mirrors : {-1, 1}) b->Args({level, mirrors, 0});
 }
 void MirrorRates(benchmark::internal::Benchmark* b) {
-    for (int mirrors : {-1, 0, 1, 2, 3}) b->Args({2, mirrors, 1});
+    for (int mirrors : {-1, 0, 1, 2, 3}) b->Args({2, mirrors, 0});
 }
 // "Medium", the level of a software renderer's first start, presented both ways in turn.
 void PresentModes(benchmark::internal::Benchmark* b) {
