@@ -42,7 +42,7 @@ std::string TreeManager::TextureFor(int season, const std::tm& local) {
 }
 
 void TreeManager::Start() {
-    if (!mapProperties) mapProperties = world().FindObjectOfType<MapProperties>();
+    if (!mapProperties) mapProperties = FindMapProperties(world());
     if (!mapProperties) return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};

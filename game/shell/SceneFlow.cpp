@@ -123,6 +123,19 @@ eng::Task SingleMapDescription::LoadMap(int sceneNumber) {
 
 // ---------------------------------------------------------------- ExitButton, MapProperties
 
+MapProperties* FindMapProperties(eng::World& world) {
+    static const eng::World* keptWorld = nullptr;
+    static eng::Ref<MapProperties> kept;
+    if (MapProperties* m = kept.get(); m && keptWorld == &world) {
+        const eng::SceneObject& o = m->gameObject();
+        if (!o.isDestroyed() && o.activeInHierarchy() && o.GetComponent<MapProperties>() == m) return m;
+    }
+    MapProperties* found = world.FindObjectOfType<MapProperties>();
+    kept = found;
+    keptWorld = &world;
+    return found;
+}
+
 void ExitButton::ExitGame() {
     eng::Log::Info("Выход из игры.");
     eng::Application::Quit();

@@ -125,6 +125,10 @@ public:
 
 const char* SeasonName(MapSeason s);
 
+// The map's properties (the first active ones of the world), kept between calls: every bus of a
+// map asks while the map wakes, and a search of the whole scene each time held up its start.
+MapProperties* FindMapProperties(eng::World& world);
+
 // Component types of the scene flow, the pause menu and the menu screens (with their bindable
 // methods); runs once however often it is called.
 void RegisterShellComponents();

@@ -8,7 +8,7 @@ namespace game {
 
 void SnowTroll::OnEnable() {
     if (!effect) effect = GetComponent<eng::ParticleSystem>();
-    if (!map) map = world().FindObjectOfType<MapProperties>();
+    if (!map) map = FindMapProperties(world());
     if (!map || map->season != MapSeason::Winter) world().Destroy(&gameObject());
 }
 

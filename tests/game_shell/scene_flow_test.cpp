@@ -212,3 +212,37 @@ TEST_F(ShellTest, TheQuitButtonLogsAndEndsTheRun) {
 }
 
 }  // namespace
+
+// The kept lookup of a map's properties answers as a search of the whole scene would, whatever
+// came, went, slept or moved to another world since the last call.
+TEST(MapPropertiesLookup, AnswersAsASearchOfTheSceneWouldAsPropertiesComeAndGo) {
+    eng::World a, b;
+    auto add = [](eng::World& w, const char* name) {
+        return w.CreateObject(name)->AddComponent<game::MapProperties>();
+    };
+    auto check = [](eng::World& w, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(game::FindMapProperties(w), w.FindObjectOfType<game::MapProperties>());
+    };
+    check(a, "none yet");
+    game::MapProperties* first = add(a, "First");
+    check(a, "one added after a search found none");
+    EXPECT_EQ(game::FindMapProperties(a), first);
+    first->gameObject().SetActive(false);
+    check(a, "its object switched off");
+    first->gameObject().SetActive(true);
+    check(a, "switched on again");
+    game::MapProperties* other = add(b, "Other");
+    check(b, "another world");
+    EXPECT_EQ(game::FindMapProperties(b), other);
+    check(a, "back in the first world");
+    a.Destroy(first);
+    check(a, "its component destroyed");
+    a.Frame(0.02f);
+    check(a, "gone after the frame");
+    game::MapProperties* second = add(a, "Second");
+    check(a, "a new one");
+    EXPECT_EQ(game::FindMapProperties(a), second);
+    a.Destroy(&second->gameObject());
+    check(a, "its object destroyed");
+}
