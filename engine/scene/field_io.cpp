@@ -100,13 +100,12 @@ SceneObject* ReadContext::ResolveRefObject(const Json& j, bool allowComponentKey
         }
     }
     if (!refs_) Fail("references cannot be resolved here");
-    std::string error;
-    SceneObject* o = refs_->FindObject(it->get<std::string>(), error);
+    Result<SceneObject*> o = refs_->FindObject(it->get<std::string>());
     if (!o) {
         Field f(*this, "ref");
-        Fail(error.empty() ? "unknown id " + Quote(it->get<std::string>()) : error);
+        Fail(o.error());
     }
-    return o;
+    return o.value();
 }
 
 SceneObject* ReadContext::ReadObjectRef(const Json& j) {
@@ -128,17 +127,18 @@ Component* ReadContext::ReadComponentRef(const Json& j, bool (*isA)(const Compon
             if (isA(c.get())) return c.get();
         Fail("object " + Quote(o->name()) + " has no " + TypeLabel(wanted) + " component");
     }
-    std::string error;
-    Component* c = FindComponentBySpec(*o, spec, error);
-    if (!c) {
+    Result<Component*> found = FindComponentBySpec(*o, spec);
+    if (!found) {
         Field f(*this, "component");
-        Fail(error);
+        Fail(found.error());
     }
+    Component* c = found.value();
     if (!isA(c)) Fail("component " + spec + " is not a " + TypeLabel(wanted));
     return c;
 }
 
-Component* FindComponentBySpec(const SceneObject& o, std::string_view spec, std::string& error) {
+Result<Component*> FindComponentBySpec(const SceneObject& o, std::string_view spec) {
+    using R = Result<Component*>;
     std::string_view type = spec;
     size_t index = 0;
     if (auto lb = spec.find('['); lb != std::string_view::npos) {
@@ -155,25 +155,18 @@ Component* FindComponentBySpec(const SceneObject& o, std::string_view spec, std:
                 n = n * 10 + static_cast<size_t>(ch - '0');
             }
         }
-        if (!ok) {
-            error = "bad component name " + Quote(spec) + " (expected Type or Type[index])";
-            return nullptr;
-        }
+        if (!ok) return R::Fail("bad component name " + Quote(spec) + " (expected Type or Type[index])");
         index = n;
     }
     const ComponentRegistry::Entry* e = ComponentRegistry::Find(type);
-    if (!e) {
-        error = "unknown component type " + Quote(type);
-        return nullptr;
-    }
+    if (!e) return R::Fail("unknown component type " + Quote(type));
     size_t seen = 0;
     for (auto& c : o.components()) {
         const Component& each = *c;
         if (std::type_index(typeid(each)) != e->type) continue;
         if (seen++ == index) return c.get();
     }
-    error = "object " + Quote(o.name()) + " has no component " + std::string(spec);
-    return nullptr;
+    return R::Fail("object " + Quote(o.name()) + " has no component " + std::string(spec));
 }
 
 std::string ComponentSpecOf(const Component& c) {

@@ -48,8 +48,8 @@ private:
 class RefResolver {
 public:
     virtual ~RefResolver() = default;
-    // The object, or nullptr with the reason in `error`.
-    virtual SceneObject* FindObject(std::string_view id, std::string& error) const = 0;
+    // The object (never nullptr), or why there is none.
+    virtual Result<SceneObject*> FindObject(std::string_view id) const = 0;
 };
 
 // State of one read: where references are looked up and which field is being read.
@@ -123,7 +123,7 @@ void ReadMath(const Json& j, Rect& v, ReadContext& ctx);
 void ReadTemplateRef(const Json& j, TemplateRef& v, ReadContext& ctx);  // scene_file.cpp
 long long ReadEnumByName(const Json& j, std::span<const char* const> names, ReadContext& ctx);
 // The component a scene file names on an object: "Type" (the first of that type) or "Type[i]".
-Component* FindComponentBySpec(const SceneObject& o, std::string_view spec, std::string& error);
+Result<Component*> FindComponentBySpec(const SceneObject& o, std::string_view spec);
 // How a scene file names this component on its object ("" when its type is not registered).
 std::string ComponentSpecOf(const Component& c);
 // Checks that `j` has no keys besides `known` (and those starting with "_", which are comments).

@@ -41,22 +41,23 @@ struct Scope {
     std::map<std::string, ScopeEntry, std::less<>> ids;
 };
 
-SceneObject* FindInScope(const Scope& s, std::string_view id, std::string& error) {
+Result<SceneObject*> FindInScope(const Scope& s, std::string_view id) {
+    using R = Result<SceneObject*>;
     const Scope* scope = &s;
     std::string_view rest = id;
     while (true) {
         size_t slash = rest.find('/');
         std::string_view first = rest.substr(0, slash);
         auto it = scope->ids.find(first);
-        if (it == scope->ids.end()) {
-            error = "unknown id " + Quote(first) + (first.size() == id.size() ? "" : " in " + Quote(id));
-            return nullptr;
+        if (it == scope->ids.end())
+            return R::Fail("unknown id " + Quote(first) +
+                           (first.size() == id.size() ? "" : " in " + Quote(id)));
+        if (slash == std::string_view::npos) {
+            if (!it->second.object) return R::Fail("unknown id " + Quote(id));
+            return it->second.object;
         }
-        if (slash == std::string_view::npos) return it->second.object;
-        if (!it->second.inner) {
-            error = Quote(first) + " is not a template instance, so " + Quote(id) + " names nothing";
-            return nullptr;
-        }
+        if (!it->second.inner)
+            return R::Fail(Quote(first) + " is not a template instance, so " + Quote(id) + " names nothing");
         scope = it->second.inner;
         rest = rest.substr(slash + 1);
     }
@@ -65,9 +66,7 @@ SceneObject* FindInScope(const Scope& s, std::string_view id, std::string& error
 class ScopeResolver final : public RefResolver {
 public:
     explicit ScopeResolver(const Scope& s) : scope_(s) {}
-    SceneObject* FindObject(std::string_view id, std::string& error) const override {
-        return FindInScope(scope_, id, error);
-    }
+    Result<SceneObject*> FindObject(std::string_view id) const override { return FindInScope(scope_, id); }
 
 private:
     const Scope& scope_;
@@ -243,9 +242,9 @@ void Builder::ApplyOverrides(const Json& ovr, SceneObject& root, const Scope& in
         std::string where = At(place) + ", overrides " + Quote(key);
         SceneObject* target = &root;
         if (!key.empty()) {
-            std::string error;
-            target = FindInScope(inner, key, error);
-            if (!target) Fail(outer, where, error);
+            Result<SceneObject*> found = FindInScope(inner, key);
+            if (!found) Fail(outer, where, found.error());
+            target = found.value();
         }
         const Json& val = it.value();
         if (!val.is_object()) Fail(outer, where, "expected an object, got " + JsonTypeName(val));
@@ -261,10 +260,9 @@ void Builder::ApplyOverrides(const Json& ovr, SceneObject& root, const Scope& in
                  "\"components\" must be an object {\"Type\": {fields}}, got " + JsonTypeName(*comps));
         for (auto c = comps->begin(); c != comps->end(); ++c) {
             if (!c.key().empty() && c.key()[0] == '_') continue;
-            std::string error;
-            Component* comp = FindComponentBySpec(*target, c.key(), error);
-            if (!comp) Fail(outer, where, error);
-            jobs_.push_back({comp, &c.value(), &outer});
+            Result<Component*> comp = FindComponentBySpec(*target, c.key());
+            if (!comp) Fail(outer, where, comp.error());
+            jobs_.push_back({comp.value(), &c.value(), &outer});
         }
     }
 }

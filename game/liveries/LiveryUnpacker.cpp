@@ -78,64 +78,29 @@ eng::io::Status Install(const fs::path& staged, const fs::path& destination) {
 
 }  // namespace
 
-bool ParseLiveryEntryName(std::string_view name, LiveryEntryTarget& target, std::string& reason) {
-    if (name.empty()) {
-        reason = "пустое имя";
-        return false;
-    }
+eng::Result<LiveryEntryTarget> ParseLiveryEntryName(std::string_view name) {
+    using R = eng::Result<LiveryEntryTarget>;
+    if (name.empty()) return R::Fail("пустое имя");
     for (char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            reason = "управляющие символы в имени";
-            return false;
-        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return R::Fail("управляющие символы в имени");
     }
-    if (name.find('\\') != std::string_view::npos) {
-        reason = "обратная косая черта в имени";
-        return false;
-    }
-    if (name.front() == '/' || (name.size() >= 2 && name[1] == ':')) {
-        reason = "абсолютный путь";
-        return false;
-    }
-    if (name.back() == '/') {
-        reason = "папка";
-        return false;
-    }
+    if (name.find('\\') != std::string_view::npos) return R::Fail("обратная косая черта в имени");
+    if (name.front() == '/' || (name.size() >= 2 && name[1] == ':')) return R::Fail("абсолютный путь");
+    if (name.back() == '/') return R::Fail("папка");
     const std::vector<std::string_view> parts = SplitPath(name);
     for (std::string_view part : parts) {
-        if (part == "..") {
-            reason = "выход из папки (\"..\")";
-            return false;
-        }
-        if (part.empty() || part == ".") {
-            reason = "пустая часть пути";
-            return false;
-        }
+        if (part == "..") return R::Fail("выход из папки (\"..\")");
+        if (part.empty() || part == ".") return R::Fail("пустая часть пути");
     }
-    if (parts.size() != 3 || parts[0] != kLiveryRootName) {
-        reason = "не перекраска (ожидается Repaints/<модель>/<имя>.png)";
-        return false;
-    }
-    if (!IsLiveryModelFolder(parts[1])) {
-        reason = "неизвестная модель \"" + std::string(parts[1]) + "\"";
-        return false;
-    }
+    if (parts.size() != 3 || parts[0] != kLiveryRootName)
+        return R::Fail("не перекраска (ожидается Repaints/<модель>/<имя>.png)");
+    if (!IsLiveryModelFolder(parts[1]))
+        return R::Fail("неизвестная модель \"" + std::string(parts[1]) + "\"");
     std::string_view file = parts[2];
-    if (file.size() <= 4 || file.substr(file.size() - 4) != ".png") {
-        reason = "не файл .png";
-        return false;
-    }
-    if (file.front() == '.') {
-        reason = "скрытый файл";
-        return false;
-    }
-    if (file.size() > kMaxFileNameBytes) {
-        reason = "слишком длинное имя файла";
-        return false;
-    }
-    target.modelFolder = std::string(parts[1]);
-    target.fileName = std::string(file);
-    return true;
+    if (file.size() <= 4 || file.substr(file.size() - 4) != ".png") return R::Fail("не файл .png");
+    if (file.front() == '.') return R::Fail("скрытый файл");
+    if (file.size() > kMaxFileNameBytes) return R::Fail("слишком длинное имя файла");
+    return LiveryEntryTarget{std::string(parts[1]), std::string(file)};
 }
 
 LiveryUnpackResult UnpackLiveryArchive(const fs::path& archive, const fs::path& dataDir,
@@ -183,10 +148,9 @@ LiveryUnpackResult UnpackLiveryArchive(const fs::path& archive, const fs::path& 
             case eng::io::ZipEntryType::File:
                 break;
         }
-        LiveryEntryTarget target;
-        std::string reason;
-        if (!ParseLiveryEntryName(e.name, target, reason)) {
-            skip(e.name, reason);
+        eng::Result<LiveryEntryTarget> target = ParseLiveryEntryName(e.name);
+        if (!target) {
+            skip(e.name, target.error());
             continue;
         }
         if (e.size > limits.maxEntryBytes) {
@@ -198,7 +162,7 @@ LiveryUnpackResult UnpackLiveryArchive(const fs::path& archive, const fs::path& 
             return refuse("архив распаковывается в больше чем " + std::to_string(limits.maxTotalBytes) +
                           " байт");
         }
-        accepted.push_back({&e, std::move(target)});
+        accepted.push_back({&e, std::move(target).value()});
     }
     if (accepted.empty()) return refuse("в архиве нет перекрасок");
 

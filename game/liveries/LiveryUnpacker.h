@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace game {
 
 struct LiveryUnpackLimits {
@@ -63,8 +65,8 @@ struct LiveryEntryTarget {
     std::string fileName;  // with ".png"
 };
 
-// Checks one entry name against the rules above; false with the reason (Russian, as logged) when
-// it is not a livery.
-bool ParseLiveryEntryName(std::string_view entryName, LiveryEntryTarget& target, std::string& reason);
+// Checks one entry name against the rules above: where it goes, or why (in Russian, as logged) it is
+// not a livery.
+eng::Result<LiveryEntryTarget> ParseLiveryEntryName(std::string_view entryName);
 
 }  // namespace game

@@ -367,17 +367,18 @@ void SaveLoadManager::Recouple(Trolleybus& follower, const Coupling& c,
         alone(tow ? "тягача нет в сохранении" : "головного вагона нет в сохранении");
         return;
     }
-    std::string why;
     if (tow) {
         KTG* truck = leader->GetComponent<KTG>();
         Towed* towed = follower.GetComponent<Towed>();
         if (!truck || !towed) {
             alone(!truck ? "ведущее ТС не тягач" : "это ТС нельзя буксировать");
-        } else if (!truck->CoupleAtOnce(*towed, &why)) {
-            alone(why);
+        } else if (eng::Result<> coupled = truck->CoupleAtOnce(*towed); !coupled) {
+            alone(coupled.error());
         }
-    } else if (!CoupleAsTrain(*leader, follower, {c.anchor, c.connectedAnchor, c.steerPoint}, &why)) {
-        alone(why);
+    } else if (eng::Result<> coupled =
+                   CoupleAsTrain(*leader, follower, {c.anchor, c.connectedAnchor, c.steerPoint});
+               !coupled) {
+        alone(coupled.error());
     }
 }
 

@@ -141,11 +141,8 @@ void KTG::AddJoint(const Towed& towed) {
     joint = j;
 }
 
-bool KTG::CoupleAtOnce(Towed& towed, std::string* why) {
-    auto fail = [&](std::string text) {
-        if (why) *why = std::move(text);
-        return false;
-    };
+eng::Result<> KTG::CoupleAtOnce(Towed& towed) {
+    auto fail = [](std::string text) { return eng::Result<>::Fail(std::move(text)); };
     Bind();
     towed.Bind();
     if (isTowing) return fail("the tow truck tows another vehicle already");
@@ -164,7 +161,7 @@ bool KTG::CoupleAtOnce(Towed& towed, std::string* why) {
     AddJoint(towed);
     if (!towed.active) towed.SwitchState();
     towed.tyagach = troll;
-    return true;
+    return eng::Result<>::Ok();
 }
 
 eng::Task KTG::Couple() {

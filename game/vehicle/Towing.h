@@ -7,6 +7,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
+#include "engine/core/result.h"
 #include "engine/core/task.h"
 #include "engine/physics/configurable_joint.h"
 #include "engine/physics/rigidbody.h"
@@ -52,9 +53,9 @@ public:
     // Couples to the vehicle in reach, or lets go of the one in tow; only under control.
     void SwitchTowing();
     // Couples at once to a vehicle that already stands at the tow bar (a save being loaded), under
-    // control or not. False, with the reason, when the truck tows already, a body is missing or the
-    // two tow points stand too far apart.
-    bool CoupleAtOnce(Towed& towed, std::string* why);
+    // control or not. Fails, saying why, when the truck tows already, a body is missing or the two
+    // tow points stand too far apart.
+    eng::Result<> CoupleAtOnce(Towed& towed);
     // The joint's anchors in the world and the distance between them (0 when not coupled).
     bool JointAnchors(eng::Vector3& onTruck, eng::Vector3& onTowed) const;
     float Separation() const;

@@ -33,11 +33,6 @@ const eng::ConfigurableJoint* JointHolding(const Trolleybus& lead, const eng::Ri
     return nullptr;
 }
 
-bool Fail(std::string* why, std::string text) {
-    if (why) *why = std::move(text);
-    return false;
-}
-
 }  // namespace
 
 bool TrainLinkOf(const CME& car, TrainLink& out) {
@@ -51,16 +46,16 @@ bool TrainLinkOf(const CME& car, TrainLink& out) {
     return true;
 }
 
-bool CoupleAsTrain(Trolleybus& lead, Trolleybus& car, const TrainLink& link, std::string* why) {
-    if (&lead == &car) return Fail(why, "a car cannot lead itself");
-    if (car.GetComponent<CME>()) return Fail(why, "the car already runs behind another");
+eng::Result<> CoupleAsTrain(Trolleybus& lead, Trolleybus& car, const TrainLink& link) {
+    using R = eng::Result<>;
+    if (&lead == &car) return R::Fail("a car cannot lead itself");
+    if (car.GetComponent<CME>()) return R::Fail("the car already runs behind another");
     auto* leadBody = lead.GetComponent<eng::Rigidbody>();
     auto* carBody = car.GetComponent<eng::Rigidbody>();
-    if (!leadBody || !carBody) return Fail(why, "a car has no body");
+    if (!leadBody || !carBody) return R::Fail("a car has no body");
     const float gap = eng::Vector3::Distance(lead.transform().TransformPoint(link.anchor),
                                              car.transform().TransformPoint(link.connectedAnchor));
-    if (!(gap <= kMaxCouplingGap))
-        return Fail(why, "the couplings stand " + std::to_string(gap) + " m apart");
+    if (!(gap <= kMaxCouplingGap)) return R::Fail("the couplings stand " + std::to_string(gap) + " m apart");
 
     eng::World& w = lead.world();
     eng::SceneObject* steer = w.CreateObject("TrainCoupler", &lead.transform());
@@ -82,7 +77,7 @@ bool CoupleAsTrain(Trolleybus& lead, Trolleybus& car, const TrainLink& link, std
     cme->com = car.com;
     cme->brakeTorque = car.trollMove.brakeTorque;
     cme->audioSource = car.trollSounds.audioSource;
-    return true;
+    return R::Ok();
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 // The map builder writes the trains a map starts with; these put a saved train together again.
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/math/math.h"
 
 namespace game {
@@ -23,10 +24,10 @@ bool TrainLinkOf(const CME& car, TrainLink& out);
 
 // Couples `car` behind `lead` as a train's second car: the joint on the leading car, the steer
 // point, the car's CME (which ties its poles down) and the car made a trailer its own driver and
-// the route menu leave alone. False, with the reason, when the two are the same vehicle, the car
-// is already a second car, a body is missing, or the two couplings stand too far apart (the joint
+// the route menu leave alone. Fails, saying why, when the two are the same vehicle, the car is
+// already a second car, a body is missing, or the two couplings stand too far apart (the joint
 // would fling the car onto the leading one).
-bool CoupleAsTrain(Trolleybus& lead, Trolleybus& car, const TrainLink& link, std::string* why);
+eng::Result<> CoupleAsTrain(Trolleybus& lead, Trolleybus& car, const TrainLink& link);
 
 // Two coupling points further apart than this are not a coupling that was saved whole.
 inline constexpr float kMaxCouplingGap = 1.0f;

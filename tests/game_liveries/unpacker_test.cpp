@@ -65,15 +65,13 @@ TEST(LiveryEntryName, OnlyPlainPngFilesOfKnownModelsAreLiveries) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LiveryEntryTarget target;
-        std::string reason;
-        const bool ok = ParseLiveryEntryName(c.name, target, reason);
-        EXPECT_EQ(ok, c.model != nullptr) << reason;
-        if (c.model) {
-            EXPECT_EQ(target.modelFolder, c.model);
-            EXPECT_EQ(target.fileName, c.file);
-        } else {
-            EXPECT_NE(reason, "");
+        const eng::Result<LiveryEntryTarget> target = ParseLiveryEntryName(c.name);
+        EXPECT_EQ(target.ok(), c.model != nullptr) << target.error();
+        if (c.model && target) {
+            EXPECT_EQ(target->modelFolder, c.model);
+            EXPECT_EQ(target->fileName, c.file);
+        } else if (!c.model) {
+            EXPECT_NE(target.error(), "");
         }
     }
 }
