@@ -156,6 +156,11 @@ public:
     // trigger setting changes: what a query found among still colliders holds while it stays.
     // Takes in transform moves first, as a query does.
     std::uint64_t staticVersion();
+    // Whether a still collider changed since `version` (a staticVersion reading) where it could meet
+    // the box about the sphere: while it did not, what CollidersNear(center, radius) found then
+    // holds every still collider an exact test inside that sphere can meet now. Answers yes when
+    // the change is too old to tell. Takes in transform moves first, as a query does.
+    bool StaticChangedNear(std::uint64_t version, Vector3 center, float radius);
 
     // ---- counters (tests, tools) ----
     int bodyCount() const;

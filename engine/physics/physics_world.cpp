@@ -1,6 +1,7 @@
 // The physics world: the step, keeping Bullet in line with the transforms, colliders and bodies.
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -296,8 +297,10 @@ void Impl::SyncCollider(ColliderRec& c) {
             ++c.placements;  // the exact tests see the pose, noise and all
         return;
     }
+    // Where it stood and where it stands now: a search about either place must look again.
+    NoteStaticChange(c);
     PlaceQuery(c);
-    ++staticVersion;
+    NoteStaticChange(c);
     if (c.sim) {
         // What rested on it or stood where it now is must take the change in.
         WakeBodiesOn(c);
@@ -577,6 +580,43 @@ void Impl::PlaceQuery(ColliderRec& r) {
     qworld.updateSingleAabb(&r.query);
 }
 
+void Impl::NoteStaticChange(const btVector3& min, const btVector3& max) {
+    ++staticVersion;
+    // A log that only grows would cost memory for ever: the older half is forgotten, and a search
+    // older than what is kept looks again.
+    constexpr std::size_t kKept = 4096;
+    if (staticChanges.size() >= kKept) {
+        const std::size_t drop = kKept / 2;
+        staticChangesFrom = staticChanges[drop - 1].version;
+        staticChanges.erase(staticChanges.begin(), staticChanges.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+    staticChanges.push_back({staticVersion, min, max});
+}
+
+void Impl::NoteStaticChange(const ColliderRec& r) {
+    const btBroadphaseProxy* proxy = r.query.getBroadphaseHandle();
+    if (r.inQuery && proxy)
+        NoteStaticChange(proxy->m_aabbMin, proxy->m_aabbMax);
+    else
+        ++staticVersion;  // out of the query world it is nowhere a search could meet it
+}
+
+void Impl::NoteStaticChangeEverywhere() {
+    ++staticVersion;
+    staticChanges.clear();
+    staticChangesFrom = staticVersion;
+}
+
+bool Impl::StaticChangedNear(std::uint64_t since, const btVector3& min, const btVector3& max) const {
+    if (since == staticVersion) return false;
+    if (since < staticChangesFrom || since > staticVersion) return true;
+    auto first = std::upper_bound(staticChanges.begin(), staticChanges.end(), since,
+                                  [](std::uint64_t v, const StaticChange& c) { return v < c.version; });
+    for (auto it = first; it != staticChanges.end(); ++it)
+        if (TestAabbAgainstAabb2(it->min, it->max, min, max)) return true;
+    return false;
+}
+
 void Impl::Attach(ColliderRec& r) {
     if (!r.shape) return;
     r.trigger = r.comp->isTrigger() && r.geom.kind != Kind::Character;
@@ -590,7 +630,7 @@ void Impl::Attach(ColliderRec& r) {
     ++queryLayout;
     r.placedPose = r.pose;
     ++r.placements;
-    if (!r.body) ++staticVersion;
+    if (!r.body) NoteStaticChange(r);
     if (r.body) r.body->colliders.push_back(&r);
     if (r.trigger || r.geom.kind == Kind::Character) return;
     if (r.body) {
@@ -618,10 +658,10 @@ void Impl::Attach(ColliderRec& r) {
 
 void Impl::Detach(ColliderRec& r) {
     if (r.inQuery) {
+        if (!r.body) NoteStaticChange(r);
         qworld.removeCollisionObject(&r.query);
         r.inQuery = false;
         ++queryLayout;
-        if (!r.body) ++staticVersion;
     }
     if (r.sim) {
         if (!shuttingDown) WakeBodiesOn(r);  // nothing rests on what is gone
@@ -929,7 +969,7 @@ bool PhysicsWorld::queriesHitTriggers() const {
     return impl_->queriesHitTriggers;
 }
 void PhysicsWorld::SetQueriesHitTriggers(bool on) {
-    if (impl_->queriesHitTriggers != on) ++impl_->staticVersion;
+    if (impl_->queriesHitTriggers != on) impl_->NoteStaticChangeEverywhere();
     impl_->queriesHitTriggers = on;
 }
 bool PhysicsWorld::interpolationEnabled() const {

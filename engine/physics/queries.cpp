@@ -386,6 +386,14 @@ std::uint64_t PhysicsWorld::staticVersion() {
     return impl_->staticVersion;
 }
 
+bool PhysicsWorld::StaticChangedNear(std::uint64_t version, Vector3 center, float radius) {
+    impl_->SyncForQuery();
+    if (!(radius >= 0)) return true;
+    btVector3 mn, mx;
+    physics_detail::geo::ProbeAabb(physics_detail::geo::SphereProbe(Bt(center), radius), mn, mx);
+    return impl_->StaticChangedNear(version, mn, mx);
+}
+
 Vector3 PhysicsWorld::ClosestPoint(const Collider& collider, Vector3 point) {
     impl_->SyncForQuery();
     physics_detail::ColliderRec* r = Impl::RecOf(collider);

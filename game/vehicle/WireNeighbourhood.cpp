@@ -4,9 +4,14 @@
 
 namespace game {
 
-bool WireNeighbourhood::Holds(eng::Vector3 center, float radius) const {
-    return reach_ >= 0 && version_ == eng::Physics::world().staticVersion() &&
-           eng::Vector3::Distance(center, centre_) + radius <= reach_;
+bool WireNeighbourhood::Holds(eng::Vector3 center, float radius) {
+    if (reach_ < 0 || eng::Vector3::Distance(center, centre_) + radius > reach_) return false;
+    // Trams and walking passengers move still colliders every step somewhere in the city; only a
+    // change about this neighbourhood spoils it.
+    eng::PhysicsWorld& physics = eng::Physics::world();
+    if (physics.StaticChangedNear(version_, centre_, reach_)) return false;
+    version_ = physics.staticVersion();  // the next look starts from here
+    return true;
 }
 
 void WireNeighbourhood::Refresh(eng::Vector3 center, float radius) {

@@ -1,7 +1,7 @@
 #pragma once
 // The still colliders around a pole's tip, found by one wide look at bounding boxes and reused while the tip
-// stays well inside it and no still collider was added, removed or moved: a pole on its wire then tests the
-// few wires beside it each step instead of searching the world around the tip.
+// stays well inside it and no still collider was added, removed or moved about it: a pole on its wire then
+// tests the few wires beside it each step instead of searching the world around the tip.
 //
 // Find gives exactly what filtering OverlapSphere(center, radius) by the tag would, in the same
 // order, among colliders that are not on a body (wires hang still; a collider on a moving body is
@@ -37,7 +37,7 @@ public:
     int searches() const { return searches_; }
 
 private:
-    bool Holds(eng::Vector3 center, float radius) const;
+    bool Holds(eng::Vector3 center, float radius);
     // Searches the colliders about the sphere anew unless the neighbourhood holds it.
     void Refresh(eng::Vector3 center, float radius);
 

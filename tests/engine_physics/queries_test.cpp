@@ -1,6 +1,7 @@
 // Ray casts, overlaps and nearest points.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "physics_fixture.h"
 
@@ -418,6 +419,70 @@ TEST_F(Queries, RaysThroughAGroupGiveWhatRaysThroughTheWorldGive) {
         return h.collider == bus->GetComponent<BoxCollider>();
     }));
     same({0, 1, 1}, {0, 0, 1}, 12.9f, kDefaultRaycastLayers, QueryTriggerInteraction::UseGlobal);
+}
+
+// A search about one place holds while no still collider changed about it: changes elsewhere in the
+// world (a tram's hull, a walking figure) leave it good, any change that could reach it does not.
+TEST_F(Queries, StaticChangesCountOnlyWhereTheyHappen) {
+    const Vector3 centre{0, 5, 0};
+    const float radius = 3;
+    BoxCollider* far = StaticBox({50, 0, 0}, {1, 1, 1}, false, "Far");
+    BoxCollider* near = StaticBox({1, 5, 0}, {0.1f, 0.1f, 4}, false, "Near");
+    BoxCollider* leaving = StaticBox({-1, 5, 0}, {0.1f, 0.1f, 4}, false, "Leaving");
+    SceneObject* carried = Make("Carried", {60, 0, 0});
+    carried->AddComponent<BoxCollider>();
+    carried->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Steps(1);
+    struct Case {
+        const char* what;
+        bool changed;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", false, [] {}},
+        {"a still box moved far away", false,
+         [&] {
+             far->transform().SetPosition({70, 0, 0});
+         }},
+        {"a still box added far away", false,
+         [&] {
+             StaticBox({-80, 0, 0}, {1, 1, 1});
+         }},
+        {"a body's box moved into the place", false,
+         [&] {
+             carried->transform().SetPosition({0, 5, 1});
+         }},
+        {"a still box turned in the place", true,
+         [&] { near->transform().SetRotation(Quaternion::Euler(0, 10, 0)); }},
+        {"a still box moved out of the place", true,
+         [&] {
+             leaving->transform().SetPosition({0, 50, 0});
+         }},
+        {"a still box moved into the place", true,
+         [&] {
+             far->transform().SetPosition({0, 7.5f, 0});
+         }},
+        {"a still box added in the place", true,
+         [&] {
+             StaticBox({2, 4, 2}, {0.2f, 0.2f, 0.2f});
+         }},
+        {"a still box disabled in the place", true, [&] { near->SetEnabled(false); }},
+        {"the trigger setting", true, [&] { physics.SetQueriesHitTriggers(!physics.queriesHitTriggers()); }},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = physics.staticVersion();
+        c.change();
+        EXPECT_EQ(physics.StaticChangedNear(before, centre, radius), c.changed) << c.what;
+        // Seen from later on, it is behind: nothing has changed since.
+        EXPECT_FALSE(physics.StaticChangedNear(physics.staticVersion(), centre, radius)) << c.what;
+    }
+    // A reading older than what is kept of the changes answers yes, however far they were.
+    const std::uint64_t old = physics.staticVersion();
+    for (int i = 0; i < 5000; ++i) {
+        far->transform().SetPosition({100, 0, static_cast<float>(i % 2)});
+        physics.staticVersion();  // takes the move in
+    }
+    EXPECT_TRUE(physics.StaticChangedNear(old, centre, radius));
 }
 
 }  // namespace

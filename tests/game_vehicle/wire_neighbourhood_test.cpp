@@ -122,5 +122,28 @@ TEST_F(WireNeighbourhoodTest, NearestPointsAreWhatClosestPointGivesForEveryWireF
     EXPECT_GT(found, 200);
 }
 
+// Somewhere in the city still colliders move every step (a tram's hull, a passenger walking to a
+// stop): a pole far from them keeps its neighbourhood, and a wire moved in beside it is found at once.
+TEST_F(WireNeighbourhoodTest, StillCollidersMovingElsewhereLeaveItGood) {
+    Wire("wire", {0, 5, 0});
+    eng::BoxCollider* hull = world().CreateObject("tram hull")->AddComponent<eng::BoxCollider>();
+    hull->SetSize({2.5f, 3, 15});
+    eng::BoxCollider* moved = Wire("moved wire", {0, 5, 60});
+    world().Frame(0.02f);
+    game::WireNeighbourhood near;
+    for (int step = 0; step < 15; ++step) {
+        hull->transform().SetPosition({40, 1.5f, static_cast<float>(step) * 0.2f});
+        const eng::Vector3 tip{0, 5.05f, -1 + static_cast<float>(step) * 0.1f};
+        ASSERT_EQ(near.Find(tip, 0.2f, "WirePlus"), Direct(tip, 0.2f, "WirePlus")) << step;
+        world().Frame(0.02f);
+    }
+    EXPECT_EQ(near.searches(), 1);
+    const eng::Vector3 tip{0, 5.05f, 0.5f};
+    moved->transform().SetPosition({0.1f, 5, 0});
+    const std::vector<eng::Collider*> found = near.Find(tip, 0.2f, "WirePlus");
+    EXPECT_EQ(found, Direct(tip, 0.2f, "WirePlus"));
+    EXPECT_EQ(found.size(), 2u);
+}
+
 }  // namespace
 }  // namespace vt

@@ -236,6 +236,19 @@ struct Impl {
     bool inSimulation = false;
     long long steps = 0;
     std::uint64_t staticVersion = 1;  // see PhysicsWorld::staticVersion
+    // Where each still collider's change since staticChangesFrom touched (its box before and after):
+    // a search about one place stays good while no change since it met that place. A change that
+    // touches every place (the trigger setting) empties the log and moves staticChangesFrom on.
+    struct StaticChange {
+        std::uint64_t version;
+        btVector3 min, max;
+    };
+    std::vector<StaticChange> staticChanges;  // oldest first
+    std::uint64_t staticChangesFrom = 1;      // every change after this version is in the log
+    void NoteStaticChange(const btVector3& min, const btVector3& max);
+    void NoteStaticChange(const ColliderRec& r);  // at the collider's box in the query world
+    void NoteStaticChangeEverywhere();
+    bool StaticChangedNear(std::uint64_t since, const btVector3& min, const btVector3& max) const;
     // Grows whenever a query object's box is put anywhere anew, or one is added or removed: a set of
     // colliders gathered from the query tree holds while it stays (RayGroup).
     std::uint64_t queryLayout = 1;
