@@ -51,7 +51,9 @@ void InputState::QueueKey(Key k, bool down) {
     keyEvents_.push_back({k, down});
 }
 void InputState::QueueMouseButton(int b, bool down) {
-    if (b >= 0 && b < 3) mouseEvents_.push_back({b, down});
+    if (b < 0 || b >= 3) return;
+    mouseEvents_.push_back({b, down});
+    mouseSeen_ = true;
 }
 void InputState::QueueTouch(int id, Vector2 pos, TouchPhase phase) {
     touchEvents_.push_back({id, pos, phase});

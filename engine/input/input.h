@@ -111,8 +111,14 @@ public:
     // Event side (window, input script, on-screen controls). Applied at the next BeginFrame.
     void QueueKey(Key k, bool down);
     void QueueMouseButton(int button, bool down);
-    void SetMousePosition(Vector2 p) { mousePosition_ = p; }
-    void AddMouseWheel(float dy) { pendingWheel_ += dy; }
+    void SetMousePosition(Vector2 p) {
+        mousePosition_ = p;
+        mouseSeen_ = true;
+    }
+    void AddMouseWheel(float dy) {
+        pendingWheel_ += dy;
+        mouseSeen_ = true;
+    }
     void QueueTouch(int id, Vector2 pos, TouchPhase phase);
     void SetAcceleration(Vector3 g) { acceleration_ = g; }
     void SetAxis(std::string_view name, float value);
@@ -134,6 +140,9 @@ public:
     bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
     Vector2 mousePosition() const { return mousePosition_; }
     float mouseScrollDelta() const { return wheel_; }
+    // Whether the mouse ever gave a position, a button or the wheel: until then it points nowhere (a
+    // run without a window, a mouse that never came into the window), and nothing hovers under it.
+    bool mouseSeen() const { return mouseSeen_; }
     // A touch is Began in the frame it appears (even when it also ended in that frame: the end then
     // shows in the next frame), Stationary or Moved while held, Ended or Canceled in its last frame.
     int touchCount() const { return static_cast<int>(touches_.size()); }
@@ -176,6 +185,7 @@ private:
     bool keysUp_[static_cast<int>(Key::Count)] = {};
     bool mouse_[3] = {}, mouseDown_[3] = {}, mouseUp_[3] = {};
     Vector2 mousePosition_{};
+    bool mouseSeen_ = false;
     float wheel_ = 0, pendingWheel_ = 0;
     Vector3 acceleration_{0, -1, 0};
     std::vector<Touch> touches_;

@@ -105,7 +105,10 @@ void EventSystem::SetSelectedObject(SceneObject* o) {
 void EventSystem::BeginFrame() {
     auto* ui = world_.FindSubsystem<UiSystem>();
     if (ui) ui->UpdateLayout();
-    layers_ = ui ? ui->BuildLayers() : std::vector<UiLayer>{};
+    // The draw list is only for the pointers' hit tests: without a pointer (no finger, no mouse seen
+    // yet, as in a run without a window) there is none to build.
+    if (ui && (world_.input().touchCount() > 0 || !pointers_.empty() || world_.input().mouseSeen()))
+        layers_ = ui->BuildLayers();
     ProcessTouches();
     ProcessMouse();
     // What the player typed in the window this frame goes to the focused field, as queued text does.
@@ -123,6 +126,7 @@ void EventSystem::ProcessMouse() {
     const InputState& in = world_.input();
     // A finger on the screen is the pointer; the window system may also move the mouse with it.
     if (in.touchCount() > 0) return;
+    if (!in.mouseSeen() && !pointers_.contains(kMousePointerId)) return;
     Pointer& p = pointers_[kMousePointerId];
     p.id = kMousePointerId;
     Step(p, in.mousePosition(), in.GetMouseButtonDown(0), in.GetMouseButtonUp(0), false,

@@ -104,6 +104,21 @@ TEST_F(EventsTest, EnterAndExitWalkTheHierarchyInOrder) {
     EXPECT_EQ(trace, (Trace{"window:Exit", "window:Enter", "left:Enter", "left:Exit", "window:Exit"}));
 }
 
+// A mouse that never gave a position points nowhere: nothing under the corner where its position
+// starts hovers until it moves there (a run without a window has no mouse at all); then it does.
+TEST_F(EventsTest, AMouseNotYetSeenHoversNothing) {
+    eng::SceneObject* corner = Make("corner", nullptr, {0, 0}, {100, 100}, {0, 0});
+    corner->AddComponent<eng::Image>();
+    corner->AddComponent<PointerProbe>(&trace, "corner");
+    ASSERT_EQ(events().Raycast({0, 0}).object, corner);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_TRUE(trace.empty());
+    EXPECT_FALSE(events().IsAnyPointerOverUI());
+    MoveMouse({0, 0});
+    EXPECT_EQ(trace, (Trace{"corner:Enter"}));
+    EXPECT_TRUE(events().IsAnyPointerOverUI());
+}
+
 // Throws from every handler it has.
 class ThrowingHandler : public eng::Component, public eng::IPointerClickHandler {
 public:
