@@ -149,12 +149,13 @@ void Animator::Compile() {
                 break;
             }
             // Parameters used but not declared get the type their condition implies.
-            if (!params_.count(c.parameter)) {
+            auto param = params_.find(c.parameter);
+            if (param == params_.end()) {
                 ParamType type =
                     (mode == Mode::If || mode == Mode::IfNot) ? ParamType::Bool : ParamType::Float;
-                params_.emplace(c.parameter, Param{type, 0.0f, 0.0f});
+                param = params_.emplace(c.parameter, Param{type, 0.0f, 0.0f}).first;
             }
-            tr.conditions.push_back(Condition{c.parameter, mode, c.threshold});
+            tr.conditions.push_back(Condition{&param->second, mode, c.threshold});
         }
         if (!ok) continue;
         if (tr.conditions.empty() && tr.exitTime < 0) tr.exitTime = 1.0f;
@@ -170,6 +171,7 @@ void Animator::Restart() {
     nextTime_ = transitionTime_ = transitionDuration_ = 0;
     entered_ = false;
     for (auto& [name, p] : params_) p.value = p.defaultValue;
+    ++parameterResets_;
 }
 
 // ---- parameters ----
@@ -222,9 +224,7 @@ bool Animator::HasParameter(std::string_view name) const {
 }
 
 bool Animator::Holds(const Condition& c) const {
-    auto it = params_.find(c.param);
-    if (it == params_.end()) return false;
-    const float v = it->second.value;
+    const float v = c.param->value;
     switch (c.mode) {
         case Mode::If:
             return v != 0.0f;
@@ -288,10 +288,8 @@ void Animator::TryTransitions() {
         if (!std::all_of(t.conditions.begin(), t.conditions.end(),
                          [&](const Condition& c) { return Holds(c); }))
             continue;
-        for (const Condition& c : t.conditions) {
-            auto it = params_.find(c.param);
-            if (it->second.type == ParamType::Trigger) it->second.value = 0.0f;
-        }
+        for (const Condition& c : t.conditions)
+            if (c.param->type == ParamType::Trigger) c.param->value = 0.0f;
         BeginTransition(t);
         return;
     }

@@ -8,6 +8,7 @@
 // no other one starts. A parameter the controller does not know is ignored with one warning.
 // Disabling the animator puts it back to the default state with default parameters, unless
 // keepStateOnDisable is set.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -79,6 +80,9 @@ public:
     void Awake() override;
     void Update() override;
     void OnDisable() override;
+    // Grows whenever the parameters go back to their defaults (a restart, a new controller): what a
+    // caller set before no longer holds, so one that skips setting an unchanged value asks this.
+    std::uint64_t parameterResets() const { return parameterResets_; }
 
 private:
     enum class Prop { LocalPosition, LocalRotation, LocalScale, Float };
@@ -113,7 +117,7 @@ private:
         std::vector<Track> tracks;
     };
     struct Condition {
-        std::string param;
+        Param* param;  // in params_, whose entries stay put until the next Compile
         Mode mode;
         float threshold;
     };
@@ -153,6 +157,7 @@ private:
     float transitionTime_ = 0;
     float transitionDuration_ = 0;
     bool entered_ = false;  // the current state's pose has been applied since the restart
+    std::uint64_t parameterResets_ = 0;
 
     std::map<std::string, std::function<void(float)>, std::less<>> floatSetters_;
     std::map<std::string, float, std::less<>> floatValues_;

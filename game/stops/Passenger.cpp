@@ -109,8 +109,14 @@ void Passenger::SetAnimState() {
     eng::Animator* a = anim.get();
     if (!a) return;
     const bool walking = target && !isStopped && !TargetDoorsShut();
+    // The animator keeps what it was told until its parameters are reset: two hundred people waiting
+    // at stops need not tell it again every frame.
+    if (a == shownBy_ && a->parameterResets() == shownResets_ && walking == shownWalking_) return;
     a->SetBool("Idle", !walking);
     a->SetBool("Walk", walking);
+    shownBy_ = a;
+    shownResets_ = a->parameterResets();
+    shownWalking_ = walking;
 }
 
 void Passenger::OnTriggerEnter(eng::Collider& other) {

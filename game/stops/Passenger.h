@@ -4,6 +4,8 @@
 // (counts for the vehicle and switches its object off) when it touches a doorway tagged "Door" of a
 // vehicle whose doors are open. While the doors of the vehicle it walks to are shut it waits.
 // Passenger objects carry the tag "Player", by which passengers recognise each other.
+#include <cstdint>
+
 #include "engine/anim/animator.h"
 #include "engine/core/object.h"
 #include "engine/physics/character_controller.h"
@@ -49,6 +51,11 @@ private:
     bool TargetDoorsShut() const;
     void Brain();
     void SetAnimState();
+
+    // What SetAnimState last told which animator, and when (its parameterResets then).
+    const eng::Animator* shownBy_ = nullptr;
+    std::uint64_t shownResets_ = 0;
+    bool shownWalking_ = false;
 };
 
 }  // namespace game

@@ -75,6 +75,22 @@ TEST_F(PassengerTest, WalksToItsTargetTurningTowardsItAndAnimatesTheWalk) {
     EXPECT_FALSE(a.anim->GetBool("Walk"));
 }
 
+// The figure tells its animator only what changed, yet an animator that went back to its defaults
+// (switched off and on again) is told anew.
+TEST_F(PassengerTest, AnAnimatorResetWhileWalkingShowsTheWalkAgain) {
+    LoadFlat({Figure("A", {0, 0, 0}, 0), Mark("Goal", {40, 0, 0})});
+    Passenger& a = P("A");
+    a.target = &Obj("Goal");
+    RunUntil([] { return false; }, 1);
+    ASSERT_TRUE(a.anim->GetBool("Walk"));
+    a.anim->SetEnabled(false);
+    a.anim->SetEnabled(true);
+    ASSERT_FALSE(a.anim->GetBool("Walk")) << "back to the controller's defaults";
+    run->RunFrames(1);
+    EXPECT_TRUE(a.anim->GetBool("Walk"));
+    EXPECT_FALSE(a.anim->GetBool("Idle"));
+}
+
 TEST_F(PassengerTest, HaltsBehindAnotherPassengerAndStandsStillWhileThePauseLasts) {
     // B stands looking away; A walks up behind it.
     LoadFlat({Figure("A", {0, 0, 0}, 90), Figure("B", {1.5f, 0, 0}, 90), Mark("Goal", {6, 0, 0})});
