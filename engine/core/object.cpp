@@ -376,6 +376,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c, bool defer
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    ForgetFoundComponents();
     world_->OnComponentAttached(*raw, deferWake);
     return raw;
 }

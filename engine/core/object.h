@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -257,11 +258,16 @@ public:
     // unless deferred (the loader wakes a whole scene at once).
     Component* AttachComponent(std::unique_ptr<Component> c, bool deferWake = false);
 
+    // Each answer is kept until the object's components change: game code asks the same object for
+    // the same type every step, and a failed dynamic_cast walks the class tree comparing type names.
     template <class T>
     T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) return t;
-        return nullptr;
+        const std::type_info* key = &typeid(T);
+        for (const FoundComponent& f : found_)
+            if (f.type == key) return static_cast<T*>(f.component);
+        T* t = FindComponent<T>();
+        found_.push_back({key, t});
+        return t;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -297,8 +303,15 @@ private:
     // The walks below start from an object known to be active in the hierarchy (or with
     // includeInactive), so each child needs only its own flag, not a walk up to the root.
     template <class T>
+    T* FindComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) return t;
+        return nullptr;
+    }
+    // A walk over many objects asks each once: it leaves no answers behind.
+    template <class T>
     T* FindBelow(bool includeInactive) const {
-        if (auto* t = GetComponent<T>()) return t;
+        if (auto* t = FindComponent<T>()) return t;
         for (Transform* ch : transform_.children()) {
             const SceneObject& o = ch->gameObject();
             if (!includeInactive && !o.activeSelf_) continue;
@@ -326,6 +339,13 @@ private:
     int sceneId_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    // GetComponent's answers (a null one too); emptied whenever a component comes or goes.
+    struct FoundComponent {
+        const std::type_info* type;
+        void* component;  // the T* found, as void*
+    };
+    mutable std::vector<FoundComponent> found_;
+    void ForgetFoundComponents() { found_.clear(); }
 };
 
 template <class T>

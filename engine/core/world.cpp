@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <string>
@@ -86,10 +87,13 @@ World::~World() {
     roots_.clear();
     for (auto& l : live_) l.clear();
     for (auto it = subsystemOrder_.rbegin(); it != subsystemOrder_.rend(); ++it) {
+        // Gone before it is freed: a later subsystem's teardown no longer finds it.
+        std::replace(subsystemSlots_.begin(), subsystemSlots_.end(), *it, static_cast<Subsystem*>(nullptr));
         for (auto& [k, v] : subsystems_)
             if (v.get() == *it) v.reset();
     }
     subsystems_.clear();
+    subsystemSlots_.clear();
     std::erase(Worlds(), this);
 }
 
@@ -97,6 +101,11 @@ World::~World() {
 // knows nothing of worlds.
 InputState& Input::state() {
     return World::Current().input();
+}
+
+std::size_t detail::NewSubsystemSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 World& World::Current() {
@@ -175,6 +184,7 @@ void World::OnComponentAttached(Component& c, bool deferWake) {
     // Added during its object's destruction: it goes with the object and is never woken.
     if (c.object_->destroyed_) {
         c.destroying_ = c.removed_ = true;
+        c.object_->ForgetFoundComponents();
         return;
     }
     if (deferWake || !c.object_->activeInHierarchy()) return;
@@ -316,6 +326,7 @@ void World::DestroyTree(SceneObject& o) {
     for (Component* c : comps)
         if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
     for (auto& c : o.components_) c->destroying_ = c->removed_ = true;
+    o.ForgetFoundComponents();
     if (!o.transform_.parent_)
         std::replace(roots_.begin(), roots_.end(), &o, static_cast<SceneObject*>(nullptr));
     o.transform_.DetachFromParent();
@@ -330,6 +341,7 @@ void World::DestroyComponent(Component& c) {
     Disable(c);  // in case its OnDisable enabled it again
     if (c.awoken_) Guard(&c, "OnDestroy", [&] { c.OnDestroy(); });
     c.removed_ = true;
+    c.object_->ForgetFoundComponents();
     auto& v = c.object_->components_;
     auto it =
         std::find_if(v.begin(), v.end(), [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });

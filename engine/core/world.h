@@ -27,6 +27,7 @@
 // Destroyed objects leave the hierarchy and read as none at once (at the end of the frame, or inside
 // DestroyImmediate and UnloadScene); their memory is freed only when no engine call is under way, so
 // a callback may destroy its own object, or unload its own scene, and still return safely.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,17 @@ public:
     // Called before a world destroys all its objects (so subsystems can drop references first).
     virtual void WorldShutdown() {}
 };
+
+namespace detail {
+// Each subsystem type's own small number: a world finds its subsystem by index instead of comparing
+// type names, which Physics::world() and the like would do thousands of times a frame.
+std::size_t NewSubsystemSlot();
+template <class T>
+std::size_t SubsystemSlot() {
+    static const std::size_t slot = NewSubsystemSlot();
+    return slot;
+}
+}  // namespace detail
 
 class World {
 public:
@@ -154,8 +166,8 @@ public:
     // ---- subsystems ----
     template <class T>
     T* FindSubsystem() const {
-        auto it = subsystems_.find(std::type_index(typeid(T)));
-        return it == subsystems_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const std::size_t slot = detail::SubsystemSlot<T>();
+        return slot < subsystemSlots_.size() ? static_cast<T*>(subsystemSlots_[slot]) : nullptr;
     }
     // Returns the world's subsystem of type T, creating it on first use.
     template <class T>
@@ -164,6 +176,9 @@ public:
         auto p = std::make_unique<T>(*this);
         T* raw = p.get();
         subsystems_[std::type_index(typeid(T))] = std::move(p);
+        const std::size_t slot = detail::SubsystemSlot<T>();
+        if (slot >= subsystemSlots_.size()) subsystemSlots_.resize(slot + 1, nullptr);
+        subsystemSlots_[slot] = raw;
         subsystemOrder_.push_back(raw);
         return *raw;
     }
@@ -237,6 +252,7 @@ private:
     std::vector<std::function<void()>> endOfUpdateHooks_;
     std::map<std::type_index, std::unique_ptr<Subsystem>> subsystems_;
     std::vector<Subsystem*> subsystemOrder_;
+    std::vector<Subsystem*> subsystemSlots_;  // by detail::SubsystemSlot; null once torn down
     TimeState time_;
     FramePhases phases_;
     InputState input_;

@@ -50,6 +50,36 @@ TEST_F(Finds, ByTypeInHierarchyOrder) {
     EXPECT_EQ(p1->GetComponent<Probe>(), p1);
 }
 
+// A component asked for once is answered from memory after that: the answer must follow components
+// that come and go, whether it was one found or none, by its own type or a base.
+TEST_F(Finds, ComponentLookupsFollowComponentsThatComeAndGo) {
+    class Special : public Probe {
+    public:
+        using Probe::Probe;
+    };
+    class Other : public Component {};
+    SceneObject* o = world.CreateObject("O");
+    EXPECT_EQ(o->GetComponent<Probe>(), nullptr);
+    EXPECT_EQ(o->GetComponent<Special>(), nullptr);
+    auto* special = o->AddComponent<Special>(&trace, "special");
+    EXPECT_EQ(o->GetComponent<Probe>(), special) << "found through its base once added";
+    EXPECT_EQ(o->GetComponent<Special>(), special);
+    EXPECT_EQ(o->GetComponent<Other>(), nullptr);
+    auto* plain = o->AddComponent<Probe>(&trace, "plain");
+    EXPECT_EQ(o->GetComponent<Probe>(), special) << "the first in order still";
+    world.Destroy(special);
+    EXPECT_EQ(o->GetComponent<Probe>(), special) << "findable until the end of the frame";
+    world.Frame(0.02f);
+    EXPECT_EQ(o->GetComponent<Probe>(), plain) << "the next once the first is gone";
+    EXPECT_EQ(o->GetComponent<Special>(), nullptr);
+    auto* other = o->AddComponent<Other>();
+    EXPECT_EQ(o->GetComponent<Other>(), other);
+    world.Destroy(other);
+    world.Frame(0.02f);
+    EXPECT_EQ(o->GetComponent<Other>(), nullptr) << "destroyed at the end of the frame";
+    EXPECT_EQ(o->GetComponent<Probe>(), plain);
+}
+
 TEST_F(Finds, ByTagAndName) {
     EXPECT_EQ(world.FindWithTag("Trolleybus"), a);
     EXPECT_EQ(world.FindAllWithTag("Trolleybus"), (std::vector<SceneObject*>{a, root2}));

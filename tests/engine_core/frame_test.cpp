@@ -324,6 +324,37 @@ TEST_F(FrameLoop, ThrowingHooksAndSubsystemsAreLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(CountLogs(LogLevel::Exception), 4);
 }
 
+// Subsystems are found by their type, each world its own; while a world is torn down (the newest
+// first) one already gone is not found by those that remain.
+TEST(Subsystems, EachWorldFindsItsOwnAndNoneThatIsGone) {
+    struct Late : Subsystem {
+        explicit Late(World&) {}
+    };
+    struct Early : Subsystem {
+        explicit Early(World& w) : world(w) {}
+        ~Early() override { *lateSeenAtTeardown = world.FindSubsystem<Late>() != nullptr; }
+        World& world;
+        bool* lateSeenAtTeardown = nullptr;
+    };
+    bool lateSeen = true;
+    {
+        World a;
+        EXPECT_EQ(a.FindSubsystem<Early>(), nullptr);
+        Early& early = a.GetSubsystem<Early>();
+        early.lateSeenAtTeardown = &lateSeen;
+        EXPECT_EQ(a.FindSubsystem<Early>(), &early);
+        EXPECT_EQ(a.FindSubsystem<Late>(), nullptr) << "another type is not made by asking for one";
+        Late& late = a.GetSubsystem<Late>();
+        EXPECT_EQ(&a.GetSubsystem<Late>(), &late);
+        World b;
+        EXPECT_EQ(b.FindSubsystem<Early>(), nullptr) << "another world has its own";
+        EXPECT_NE(&b.GetSubsystem<Early>(), &early);
+        EXPECT_EQ(a.FindSubsystem<Early>(), &early);
+        b.GetSubsystem<Early>().lateSeenAtTeardown = &lateSeen;
+    }
+    EXPECT_FALSE(lateSeen);
+}
+
 TEST_F(FrameLoop, WorldsMayEndInAnyOrder) {
     auto* a = new World;
     auto* b = new World;
