@@ -6,6 +6,9 @@
 // NskHeadless reports x_realtime (game seconds per second of the thread's processor time, so other
 // work on the machine does not lower it) with the target beside it; NskHeadless/painted is the same
 // run with the interface painted as a window would, the way headless runs used to work.
+// Headless600/NSK and Headless600/StarGorod are what `--headless --seconds 600 --seed 7` runs after
+// the load: the whole ten minutes once, x_realtime beside target_x, and the mean milliseconds per
+// frame of each phase of the frame loop (ms_fixed_steps holds the physics and everything run per step).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,9 +17,11 @@
 #include <memory>
 #include <string>
 
+#include "bench/phase_counters.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/random.h"
 #include "engine/render/renderer.h"
 #include "engine/runner/headless.h"
 #include "game/shell/GameSetup.h"
@@ -115,5 +120,31 @@ void BM_NskHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_NskHeadless)->Name("NskHeadless")->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NskHeadless)->Name("NskHeadless/painted")->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The runner's ten minutes: seeded, loaded, then 600 s of game time at 60 frames a second.
+void BM_Headless600(benchmark::State& state, const char* map) {
+    SetUpOnce();
+    eng::Random::Seed(7);
+    auto run = std::make_unique<eng::HeadlessRun>();
+    if (eng::Result<> loaded = run->LoadScene(map); !loaded) {
+        state.SkipWithError((std::string(map) + " does not load: " + loaded.error()).c_str());
+        return;
+    }
+    bench::PhaseCounters phases;
+    phases.Start(run->world());
+    for (auto _ : state) run->Run(600.0);
+    phases.Report(state, run->world());
+    state.counters["x_realtime"] = benchmark::Counter(600, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["target_x"] = 100;
+    state.counters["objects"] = static_cast<double>(run->world().objectCount());
+}
+BENCHMARK_CAPTURE(BM_Headless600, nsk, "NSK")
+    ->Name("Headless600/NSK")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Headless600, stargorod, "StarGorod")
+    ->Name("Headless600/StarGorod")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
