@@ -53,8 +53,10 @@ struct State {
     int nextId = 1;
 };
 
+// Never destroyed: a window kept in a static (a benchmark's) removes its listener at exit, after
+// statics made later than it, as this one is, would already be gone.
 State& S() {
-    static State s = [] {
+    static State& s = *new State([] {
         State st;
         const Preset& p = kPresets[kDefaultLevel];
         st.aa = p.aa;
@@ -64,7 +66,7 @@ State& S() {
         st.shadowRes = p.shadowRes;
         st.shadowDistance = p.shadowDistance;
         return st;
-    }();
+    }());
     return s;
 }
 

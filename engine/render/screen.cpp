@@ -12,8 +12,10 @@ struct ScreenState {
     bool connected = false;
     Screen::Backend backend;
 };
+// Never destroyed: a window kept in a static (a benchmark's) disconnects itself at exit, after
+// statics made later than it, as this one is, would already be gone.
 ScreenState& S() {
-    static ScreenState s;
+    static ScreenState& s = *new ScreenState;
     return s;
 }
 }  // namespace

@@ -3,13 +3,15 @@
 // root object: the player drags the window by pressing anywhere on it that no button takes (the
 // title bar, usually) and it keeps the offset at which it was grabbed; bind the close button's
 // click to "WindowsUI.Close", which hides the window (a menu button opens it again by activating
-// it). With `mustBeClosedAtStart` the window starts hidden. A window pressed or opened comes in
-// front of the other windows beside it (it becomes the last child of its parent, drawn last and hit
-// first). While a window is held the scene's
+// it). With `mustBeClosedAtStart` the window starts hidden. A window of the driving screen draws on a
+// layer of its own (a canvas of its own, made when it wakes): pressed or opened, it comes in front of
+// every other such window of the scene, whichever canvas it lies in. A window of a screen drawn above
+// them (the pause menu's) comes in front of the windows beside it. While a window is held the scene's
 // drag flag is up, so the drag never turns the camera. Add MobileWindow to scale a window as a
 // whole for small screens.
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/rect_transform.h"
 
@@ -52,6 +54,7 @@ private:
     // Opened: raised in its first frame, not inside the activation, which may be walking the very
     // list of siblings the window moves in.
     bool raiseWhenShown_ = false;
+    eng::Ref<eng::Canvas> canvas_;  // the window's own layer
 };
 
 // Scales a window uniformly by `windowSide` when it wakes.

@@ -81,36 +81,53 @@ TEST_F(WindowTest, CloseHidesAndAWindowCanStartClosed) {
     EXPECT_FALSE(other->activeSelf());
 }
 
-// A second window over the first's right half: pressing the first brings it in front (drawn last and
-// hit first where they overlap); opening the second again brings it back in front.
+// A second window over the first's right half, beside it or in a canvas of its own drawn above the
+// first one's: pressing the first brings it in front (the press where both lie then takes it);
+// opening the second again brings that one back in front.
 TEST_F(WindowTest, APressedOrOpenedWindowComesInFront) {
-    eng::SceneObject* other = world().CreateObject("Other", &canvas->transform());
-    auto* orect = other->AddComponent<eng::RectTransform>();
-    orect->SetAnchors({0, 0}, {0, 0});
-    orect->pivot = {0, 0};
-    orect->sizeDelta = {400, 300};
-    orect->anchoredPosition = {400, 150};
-    other->AddComponent<eng::Image>();
-    auto* second = other->AddComponent<game::WindowsUI>();
-    Frames(1);
-    auto front = [&] { return canvas->transform().children().back(); };
-    ASSERT_EQ(front(), &other->transform()) << "the later window starts in front";
-
-    Mouse({300, 200}, 1);  // on the first window only
-    Mouse({300, 200}, 0);
-    EXPECT_EQ(front(), &win->transform()) << "pressed: in front";
-    const eng::Vector2 grabbed = orect->anchoredPosition;
-    Mouse({500, 300}, 1);  // where both lie: the first one takes it now
-    Mouse({540, 300});
-    Mouse({540, 300}, 0);
-    EXPECT_FLOAT_EQ(rect->anchoredPosition.x, 240) << "the window in front is dragged";
-    EXPECT_EQ(orect->anchoredPosition.x, grabbed.x) << "the one behind stays";
-
-    second->Close();
-    Frames(1);
-    other->SetActive(true);
-    Frames(1);
-    EXPECT_EQ(front(), &other->transform()) << "opened: in front";
+    for (const bool ownCanvas : {false, true}) {
+        SCOPED_TRACE(ownCanvas ? "the second window in a canvas drawn above" : "both in one canvas");
+        eng::SceneObject* upper = nullptr;
+        if (ownCanvas) {
+            upper = world().CreateObject("Upper");
+            upper->AddComponent<eng::RectTransform>();
+            upper->AddComponent<eng::Canvas>()->sortingOrder = 5;
+        }
+        eng::SceneObject* other = world().CreateObject("Other", &(upper ? upper : canvas)->transform());
+        auto* orect = other->AddComponent<eng::RectTransform>();
+        orect->SetAnchors({0, 0}, {0, 0});
+        orect->pivot = {0, 0};
+        orect->sizeDelta = {400, 300};
+        orect->anchoredPosition = {400, 150};
+        other->AddComponent<eng::Image>();
+        auto* second = other->AddComponent<game::WindowsUI>();
+        rect->anchoredPosition = {200, 100};
+        Frames(1);
+        // Which window a press where both lie drags (each is put back afterwards).
+        auto taken = [&]() -> eng::SceneObject* {
+            const eng::Vector2 a = rect->anchoredPosition, b = orect->anchoredPosition;
+            Mouse({500, 300}, 1);
+            Mouse({540, 300});
+            Mouse({540, 300}, 0);
+            eng::SceneObject* moved = rect->anchoredPosition.x != a.x    ? win
+                                      : orect->anchoredPosition.x != b.x ? other
+                                                                         : nullptr;
+            rect->anchoredPosition = a;
+            orect->anchoredPosition = b;
+            return moved;
+        };
+        EXPECT_EQ(taken(), other) << "the later window starts in front";
+        Mouse({300, 200}, 1);  // on the first window only
+        Mouse({300, 200}, 0);
+        EXPECT_EQ(taken(), win) << "pressed: in front";
+        EXPECT_EQ(taken(), win) << "and stays there";
+        second->Close();
+        Frames(1);
+        other->SetActive(true);
+        Frames(1);
+        EXPECT_EQ(taken(), other) << "opened: in front";
+        world().DestroyImmediate(upper ? upper : other);
+    }
 }
 
 // For a small screen a window is scaled as a whole when it wakes; it still drags by the pointer with
