@@ -264,10 +264,26 @@ struct WheelRayCallback : btCollisionWorld::ClosestRayResultCallback {
 
 }  // namespace
 
+void Impl::GatherWheelColliders(const btVector3& min, const btVector3& max, const BodyRec* self, int layer,
+                                std::vector<ColliderRec*>& out) {
+    out.clear();
+    AabbCollector cb;
+    queryBroadphase.aabbTest(min, max, cb);
+    const btVector3 none(0, 0, 0);
+    WheelRayCallback filter(*this, none, none, self, layer);
+    for (ColliderRec* r : cb.found)
+        if (filter.needsCollision(r->query.getBroadphaseHandle())) out.push_back(r);
+}
+
 bool Impl::WheelRay(const btVector3& from, const btVector3& to, const BodyRec* self, int layer,
-                    btVector3& point, btVector3& normal, float& fraction, ColliderRec*& hitRec) {
+                    const std::vector<ColliderRec*>& among, btVector3& point, btVector3& normal,
+                    float& fraction, ColliderRec*& hitRec) {
     WheelRayCallback cb(*this, from, to, self, layer);
-    RayTest(from, to, cb);
+    // The gathering walks the query tree in the order its ray walk does, so among colliders the
+    // segment crosses the nearest hit is the same, ties and all.
+    RayWalk walk(from, to, cb);
+    for (ColliderRec* r : among)
+        if (r->inQuery && walk.Crosses(r->query)) walk.Visit(&r->query);
     if (!cb.hasHit()) return false;
     point = cb.m_hitPointWorld;
     normal = cb.m_hitNormalWorld;

@@ -140,6 +140,11 @@ struct WheelRow {
     btVector3 point;
 };
 
+// Where a wheel's ray starts and ends, and which way is up for it.
+struct WheelProbe {
+    btVector3 up, mount, end;
+};
+
 }  // namespace
 
 bool Impl::WheelInputsChanged(const BodyRec& b) const {
@@ -170,21 +175,38 @@ void Impl::StepWheels(BodyRec& b, float dt) {
     // just as it was about to fall asleep would otherwise be taken in once and then slept through,
     // since a sleeping body wakes only when its inputs change again.
     if (simulate && WheelInputsChanged(b)) Wake(b);
+    // Every wheel's ray first, so that the query tree is walked once for all of them.
+    static thread_local std::vector<WheelProbe> probes;
+    static thread_local std::vector<ColliderRec*> under;
+    probes.clear();
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
     for (WheelCollider* wc : b.wheels) {
-        WheelCollider& w = *wc;
+        const Transform& t = wc->transform();
+        WheelProbe p;
+        p.up = Bt(t.up());
+        p.mount = Bt(t.TransformPoint(wc->center));
+        p.end = p.mount - p.up * (std::max(wc->suspensionDistance, 0.0f) + std::max(wc->radius, 0.01f));
+        lo.setMin(p.mount);
+        lo.setMin(p.end);
+        hi.setMax(p.mount);
+        hi.setMax(p.end);
+        probes.push_back(p);
+    }
+    if (!probes.empty()) GatherWheelColliders(lo, hi, &b, layer, under);
+    for (size_t i = 0; i < b.wheels.size(); ++i) {
+        WheelCollider& w = *b.wheels[i];
         w.steppedSteer_ = w.steerAngle;
         w.steppedMotor_ = w.motorTorque;
         w.steppedBrake_ = w.brakeTorque;
         Transform& t = w.transform();
         const float radius = std::max(w.radius, 0.01f);
         const float travel = std::max(w.suspensionDistance, 0.0f);
-        btVector3 up = Bt(t.up());
-        btVector3 mount = Bt(t.TransformPoint(w.center));
+        const btVector3 up = probes[i].up;
+        const btVector3 mount = probes[i].mount;
         btVector3 point, normal;
         float fraction = 1;
         ColliderRec* hitRec = nullptr;
-        bool hit =
-            WheelRay(mount, mount - up * (travel + radius), &b, layer, point, normal, fraction, hitRec);
+        bool hit = WheelRay(mount, probes[i].end, &b, layer, under, point, normal, fraction, hitRec);
         float steerRad = w.steerAngle * mathf::Deg2Rad;
         if (!hit || normal.dot(up) < btScalar(0.05)) {
             // In the air: the wheel hangs out and spins on its own inertia.

@@ -236,6 +236,36 @@ TEST_F(VehicleOnSlope, BrakesHoldItAndFreeWheelsRollBack) {
 namespace physics_test {
 namespace {
 
+// Each wheel stands on what a ray from its mount down through its travel and radius meets first,
+// triggers aside: a slab under the front axle, a patch of road a millimetre over the road under the
+// rear axle, nothing of the trigger about one front wheel.
+TEST_F(VehicleBase, WheelsStandOnWhatARayFromTheirMountMeetsFirst) {
+    Ground(400, 20);
+    Make("Patch")->AddComponent<MeshCollider>()->SetMesh(
+        {{-3, 0.001f, 1}, {3, 0.001f, 1}, {-3, 0.001f, 5}, {3, 0.001f, 5}}, {0, 2, 1, 1, 2, 3});
+    StaticBox({0, 0.025f, -3.2f}, {4, 0.05f, 2}, false, "Slab");
+    StaticBox({1.1f, 0.5f, -3.2f}, {1, 1, 1}, true, "Zone");
+    bus = MakeBus(world, {0, 0.2f, 0});
+    Seconds(2);
+    for (WheelCollider* w : bus.wheels) {
+        SCOPED_TRACE(w->gameObject().name());
+        WheelHit h;
+        ASSERT_TRUE(w->GetGroundHit(h));
+        const Transform& t = w->transform();
+        RaycastHit first;
+        ASSERT_TRUE(physics.Raycast(t.TransformPoint(w->center), t.up() * -1.0f, first,
+                                    w->suspensionDistance + w->radius, kAllLayers,
+                                    QueryTriggerInteraction::Ignore));
+        EXPECT_EQ(h.collider, first.collider);
+        EXPECT_NEAR(h.point.y, first.point.y, 1e-3f);
+    }
+    WheelHit front, rear;
+    bus.wheels[0]->GetGroundHit(front);
+    bus.wheels[2]->GetGroundHit(rear);
+    EXPECT_EQ(front.collider->gameObject().name(), "Slab");
+    EXPECT_EQ(rear.collider->gameObject().name(), "Patch");
+}
+
 // The tow truck couples to a bus a metre short of its hitch, as the coupling does: projection closes
 // the gap without a jerk, and the towed bus follows through a turn.
 TEST_F(Vehicle, TowsAnotherBusThroughTheCouplingJoint) {

@@ -346,9 +346,14 @@ struct Impl {
     // spheres and capsules (meshes go through their triangle trees as before): every collider the
     // callback accepts is reported where the segment enters it, as Bullet's rayTest reports.
     void RayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb);
-    // Nearest solid collider along a segment for a wheel of `self` (layer `layer`).
+    // The colliders a wheel of `self` (layer `layer`) can stand on whose boxes in the query tree
+    // meet the box from min to max, in the order of the tree's own walk.
+    void GatherWheelColliders(const btVector3& min, const btVector3& max, const BodyRec* self, int layer,
+                              std::vector<ColliderRec*>& out);
+    // Nearest of those along a segment inside that box: the answer of a ray through the whole tree.
     bool WheelRay(const btVector3& from, const btVector3& to, const BodyRec* self, int layer,
-                  btVector3& point, btVector3& normal, float& fraction, ColliderRec*& hitRec);
+                  const std::vector<ColliderRec*>& among, btVector3& point, btVector3& normal,
+                  float& fraction, ColliderRec*& hitRec);
 
     // ---- triggers (triggers.cpp) ----
     void DetectTriggers();
