@@ -16,6 +16,7 @@
 #include "game/ui/DrivingReadout.h"
 #include "game/ui/MirrorsUI.h"
 #include "game/ui/SpeedometerDial.h"
+#include "game/ui/WindowsUI.h"
 #include "tests/game_shell/shell_fixture.h"
 
 namespace {
@@ -145,6 +146,42 @@ INSTANTIATE_TEST_SUITE_P(Views, DrivingScreen,
                                            View{"TestStreetCabWithMirrors", "TestStreet", true},
                                            View{"CityChase", "NSK", false},
                                            View{"CityCabWithMirrors", "NSK", true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A window of the map opened over the driving screen: no control of the screen lies over the
+// window's own controls (its list, its buttons) nor over the title bar the player drags it by, or
+// a press there would reach the screen's control instead.
+struct MapWindow {
+    const char* name;
+    eng::Key key;
+};
+
+class OpenMapWindow : public ShellTest, public ::testing::WithParamInterface<MapWindow> {};
+
+TEST_P(OpenMapWindow, NoControlOfTheScreenLiesOverTheWindowsOwn) {
+    Load("NSK");
+    run().Run(0.3);
+    Press(GetParam().key);
+    run().Run(0.2);
+    const eng::SceneObject* window = nullptr;
+    for (auto* w : world().FindObjectsOfType<game::WindowsUI>()) {
+        ASSERT_EQ(window, nullptr) << "one window open";
+        window = &w->gameObject();
+    }
+    ASSERT_NE(window, nullptr);
+    std::vector<Piece> own, screen;
+    for (const Piece& c : Controls(world())) (Inside(c.o, window) ? own : screen).push_back(c);
+    for (const eng::Transform* t : window->transform().children())
+        if (t->gameObject().name() == "TitleBar") Add(own, &t->gameObject());
+    ASSERT_GE(own.size(), 2u) << "the window's controls";
+    for (const Piece& a : own)
+        for (const Piece& b : screen) EXPECT_LT(Overlap(a.r, b.r), 1.0f) << b.path << " lies over " << a.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, OpenMapWindow,
+                         ::testing::Values(MapWindow{"Liveries", eng::Key::L},
+                                           MapWindow{"Spawner", eng::Key::R},
+                                           MapWindow{"Routes", eng::Key::E}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 struct MenuScreen {

@@ -282,6 +282,11 @@ def as_window(objs):
             continue
         rt = o["components"][0]
         rt["sizeDelta"][1] += 36
+        # Below the second row of the screen's buttons top right (a map's window buttons stand
+        # under this one's), which would otherwise lie over the title bar and its close button; the
+        # bottom edge stays where it was.
+        rt["anchoredPosition"][1] -= 36
+        rt["sizeDelta"][1] -= 36
         o["components"] += [{"type": "WindowsUI"}, {"type": "MobileWindow"}]
         for child in o["children"]:
             crt = child["components"][0]
