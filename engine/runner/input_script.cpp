@@ -119,9 +119,11 @@ Result<> InputScript::Parse(std::string_view text) {
             e.kind = InputEvent::Kind::Accel;
             e.vec = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
         } else if (kind == "click") {
-            if (w.size() != 3) return fail("expected: <seconds> click <ObjectPath>");
+            // The path is the rest of the line: objects are named with spaces ("Dropdown List",
+            // "Item 2: 9"), one space apart.
+            if (w.size() < 3) return fail("expected: <seconds> click <ObjectPath>");
             e.kind = InputEvent::Kind::Click;
-            e.name = w[2];
+            for (size_t i = 2; i < w.size(); ++i) e.name += (i > 2 ? " " : "") + w[i];
         } else if (kind == "text") {
             if (w.size() < 3) return fail("expected: <seconds> text <words>");
             e.kind = InputEvent::Kind::Text;
