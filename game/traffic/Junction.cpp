@@ -23,8 +23,10 @@ bool HasAny(const std::vector<int>& list, const std::vector<int>& values) {
 // The geometry of a vehicle without a route, on the ground plane.
 constexpr float kAligned = 0.7f;  // cosine of the largest angle between a vehicle and its lane (45 degrees)
 constexpr float kAlignedKeeping = 0.5f;  // ... for one already seen on it (60 degrees)
-constexpr float kHalfLane = 2.0f;        // how far off a lane's line a vehicle still drives in it
-constexpr float kBodyLength = 12.0f;     // a vehicle is out once its front is this far down the leaving lane
+constexpr float kHalfLane = 2.0f;
+constexpr float kLaneBand = 2.5f;  // how far off a lane through the junction a vehicle's point is on it //
+                                   // how far off a lane's line a vehicle still drives in it
+constexpr float kBodyLength = 12.0f;  // a vehicle is out once its front is this far down the leaving lane
 constexpr float kNearMargin = kBodyLength;  // about a junction: its middle and this much of its lanes
 
 eng::Vector3 Flat(eng::Vector3 v) {
@@ -131,10 +133,10 @@ std::vector<int> Junction::WaysAhead(eng::Vector3 front, eng::Vector3 heading, f
 }
 
 namespace {
-// The middle of a junction's entries and exits, and the nearest and farthest of them from it.
+// The middle of a junction's entries and exits, and the farthest of them from it.
 struct Extent {
     eng::Vector3 centre;
-    float inner = 0, outer = 0;
+    float outer = 0;
 };
 
 Extent ExtentOf(const std::vector<JunctionWay>& ways) {
@@ -142,12 +144,10 @@ Extent ExtentOf(const std::vector<JunctionWay>& ways) {
     if (ways.empty()) return e;
     for (const JunctionWay& w : ways) e.centre = e.centre + w.entry + w.exit;
     e.centre = e.centre * (1.0f / static_cast<float>(2 * ways.size()));
-    e.inner = 1e9f;
     for (const JunctionWay& w : ways)
         for (eng::Vector3 p : {w.entry, w.exit}) {
             p = p - e.centre;
             p.y = 0;
-            e.inner = std::min(e.inner, p.magnitude());
             e.outer = std::max(e.outer, p.magnitude());
         }
     return e;
@@ -161,8 +161,28 @@ float FlatDistance(eng::Vector3 a, eng::Vector3 b) {
 }  // namespace
 
 bool Junction::Covers(eng::Vector3 point) const {
-    const Extent e = ExtentOf(ways);
-    return !ways.empty() && FlatDistance(point, e.centre) < e.inner;
+    // Each way's lane through the junction, drawn as the curve that leaves its entry along the entry
+    // heading and reaches its exit (a quadratic curve through the point half a chord ahead of the
+    // entry), in eight pieces: the point is in the junction when it is on one of those lanes. (A
+    // circle round the entries would take in the end of a side road no route uses.)
+    constexpr int kPieces = 8;
+    for (const JunctionWay& w : ways) {
+        const float chord = FlatDistance(w.exit, w.entry);
+        const eng::Vector3 bend = w.entry + Flat(w.entryHeading) * (chord * 0.5f);
+        eng::Vector3 last = w.entry;
+        for (int i = 1; i <= kPieces; ++i) {
+            const float t = static_cast<float>(i) / kPieces;
+            const eng::Vector3 next =
+                w.entry * ((1 - t) * (1 - t)) + bend * (2 * (1 - t) * t) + w.exit * (t * t);
+            eng::Vector3 ab = next - last, ap = point - last;
+            ab.y = ap.y = 0;
+            const float len2 = eng::Vector3::Dot(ab, ab);
+            const float u = len2 > 0 ? std::clamp(eng::Vector3::Dot(ap, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            if ((ap - ab * u).magnitude() <= kLaneBand) return true;
+            last = next;
+        }
+    }
+    return false;
 }
 
 bool Junction::Near(eng::Vector3 point) const {

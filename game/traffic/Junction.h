@@ -83,7 +83,7 @@ public:
     // drifts in its lane).
     std::vector<int> WaysAhead(eng::Vector3 front, eng::Vector3 heading, float reach, float* distance,
                                bool keeping = false) const;
-    // Whether a point lies in the junction's middle, short of every entry and exit.
+    // Whether a point lies in the junction: on the lane of one of its ways, between entry and exit.
     bool Covers(eng::Vector3 point) const;
     // Whether a point is anywhere about the junction (its middle and the first metres of its lanes).
     bool Near(eng::Vector3 point) const;

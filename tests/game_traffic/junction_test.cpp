@@ -207,6 +207,36 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"InTheMiddleAcross", {0, 0, 0}, {1, 0, 1}, 40, {}, 0, true}),
     [](const ::testing::TestParamInfo<GeometryCase>& i) { return std::string(i.param.name); });
 
+// A street's two lanes through a junction whose side road (from the north, x = 3) no route uses: a bus
+// standing at the end of the side road, short of the street, is not in the junction; its front on
+// the street's lanes is, and so is one on a left turn's curve.
+TEST(TrafficJunctionGeometry, OnlyTheLanesThroughTheJunctionAreInIt) {
+    game::Junction j;
+    game::JunctionWay west, east, left;
+    west.entry = {19, 0, 5.25f};
+    west.entryHeading = {-1, 0, 0};
+    west.exit = {-19, 0, 5.25f};
+    west.exitHeading = {-1, 0, 0};
+    east.entry = {-19, 0, -5.25f};
+    east.entryHeading = {1, 0, 0};
+    east.exit = {19, 0, -5.25f};
+    east.exitHeading = {1, 0, 0};
+    j.ways = {west, east};
+    EXPECT_FALSE(j.Covers({3, 0, 19})) << "waiting at the end of the side road";
+    EXPECT_FALSE(j.Covers({3, 0, 9}));
+    EXPECT_TRUE(j.Covers({3, 0, 7})) << "its front in the westbound lane";
+    EXPECT_TRUE(j.Covers({3, 0, -4}));
+    EXPECT_FALSE(j.Covers({25, 0, 5.25f})) << "still on the approach";
+    // A left turn from the east lane's entry into the side road, up north at x = 3.
+    left.entry = east.entry;
+    left.entryHeading = east.entryHeading;
+    left.exit = {3, 0, 19};
+    left.exitHeading = {0, 0, 1};
+    j.ways = {left};
+    EXPECT_TRUE(j.Covers({-5, 0, 0})) << "on the curve, off the straight line between its ends";
+    EXPECT_FALSE(j.Covers({10, 0, -10}));
+}
+
 TEST(TrafficJunctionGeometry, DrivenOutOnceABodyLengthDownTheLeavingLane) {
     game::Junction j;
     FourArms(j);
