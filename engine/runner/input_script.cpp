@@ -119,11 +119,16 @@ Result<> InputScript::Parse(std::string_view text) {
             e.kind = InputEvent::Kind::Accel;
             e.vec = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
         } else if (kind == "click") {
-            // The path is the rest of the line: objects are named with spaces ("Dropdown List",
-            // "Item 2: 9"), one space apart.
-            if (w.size() < 3) return fail("expected: <seconds> click <ObjectPath>");
+            // A path through objects whose names hold spaces ("Dropdown List", "Item 2: 9") is
+            // written in double quotes, its words one space apart.
+            std::string path;
+            for (size_t i = 2; i < w.size(); ++i) path += (i > 2 ? " " : "") + w[i];
+            const bool quoted = path.size() > 2 && path.front() == '"' && path.back() == '"' &&
+                                path.find('"', 1) == path.size() - 1;
+            if (!quoted && (w.size() != 3 || path.front() == '"'))
+                return fail("expected: <seconds> click <ObjectPath> (in double quotes if it holds spaces)");
             e.kind = InputEvent::Kind::Click;
-            for (size_t i = 2; i < w.size(); ++i) e.name += (i > 2 ? " " : "") + w[i];
+            e.name = quoted ? path.substr(1, path.size() - 2) : path;
         } else if (kind == "text") {
             if (w.size() < 3) return fail("expected: <seconds> text <words>");
             e.kind = InputEvent::Kind::Text;

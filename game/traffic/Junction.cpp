@@ -24,8 +24,8 @@ bool HasAny(const std::vector<int>& list, const std::vector<int>& values) {
 constexpr float kAligned = 0.7f;  // cosine of the largest angle between a vehicle and its lane (45 degrees)
 constexpr float kAlignedKeeping = 0.5f;  // ... for one already seen on it (60 degrees)
 constexpr float kHalfLane = 2.0f;
-constexpr float kLaneBand = 2.5f;  // how far off a lane through the junction a vehicle's point is on it //
-                                   // how far off a lane's line a vehicle still drives in it
+constexpr float kLaneBand = 2.5f;     // how far off a lane through the junction a vehicle's point is on it //
+                                      // how far off a lane's line a vehicle still drives in it
 constexpr float kBodyLength = 12.0f;  // a vehicle is out once its front is this far down the leaving lane
 constexpr float kNearMargin = kBodyLength;  // about a junction: its middle and this much of its lanes
 

@@ -31,7 +31,7 @@ TEST(InputScript, ReadsEveryKindOfEventInTimeOrder) {
                                            "4    touch 7 0 0 ended\n"
                                            "5    accel 0.3 -1 0\n"
                                            "6    text  Evening   run  # typed\n"
-                                           "7    click Menu/Dropdown List/Item 2: 9\n")));
+                                           "7    click \"Menu/Dropdown List/Item 2: 9\"\n")));
     const auto& e = s.events();
     ASSERT_EQ(e.size(), 10u);
     EXPECT_EQ(e[0].kind, InputEvent::Kind::Key);
@@ -54,7 +54,7 @@ TEST(InputScript, ReadsEveryKindOfEventInTimeOrder) {
     EXPECT_FLOAT_EQ(e[7].vec.y, -1);
     EXPECT_EQ(e[8].kind, InputEvent::Kind::Text);
     EXPECT_EQ(e[8].name, "Evening run");
-    // A path is the rest of the line: its objects' names may hold spaces.
+    // A path in double quotes: its objects' names may hold spaces.
     EXPECT_EQ(e[9].kind, InputEvent::Kind::Click);
     EXPECT_EQ(e[9].name, "Menu/Dropdown List/Item 2: 9");
 }
@@ -93,6 +93,10 @@ TEST(InputScript, EveryBadLineIsRefusedWithItsNumberAndNothingIsKept) {
         {"1 text   # only a comment", "text <words>"},
         {"1 click", "click <ObjectPath>"},
         {"1 click  # nothing to click", "click <ObjectPath>"},
+        {"1 click Menu/Dropdown List", "click <ObjectPath>"},
+        {"1 click \"Menu/Dropdown List", "click <ObjectPath>"},
+        {"1 click \"Menu/Dropdown\" List\"", "click <ObjectPath>"},
+        {"1 click \"\"", "click <ObjectPath>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -161,6 +161,9 @@ protected:
         SetUpGameOnce();
         eng::Log::SetEchoMinimum(eng::LogLevel::Error);
         eng::AudioSystem::SetDefaultDevice(eng::AudioDevice::Null);
+        // The data folder exists, as the game makes it at start: the statistics of the bus under
+        // control are written there.
+        std::filesystem::create_directories(data_.path() / "data");
         eng::Paths::SetDataDir(data_.path() / "data");
         game::FilePrefs::ReloadForTests();
     }
