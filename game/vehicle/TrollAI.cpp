@@ -297,10 +297,12 @@ bool TrollAI::GiveWay(eng::Rigidbody& rb) {
 }
 
 const std::vector<eng::Ref<Junction>>& TrollAI::Junctions() {
-    // The map's junctions stay as it was built; a look every few seconds finds those of a map
-    // loaded since.
+    // The junctions come with the map and stay as it was built, and a vehicle lives in one map: one
+    // look over the whole scene finds them. A map without any is looked at again now and then (a
+    // look costs a walk over every object).
     const double now = eng::Time::timeAsDouble();
-    if (junctionsFound_ < 0 || now < junctionsFound_ || now - junctionsFound_ > 5.0) {
+    if (junctionsFound_ < 0 ||
+        (junctions_.empty() && (now < junctionsFound_ || now - junctionsFound_ > 5.0))) {
         junctions_.clear();
         for (Junction* j : main->world().FindObjectsOfType<Junction>()) junctions_.emplace_back(j);
         junctionsFound_ = now;

@@ -85,7 +85,7 @@ private:
     void LeaveJunction();
     const std::vector<eng::Ref<Junction>>& Junctions();
     Trolleybus* main = nullptr;
-    std::vector<eng::Ref<Junction>> junctions_;  // of the map, looked up now and then
+    std::vector<eng::Ref<Junction>> junctions_;  // of the map, looked up once
     double junctionsFound_ = -1;
 };
 
